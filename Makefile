@@ -1,0 +1,28 @@
+# The two commands of the README: `make run` starts the door at the console in demo/,
+# `make test` builds everything with the sanitizers and runs every test.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build release bench fuzz clean
+
+release:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build-release -j $(JOBS)
+
+run: release
+	cd demo && ../build-release/tolvane $(ARGS)
+
+build:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON >/dev/null
+	cmake --build build -j $(JOBS)
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+bench: release
+	bench/run
+
+fuzz:
+	fuzz/run $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build build-release build-fuzz

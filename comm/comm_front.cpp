@@ -1,0 +1,112 @@
+#include "comm/comm_front.h"
+
+#include "comm/fossil.h"
+#include "comm/uart_driver.h"
+#include "platform/exit_procedures.h"
+
+namespace {
+constexpr std::uint16_t defaultRingSize = 2048;
+constexpr std::int32_t fossilMaxRate = 19200;
+
+struct FrontState {
+    CommDriver commDriver = CommDriver::InternalUart;
+    bool lineReady = false;
+    std::uint16_t receiveRingSize = defaultRingSize;
+    std::uint16_t transmitRingSize = defaultRingSize;
+    std::uint8_t activePort = 1;
+    std::uint16_t fossilPort = 0;
+};
+FrontState front;
+
+bool UsingFossil() { return front.commDriver == CommDriver::Fossil; }
+}  // namespace
+
+void CommInit() {
+    front.commDriver = CommDriver::InternalUart;
+    front.activePort = 1;
+    front.receiveRingSize = front.transmitRingSize = defaultRingSize;
+    front.lineReady = false;
+    front.fossilPort = 0;
+}
+
+void SelectFossil() { front.commDriver = CommDriver::Fossil; }
+void SelectInternalUart() { front.commDriver = CommDriver::InternalUart; }
+
+void GetDefaultPortTable(std::array<std::uint16_t, 4>& addresses, std::array<std::uint8_t, 4>& irqs) {
+    addresses = defaultPortBase;
+    irqs = defaultPortIrq;
+}
+
+void SetPortTable(const std::array<std::uint16_t, 4>& addresses, const std::array<std::uint8_t, 4>& irqs) {
+    UartSetPortTable(addresses, irqs);
+}
+
+void CommOpen(std::uint8_t port) {
+    front.activePort = port;
+    if (UsingFossil()) {
+        FossilDeinit();  // still addresses the port of the previous open
+        front.fossilPort = static_cast<std::uint16_t>(port - 1);
+        front.lineReady = FossilInit();
+    } else {
+        UartCloseAll();
+        front.lineReady = UartOpen(port, front.receiveRingSize, front.transmitRingSize);
+    }
+}
+
+void CommSetSpeed(std::int32_t rate) {
+    if (UsingFossil())
+        FossilSetSpeed(static_cast<std::uint16_t>(rate < fossilMaxRate ? rate : fossilMaxRate));
+    else
+        UartSetLine(front.activePort, rate, 8, 'N', 1);
+}
+
+void CommSendChar(std::uint8_t ch) {
+    if (UsingFossil()) {
+        FossilSendChar(ch);
+        return;
+    }
+    while (UartCtsLow(front.activePort) || UartTransmitterBusy(front.activePort)) {
+        if (!CommCarrier()) EndProgram(0);
+    }
+    UartWriteChar(front.activePort, ch);
+}
+
+void CommReceiveChar(std::uint8_t& ch) {
+    if (UsingFossil())
+        FossilReceiveChar(ch);
+    else
+        ch = UartReadChar(front.activePort);
+}
+
+bool CommCharWaiting() {
+    if (UsingFossil()) return FossilCharWaiting();
+    return UartReceiveFree(front.activePort) != UartReceiveSize(front.activePort);
+}
+
+bool CommCarrier() { return UsingFossil() ? FossilCarrier() : UartCarrier(front.activePort); }
+
+void CommFlushOutput() {
+    if (UsingFossil())
+        FossilFlushOutput();
+    else
+        UartDrain(front.activePort);
+}
+
+void CommPurgeOutput() {
+    if (UsingFossil())
+        FossilPurgeOutput();
+    else
+        UartPurge(front.activePort, 'O');
+}
+
+void CommClose() {
+    if (UsingFossil())
+        FossilDeinit();
+    else
+        UartCloseAll();
+}
+
+CommDriver ActiveCommDriver() { return front.commDriver; }
+bool CommLineReady() { return front.lineReady; }
+std::uint8_t CommActivePort() { return front.activePort; }
+std::uint16_t CommFossilPort() { return front.fossilPort; }

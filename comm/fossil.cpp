@@ -1,0 +1,81 @@
+#include "comm/fossil.h"
+
+#include "comm/comm_front.h"
+#include "platform/interrupts.h"
+
+namespace {
+constexpr std::uint8_t fossilInterrupt = 0x14;
+
+namespace fn {
+constexpr std::uint8_t setSpeed = 0x00;
+constexpr std::uint8_t transmit = 0x01;
+constexpr std::uint8_t receive = 0x02;
+constexpr std::uint8_t status = 0x03;
+constexpr std::uint8_t initialise = 0x04;
+constexpr std::uint8_t deinitialise = 0x05;
+constexpr std::uint8_t flushOutput = 0x08;
+constexpr std::uint8_t purgeOutput = 0x09;
+}  // namespace fn
+
+namespace status {
+constexpr std::uint8_t receiveDataReady = 0x01;  // AH
+constexpr std::uint8_t carrierDetect = 0x80;     // AL
+}  // namespace status
+
+constexpr std::uint16_t fossilSignature = 0x1954;
+constexpr std::uint8_t lineBits8N1 = 0x03;
+
+struct RateCode {
+    std::uint16_t rate;
+    std::uint8_t bits;  // bits 7..5 of AL
+};
+constexpr RateCode rateCodes[] = {{300, 0b010}, {1200, 0b100}, {2400, 0b101}, {4800, 0b110}, {9600, 0b111}, {19200, 0b000}};
+
+RegisterRecord Call(std::uint8_t function, RegisterRecord r = {}) {
+    r.setAh(function);
+    r.dx = CommFossilPort();
+    CallInterrupt(fossilInterrupt, r);
+    return r;
+}
+}  // namespace
+
+std::uint8_t FossilRateCode(std::uint16_t rate) {
+    std::uint8_t bits = 0b000;  // a rate the driver does not know is set as 19200
+    for (const RateCode& code : rateCodes)
+        if (code.rate == rate) bits = code.bits;
+    return static_cast<std::uint8_t>((bits << 5) | lineBits8N1);
+}
+
+void FossilSetSpeed(std::uint16_t rate) {
+    RegisterRecord r;
+    r.setAl(FossilRateCode(rate));
+    Call(fn::setSpeed, r);
+}
+
+void FossilSendChar(std::uint8_t ch) {
+    RegisterRecord r;
+    r.setAl(ch);
+    Call(fn::transmit, r);
+}
+
+bool FossilReceiveChar(std::uint8_t& ch) {
+    ch = 0;
+    RegisterRecord r = Call(fn::status);
+    if ((r.ah() & status::receiveDataReady) == 0) return false;
+    r = Call(fn::receive, r);
+    ch = r.al();
+    return true;
+}
+
+bool FossilCharWaiting() { return (Call(fn::status).ah() & status::receiveDataReady) != 0; }
+bool FossilCarrier() { return (Call(fn::status).al() & status::carrierDetect) != 0; }
+
+bool FossilInit() {
+    RegisterRecord r;
+    r.bx = 0;
+    return Call(fn::initialise, r).ax == fossilSignature;
+}
+
+void FossilDeinit() { Call(fn::deinitialise); }
+void FossilFlushOutput() { Call(fn::flushOutput); }
+void FossilPurgeOutput() { Call(fn::purgeOutput); }

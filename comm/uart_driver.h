@@ -1,0 +1,26 @@
+#pragma once
+// The door's own interrupt-driven driver for 8250-family UARTs on COM1..COM4. It reaches the chip
+// only through I/O ports and the interrupt controllers, as a DOS program does.
+#include <array>
+#include <cstdint>
+
+inline constexpr int uartPortCount = 4;
+
+void UartInitAll();
+bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transmitSize);
+void UartSetLine(std::uint8_t port, std::int32_t rate, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
+void UartClose(std::uint8_t port);
+void UartCloseAll();
+void UartPurge(std::uint8_t port, char which);
+void UartDrain(std::uint8_t port);
+std::uint16_t UartReceiveFree(std::uint8_t port);
+std::uint8_t UartReadChar(std::uint8_t port);
+void UartWriteChar(std::uint8_t port, std::uint8_t ch);
+bool UartCtsLow(std::uint8_t port);
+bool UartTransmitterBusy(std::uint8_t port);
+bool UartCarrier(std::uint8_t port);
+void UartInterrupt();
+
+// The live port table, filled only by SetPortTable.
+void UartSetPortTable(const std::array<std::uint16_t, 4>& bases, const std::array<std::uint8_t, 4>& irqs);
+std::uint16_t UartReceiveSize(std::uint8_t port);

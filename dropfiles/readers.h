@@ -1,0 +1,22 @@
+#pragma once
+// The readers of the boards' drop files, and the local logon; each called only by ReadDropFile.
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/short_text.h"
+
+void ReadDoorSys();
+void ReadDorinfo();
+void ReadPcboardSys12();
+void ReadPcboardSys();
+void ReadChainTxt();
+void ReadCallinfoBbs();
+void ReadInfoBbs();
+void ReadSfdoorsDat();
+void ReadJumperDat();
+void LocalLogon();
+
+// PCBOARD.SYS helpers.
+double MbfToReal(const std::uint8_t bytes[4]);
+std::uint8_t PcbMinutesLeft(const std::uint8_t record[128]);
+ShortText<255> TrimName(std::string_view text);

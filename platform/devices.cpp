@@ -1,0 +1,4 @@
+#include "platform/devices.h"
+
+void BootDevices() {}
+void ShutdownDevices() {}

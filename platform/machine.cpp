@@ -1,0 +1,163 @@
+#include "platform/machine.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/exit_procedures.h"
+#include "platform/heap.h"
+#include "platform/interrupts.h"
+#include "platform/keyboard.h"
+#include "platform/parameters.h"
+#include "platform/speaker.h"
+#include "platform/sysop_terminal.h"
+#include "platform/text_screen.h"
+#include "platform/video_bios.h"
+#include "platform/devices.h"
+
+namespace {
+constexpr std::uint64_t pumpIntervalUs = 300;
+constexpr int idleSleepMs = 1;
+
+std::vector<HostPoller> pollers;
+std::uint64_t lastPumpUs = 0;
+bool idleSleep = true;
+bool pumping = false;
+volatile std::sig_atomic_t pendingSignal = 0;
+int endingSignal = 0;
+
+void OnTerminationSignal(int signalNumber) { pendingSignal = signalNumber; }
+
+void RunPumps(bool idle) {
+    if (pumping) return;  // a device's pump may touch the machine again
+    pumping = true;
+    lastPumpUs = MonotonicUs();
+    try {
+        for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
+    } catch (...) {
+        pumping = false;
+        throw;
+    }
+    pumping = false;
+}
+
+void CheckSignals() {
+    if (pendingSignal == 0 || ProgramEnding()) return;
+    endingSignal = pendingSignal;
+    pendingSignal = 0;
+    // A hang-up or a termination request ends the door the orderly way, through its exit handler.
+    EndProgram(0);
+}
+
+void PollHost(int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (const HostPoller& p : pollers)
+        if (p.collect != nullptr) p.collect(fds);
+    if (fds.empty()) {
+        if (timeoutMs > 0) {
+            timespec pause{0, timeoutMs * 1'000'000L};
+            nanosleep(&pause, nullptr);
+        }
+        return;
+    }
+    poll(fds.data(), fds.size(), timeoutMs);
+}
+}  // namespace
+
+void AddHostPoller(HostPoller poller) {
+    RemoveHostPoller(poller.pump);
+    pollers.push_back(poller);
+}
+
+void RemoveHostPoller(void (*pump)(bool)) {
+    for (auto it = pollers.begin(); it != pollers.end(); ++it)
+        if (it->pump == pump) {
+            pollers.erase(it);
+            return;
+        }
+}
+
+void MachinePump() {
+    CheckSignals();
+    if (MonotonicUs() - lastPumpUs >= pumpIntervalUs || ClockIsVirtual()) RunPumps(false);
+    DeliverInterrupts();
+}
+
+void MachineIdle() {
+    CheckSignals();
+    if (ClockIsVirtual()) {
+        PollHost(0);
+        AdvanceVirtualUs(1000);
+    } else if (idleSleep) {
+        PollHost(idleSleepMs);
+    }
+    RunPumps(true);
+    DeliverInterrupts();
+}
+
+void MachineSleepUntil(std::uint64_t untilUs) {
+    CheckSignals();
+    const std::uint64_t now = MonotonicUs();
+    if (now >= untilUs) return;
+    if (ClockIsVirtual()) {
+        PollHost(0);
+        AdvanceVirtualUs(std::min<std::uint64_t>(untilUs - now, 1000));
+    } else {
+        const std::uint64_t remainingMs = (untilUs - now + 999) / 1000;
+        PollHost(static_cast<int>(std::min<std::uint64_t>(remainingMs, 20)));
+    }
+    RunPumps(true);
+    DeliverInterrupts();
+}
+
+void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
+int EndingSignal() { return endingSignal; }
+
+void MachineBoot(int argc, char** argv) {
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+    SetProgramParameters(parameters);
+    if (const char* busy = std::getenv("TOLVANE_BUSY_POLL"); busy != nullptr && std::strcmp(busy, "1") == 0)
+        idleSleep = false;
+
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write: carrier loss
+
+    InstallVideoBios();
+    BootDevices();
+    SysopTerminalOpen();
+}
+
+void MachineShutdown() {
+    SysopTerminalClose();
+    ShutdownDevices();
+}
+
+void ResetMachineForTests() {
+    SysopTerminalClose();
+    ShutdownDevices();
+    pollers.clear();
+    pendingSignal = 0;
+    endingSignal = 0;
+    idleSleep = true;
+    UseVirtualClock();
+    ResetExitProcedures();
+    ResetTextScreen();
+    ResetKeyboard();
+    ResetSpeaker();
+    ResetInterrupts();
+    ResetHeap();
+    SetProgramParameters({});
+    ResetDosFiles();
+    InstallVideoBios();
+    BootDevices();
+}

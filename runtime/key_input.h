@@ -1,0 +1,10 @@
+#pragma once
+// One key stream merged from the caller's line and the local keyboard.
+#include <cstdint>
+
+bool GetRemoteChar(std::uint8_t& ch);
+std::uint8_t WaitRawKey();
+std::uint8_t GetKey();
+std::uint8_t GetFilteredKey();
+bool KeyWaiting();
+void ResetKeyInput();

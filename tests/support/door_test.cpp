@@ -1,0 +1,54 @@
+#include "support/door_test.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ansi/local_ansi.h"
+#include "comm/comm_front.h"
+#include "comm/uart_driver.h"
+#include "platform/exit_procedures.h"
+#include "platform/machine.h"
+#include "runtime/door_state.h"
+#include "runtime/key_input.h"
+
+namespace {
+std::filesystem::path scratch;
+std::filesystem::path previousDirectory;
+}  // namespace
+
+void ResetEverything() {
+    ResetMachineForTests();
+    ResetDoorState();
+    ResetLocalAnsiModule();
+    ResetKeyInput();
+    UartInitAll();
+    CommInit();
+}
+
+int RunAsProgram(void (*body)()) { return RunProgram(body); }
+
+void DoorTest::SetUp() {
+    previousDirectory = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX").string();
+    scratch = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(scratch);
+    ResetEverything();
+}
+
+void DoorTest::TearDown() {
+    ResetEverything();
+    std::filesystem::current_path(previousDirectory);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+
+std::string TestDirectory() { return scratch.string(); }
+
+void WriteTestFile(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = scratch / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A fresh machine and door for every test: virtual clock, no sysop terminal, every module back
+// to its load state.
+#include <gtest/gtest.h>
+
+#include <string>
+
+struct DoorTest : ::testing::Test {
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Resets every module of the machine and the door, as at program load.
+void ResetEverything();
+
+// Runs body as the program and answers its exit code.
+int RunAsProgram(void (*body)());
+
+// A scratch directory for the test's files, removed at tear-down; the current directory while
+// the test runs.
+std::string TestDirectory();
+void WriteTestFile(const std::string& name, const std::string& bytes);
