@@ -103,7 +103,10 @@ TEST_F(CommandLineTest, DropFileDirectoryAsAHostPath) {
         {"relative DOS path", "/P.\\nodes\\node1"},
         {"drive letter", "/PC:\\Nodes\\Node1"},
     };
-    setenv("TOLVANE_DRIVE_C", TestDirectory().c_str(), 1);
+    struct DriveC {
+        DriveC() { setenv("TOLVANE_DRIVE_C", TestDirectory().c_str(), 1); }
+        ~DriveC() { unsetenv("TOLVANE_DRIVE_C"); }
+    } driveC;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetEverything();
@@ -114,7 +117,6 @@ TEST_F(CommandLineTest, DropFileDirectoryAsAHostPath) {
         EXPECT_EQ(door.userFirstName, "MARY");
         EXPECT_EQ(door.baudRate, 38400);
     }
-    unsetenv("TOLVANE_DRIVE_C");
 }
 
 std::string RequestOutput(std::vector<const char*> arguments, bool& handled) {
