@@ -28,32 +28,23 @@ void InChunks(const std::vector<std::uint8_t>& bytes, Feed feed) {
     }
 }
 
-struct ExpectedData {
-    std::vector<std::uint8_t> data;
-    bool complete = true;  // false once the caller switched on compression: the rest is not modelled
-};
-
-ExpectedData Model(const std::vector<std::uint8_t>& wire) {
+std::vector<std::uint8_t> Model(const std::vector<std::uint8_t>& wire) {
     enum class State { Data, Iac, Negotiation, Sb, SbData, SbIac } state = State::Data;
-    ExpectedData expected;
+    std::vector<std::uint8_t> expected;
     bool binary = false, afterCr = false;
-    std::uint8_t verb = 0, sbOption = 0;
+    std::uint8_t verb = 0;
     const auto emit = [&](std::uint8_t b) {
         if (!binary && afterCr && (b == lineFeed || b == nul)) {
             afterCr = false;
             return;
         }
         afterCr = b == carriageReturn;
-        expected.data.push_back(b);
+        expected.push_back(b);
     };
     for (const std::uint8_t b : wire) {
         if (state == State::SbIac) {
             if (b == cmd::se) {
                 state = State::Data;
-                if (sbOption == 86) {  // COMPRESS2: what follows is a compressed stream
-                    expected.complete = false;
-                    return expected;
-                }
                 continue;
             }
             if (b == cmd::iac) {
@@ -87,8 +78,7 @@ ExpectedData Model(const std::vector<std::uint8_t>& wire) {
                 if (b == optBinary && verb == cmd::wont) binary = false;
                 state = State::Data;
                 break;
-            case State::Sb:
-                sbOption = b;
+            case State::Sb:  // the option
                 state = State::SbData;
                 break;
             case State::SbData:
@@ -111,11 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         door.Start();
         std::vector<std::uint8_t> received;
         InChunks(input, [&](const std::uint8_t* bytes, std::size_t n) { door.Receive(bytes, n, received); });
-        const ExpectedData expected = Model(input);
-        if (expected.complete) {
-            FUZZ_CHECK(!door.Failed());
-            FUZZ_CHECK(received == expected.data);
-        }
+        FUZZ_CHECK(!door.Failed());
+        FUZZ_CHECK(received == Model(input));
     }
 
     // The door's bytes through the wire to a peer, which the door's negotiation puts in binary mode.
