@@ -2,16 +2,19 @@
 # `make test` builds everything with the sanitizers and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build release bench fuzz clean
+.PHONY: deps run test build release bench fuzz clean
 
-release:
+deps:
+	@tools/install-deps
+
+release: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build-release -j $(JOBS)
 
 run: release
 	cd demo && ../build-release/tolvane $(ARGS)
 
-build:
+build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON >/dev/null
 	cmake --build build -j $(JOBS)
 

@@ -1,3 +1,7 @@
 #pragma once
 // The door's own flow from start-up to the end.
 void RunChatDoor();
+
+#include <cstdint>
+// Tests make the chat screen and the line colours repeatable.
+void SeedChatDoorRandom(std::uint32_t seed);

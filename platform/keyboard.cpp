@@ -83,6 +83,9 @@ void KeyboardPushText(std::string_view text) {
     for (char c : text) KeyboardPush(static_cast<std::uint8_t>(c));
 }
 void KeyboardPushAt(std::uint64_t atMs, std::uint8_t ascii) { Push({atMs, ascii, 0, false}); }
+void KeyboardPushTextAt(std::uint64_t atMs, std::string_view text) {
+    for (char c : text) KeyboardPushAt(atMs, static_cast<std::uint8_t>(c));
+}
 void KeyboardPushExtendedAt(std::uint64_t atMs, std::uint8_t scanCode) { Push({atMs, 0, scanCode, true}); }
 std::size_t KeyboardQueued() { return queue.size() + (scanCodePending ? 1 : 0); }
 

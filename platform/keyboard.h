@@ -18,6 +18,7 @@ void KeyboardPush(std::uint8_t ascii);
 void KeyboardPushExtended(std::uint8_t scanCode);
 void KeyboardPushText(std::string_view text);
 void KeyboardPushAt(std::uint64_t atMs, std::uint8_t ascii);
+void KeyboardPushTextAt(std::uint64_t atMs, std::string_view text);
 void KeyboardPushExtendedAt(std::uint64_t atMs, std::uint8_t scanCode);
 std::size_t KeyboardQueued();
 

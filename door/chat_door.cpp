@@ -1,0 +1,143 @@
+#include "door/chat_door.h"
+
+#include <random>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/exit_procedures.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "runtime/key_input.h"
+#include "runtime/line_input.h"
+#include "runtime/output.h"
+#include "runtime/screen_file.h"
+#include "runtime/startup.h"
+
+namespace {
+constexpr std::string_view controlFileName = "tolvane.ctl";
+constexpr std::string_view menuScreen = "tolvane.rip";
+constexpr std::string_view pagingScreen = "page.rip";
+constexpr std::string_view ignoreScreen = "sysop.rip";
+constexpr std::string_view chatScreens[4] = {"tv0.rip", "tv1.rip", "tv2.rip", "tv0.rip"};
+constexpr std::string_view endOfChat = "x";
+constexpr std::string_view chatHelp = "                Type \"x\" on a blank line to exit TOLVANE.";
+constexpr std::string_view banner = "Tolvane v1.0 - sysop chat for RIP callers";
+
+constexpr std::string_view explanation[] = {
+    "Tolvane v 1.0 requires RIP graphics.",
+    "",
+    "If you are unsure about what RIP is, leave your ",
+    "sysop a note, or find a term program which supports",
+    "RIP graphics such as Q-Modem Pro 1.50 or Rip Term 1.54.",
+    "",
+};
+constexpr std::string_view explanationPrompt = "Press any key to continue: ";
+
+constexpr int maxPageTries = 3;
+constexpr int toneHighHz = 1000, toneLowHz = 500;
+constexpr std::uint16_t toneMs = 1000, ringPauseMs = 4000;
+
+std::mt19937& Random() {
+    static std::mt19937 generator(static_cast<std::uint32_t>(MonotonicUs() ^ 0x746f6c76u));
+    return generator;
+}
+int RandomBetween(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random()); }
+
+std::string RuleLine() {
+    std::string rule;
+    for (int i = 0; i < 79; ++i) rule.push_back(i % 2 == 0 ? '=' : '-');
+    return rule;
+}
+
+void ExplainRip() {
+    ClearBoth();
+    SetForeground(11);
+    SetBackground(0);
+    for (std::string_view line : explanation) WriteLineBoth(line);
+    WriteBoth(explanationPrompt);
+    GetKey();
+}
+
+void Chat() {
+    SetForeground(0);
+    ShowScreenFile(chatScreens[RandomBetween(0, 3)]);
+    ClearBoth();
+    const std::string rule = RuleLine();
+    SetTextColor(12);
+    StandardWriteLine(rule);
+    SetTextColor(11);
+    StandardWriteLine(banner);
+    SetTextColor(12);
+    StandardWriteLine(rule);
+    SetTextColor(14);
+    StandardWriteLine();
+    StandardWriteLine(chatHelp);
+    StandardWriteLine();
+    ShortText<255> line;
+    do {
+        SetForeground(RandomBetween(9, 13));
+        ReadLine(line);
+    } while (line.view() != endOfChat);
+}
+
+void Ignore() {
+    ClearWindow();
+    StandardWriteLine("So, you decide to ignore this person.....");
+    SetBackground(0);
+    SetForeground(0);
+    ShowScreenFile(ignoreScreen);
+    GetKey();
+    ClearWindow();
+}
+
+void Page() {
+    SetBackground(0);
+    SetForeground(0);
+    ShowScreenFile(pagingScreen);
+    ClearWindow();
+    SetForeground(11);
+    StandardWriteLine();
+    StandardWriteLine(door.userFirstName + " " + door.userLastName + " is requesting you to join him in TOLVANE.");
+    StandardWriteLine("Hit any key to enter Tolvane!");
+    int pageTries = 0;
+    do {
+        ++pageTries;
+        StartTone(toneHighHz);
+        DelayMs(toneMs);
+        StartTone(toneLowHz);
+        DelayMs(toneMs);
+        StopTone();
+        DelayMs(ringPauseMs);
+    } while (!KeyAvailable() && pageTries < maxPageTries);
+
+    if (KeyAvailable()) {
+        Chat();
+        return;
+    }
+    if (!KeyAvailable()) Ignore();
+}
+}  // namespace
+
+void SeedChatDoorRandom(std::uint32_t seed) { Random().seed(seed); }
+
+void RunChatDoor() {
+    StartUp(controlFileName);
+    SetBackground(0);
+    door.doorName = "Tolvane";
+    if (door.graphicsMode != graphicsRip) {
+        ExplainRip();
+        return;
+    }
+    SetForeground(11);
+    SetBackground(0);
+    SetForeground(0);
+    ShowScreenFile(menuScreen);
+    for (;;) {
+        const std::uint8_t key = GetKey();
+        if (key == 'q') return;
+        if (key == 'p') break;
+    }
+    Page();
+}

@@ -1,0 +1,139 @@
+#include "door/chat_door.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "support/door_test.h"
+#include "support/scripted_fossil.h"
+
+namespace {
+std::string ReadSourceFile(const std::string& relative) {
+    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A DOOR.SYS for a caller on COM1 at 38400 with the given graphics line.
+std::string DoorSys(const std::string& graphics) {
+    const char* lines[] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Q Caller", "Springfield",
+                           "555-1234", "555-5678", "secret", "30", "12", "01/01/94", "3600", "60", graphics.c_str()};
+    std::string file;
+    for (const char* line : lines) file += std::string(line) + "\r\n";
+    return file;
+}
+
+struct ChatDoorTest : DoorTest {
+    void SetUp() override {
+        DoorTest::SetUp();
+        InstallScriptedFossil();
+        SeedChatDoorRandom(7);
+        WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nSYSOPFIRST Oskel\r\nSYSOPLAST Varnek\r\n");
+        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
+            WriteTestFile(screen, ReadSourceFile(std::string("demo/") + screen));
+    }
+    std::string AllRows() {
+        std::string rows;
+        for (int r = 1; r <= 25; ++r) rows += ScreenRowText(r) + "\n";
+        return rows;
+    }
+};
+
+TEST_F(ChatDoorTest, ACallerWithoutRipGetsTheExplanationInLightCyan) {
+    WriteTestFile("DOOR.SYS", DoorSys("GR"));
+    Fossil().ReceiveAt(5000, "k");
+    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+
+    const std::string explanation =
+        "\x1b[2J\x1b[1;36m"
+        "Tolvane v 1.0 requires RIP graphics.\r\n"
+        "\r\n"
+        "If you are unsure about what RIP is, leave your \r\n"
+        "sysop a note, or find a term program which supports\r\n"
+        "RIP graphics such as Q-Modem Pro 1.50 or Rip Term 1.54.\r\n"
+        "\r\n"
+        "Press any key to continue: ";
+    // The probe and its blank line, the ANSI caller's status colours, back to black, the text.
+    EXPECT_EQ(Fossil().sent, "\x1b[! \r\n\x1b[44m\x1b[0m" + explanation);
+
+    EXPECT_EQ(ScreenRowText(1), "Tolvane v 1.0 requires RIP graphics.");
+    EXPECT_EQ(ScreenRowText(3), "If you are unsure about what RIP is, leave your");
+    EXPECT_EQ(ScreenRowText(7).substr(0, 27), "Press any key to continue: ");
+    for (int column = 1; column <= 36; ++column) EXPECT_EQ(ScreenCellAt(column, 1).attribute, 0x0B) << column;
+    const std::string status = ScreenRowText(25);
+    EXPECT_EQ(status.substr(0, 13), "JANE QCALLER ") << status;
+    EXPECT_NE(status.find("Tolvane - Node 1"), std::string::npos) << status;
+    EXPECT_NE(AllRows().find("De-initializing fossil."), std::string::npos);
+}
+
+TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
+    WriteTestFile("DOOR.SYS", DoorSys("GR"));
+    Fossil().ReceiveAt(100, "RIPSCRIP015400");
+    Fossil().ReceiveAt(2000, "Pp");                // upper-case P is read and ignored
+    KeyboardPushAt(4000, ' ');                     // the sysop answers during the first ring cycle
+    Fossil().ReceiveAt(10000, "hello\r");
+    KeyboardPushTextAt(12000, "hi there\r");
+    Fossil().ReceiveAt(14000, "X\rx\r");
+    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+
+    const std::string& sent = Fossil().sent;
+    const std::size_t menu = sent.find(ReadSourceFile("demo/tolvane.rip"));
+    const std::size_t page = sent.find(ReadSourceFile("demo/page.rip"));
+    ASSERT_NE(menu, std::string::npos) << "the menu arrives byte for byte";
+    ASSERT_NE(page, std::string::npos);
+    EXPECT_LT(menu, page);
+    std::size_t chat = std::string::npos;
+    for (const char* screen : {"demo/tv0.rip", "demo/tv1.rip", "demo/tv2.rip"})
+        chat = std::min(chat, sent.find(ReadSourceFile(screen)));
+    ASSERT_NE(chat, std::string::npos);
+    EXPECT_LT(page, chat);
+    EXPECT_EQ(sent.find(ReadSourceFile("demo/sysop.rip")), std::string::npos);
+    const std::size_t hello = sent.find("hello\r\n", chat);
+    const std::size_t reply = sent.find("hi there\r\n", chat);
+    ASSERT_NE(hello, std::string::npos);
+    ASSERT_NE(reply, std::string::npos);
+    EXPECT_LT(hello, reply);
+    EXPECT_NE(sent.find("X\r\n", reply), std::string::npos) << "an upper-case X does not end the chat";
+
+    const std::string rows = AllRows();
+    EXPECT_NE(rows.find("JANE QCALLER is requesting you to join him in TOLVANE."), std::string::npos) << rows;
+    EXPECT_NE(rows.find("Type \"x\" on a blank line to exit TOLVANE."), std::string::npos) << rows;
+    EXPECT_NE(rows.find("hello"), std::string::npos);
+    EXPECT_NE(rows.find("hi there"), std::string::npos);
+
+    // One ring cycle: 1000 Hz, 500 Hz, silence.
+    std::vector<int> tones;
+    for (const SpeakerEvent& e : SpeakerEvents())
+        if (e.frequencyHz != bellEvent) tones.push_back(e.frequencyHz);
+    EXPECT_EQ(tones, (std::vector<int>{1000, 500, 0}));
+}
+
+TEST_F(ChatDoorTest, WithoutTheSysopThePageGivesUpAfterThreeCycles) {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    Fossil().ReceiveAt(25000, "k");
+    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(Fossil().sent.find("\x1b[!"), std::string::npos) << "a caller known to be RIP is not probed";
+    EXPECT_NE(Fossil().sent.find(ReadSourceFile("demo/sysop.rip")), std::string::npos);
+    int cycles = 0;
+    for (const SpeakerEvent& e : SpeakerEvents()) cycles += e.frequencyHz == 1000;
+    EXPECT_EQ(cycles, 3);
+    EXPECT_NE(AllRows().find("So, you decide to ignore this person....."), std::string::npos);
+}
+
+TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "Qq");
+    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(Fossil().sent.find(ReadSourceFile("demo/page.rip")), std::string::npos);
+    EXPECT_TRUE(SpeakerEvents().empty());
+}
+}  // namespace

@@ -1,0 +1,127 @@
+#include "runtime/key_input.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/exit_procedures.h"
+#include "platform/interrupts.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "support/door_test.h"
+#include "support/scripted_fossil.h"
+
+namespace {
+struct KeyInputTest : DoorTest {
+    void SetUp() override {
+        DoorTest::SetUp();
+        InstallScriptedFossil();
+        door.statusLineEnabled = false;
+    }
+    std::vector<int> Keys(int count, std::uint8_t (*read)() = &GetKey) {
+        std::vector<int> keys;
+        for (int i = 0; i < count; ++i) keys.push_back(read());
+        return keys;
+    }
+};
+
+struct EscapeCase {
+    const char* name;
+    const char* remote;
+    std::vector<int> keys;
+};
+
+TEST_F(KeyInputTest, RemoteEscapeSequencesBecomeControlCodes) {
+    const EscapeCase cases[] = {
+        {"up, down, right, left", "\x1b[A\x1b[B\x1b[C\x1b[D", {5, 24, 4, 19}},
+        {"one digit is skipped", "\x1b[2A.", {5, '.'}},
+        {"unknown final drops the sequence", "\x1b[Zq", {'q'}},
+        {"ESC and a letter", "\x1bxy", {27, 'x', 'y'}},
+        {"Ctrl-A and Ctrl-N are swallowed", "\x01" "a\x0e" "b", {'a', 'b'}},
+    };
+    for (const EscapeCase& c : cases) {
+        ResetEverything();
+        InstallScriptedFossil().Receive(c.remote);
+        door.statusLineEnabled = false;
+        EXPECT_EQ(Keys(static_cast<int>(c.keys.size())), c.keys) << c.name;
+    }
+}
+
+TEST_F(KeyInputTest, EscapeAloneIsReturnedAfterThePause) {
+    Fossil().Receive("\x1b");
+    Fossil().ReceiveAt(100, "z");
+    EXPECT_EQ(GetKey(), 27);
+    EXPECT_EQ(GetKey(), 'z');
+}
+
+TEST_F(KeyInputTest, EveryKeyOfAPassIsFollowedByTwentyMilliseconds) {
+    Fossil().Receive("ab");
+    const std::uint64_t start = MonotonicMs();
+    GetKey();
+    GetKey();
+    EXPECT_GE(MonotonicMs() - start, 40u);
+    EXPECT_LT(MonotonicMs() - start, 45u);
+}
+
+TEST_F(KeyInputTest, LocalKeysAndExtendedKeysArriveAsTheirCodes) {
+    KeyboardPush('h');
+    KeyboardPushExtended(scan::f1);
+    KeyboardPushExtended(scan::up);
+    EXPECT_EQ(Keys(3), (std::vector<int>{'h', 59, 72}));
+}
+
+TEST_F(KeyInputTest, ARemoteCharacterInTheSamePollAsALocalKeyIsKeptForTheNextRead) {
+    Fossil().Receive("r");
+    KeyboardPush('L');
+    EXPECT_EQ(WaitRawKey(), 'L');
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(WaitRawKey(), 'r');
+}
+
+TEST_F(KeyInputTest, FilteredKeysTurnControlAndHighCodesIntoDots) {
+    Fossil().Receive("\x1b[A\x1b\x7f\xe9\x08\x09\x0d ~");
+    KeyboardPushExtendedAt(500, scan::f1);
+    EXPECT_EQ(Keys(9, &GetFilteredKey), (std::vector<int>{'.', '.', '.', '.', 8, 9, 13, ' ', '~'}));
+    EXPECT_EQ(GetFilteredKey(), ';') << "a local extended key with a printable scan code stays printable";
+}
+
+TEST_F(KeyInputTest, CarrierLossEndsTheWaitWithItsMessage) {
+    Fossil().carrierLostAtMs = 50;
+    const int exitCode = RunAsProgram([] { GetKey(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(door.carrierLost);
+    EXPECT_EQ(ScreenRowText(2), "Carrier Dropped, returning to BBS.");
+}
+
+TEST_F(KeyInputTest, LocalModeNeverAsksTheLine) {
+    door.localMode = true;
+    Fossil().carrierLostAtMs = 0;
+    Fossil().Receive("r");
+    KeyboardPushAt(10, 'k');
+    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_TRUE(Fossil().calls.empty());
+}
+
+TEST_F(KeyInputTest, TheStatusLineIsUpdatedOnTheFirstPollAndEveryThousandth) {
+    door.statusLineEnabled = true;
+    door.minutesAllowed = 10;
+    door.doorName = "Tolvane";
+    door.nodeNumber = 1;
+    std::uint16_t hundredths;
+    GetClockTime(door.startHour, door.startMinute, door.startSecond, hundredths);
+    static SoftwareInterruptHandler video;
+    static int cursorHides;
+    video = GetSoftwareInterrupt(0x10);
+    cursorHides = 0;
+    SetSoftwareInterrupt(0x10, [](RegisterRecord& r) {
+        if (r.ah() == 0x01 && r.cx == 0x2000) ++cursorHides;
+        video(r);
+    });
+    KeyboardPushAt(2500, 'k');  // 2501 idle polls of a millisecond
+    SetWindow(1, 1, 80, 24);
+    GetKey();
+    EXPECT_EQ(cursorHides, 3) << "updates at polls 1, 1001 and 2001";
+    EXPECT_EQ(ScreenRowText(25).substr(69), "9:58");
+}
+}  // namespace

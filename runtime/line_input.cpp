@@ -1,0 +1,44 @@
+#include "runtime/line_input.h"
+
+#include "runtime/door_state.h"
+#include "runtime/key_input.h"
+#include "runtime/output.h"
+
+void PopStackedCommand(ShortText<255>& line) {
+    const std::string_view stacked = door.stackedCommands.view();
+    const std::size_t separator = stacked.find(';');
+    if (separator == std::string_view::npos) {
+        line = stacked;
+        door.stackedCommands.clear();
+        return;
+    }
+    line = stacked.substr(0, separator);
+    door.stackedCommands = ShortText<255>(stacked.substr(separator + 1));
+}
+
+void ReadLine(ShortText<255>& line) {
+    PopStackedCommand(line);
+    if (!line.empty()) {
+        WriteBoth(line);
+    } else {
+        for (;;) {
+            const std::uint8_t key = GetFilteredKey();
+            if (key == 13) break;
+            if (key == 8) {
+                if (!line.empty()) {
+                    line.pop_back();
+                    WriteBoth("\b \b");
+                }
+                continue;
+            }
+            const char c = static_cast<char>(key);
+            line.push_back(c);  // beyond 255 characters the key is echoed but not stored
+            WriteBoth(std::string_view(&c, 1));
+        }
+        if (door.commandStacking && line.view().find(';') != std::string_view::npos) {
+            door.stackedCommands = line;
+            PopStackedCommand(line);
+        }
+    }
+    WriteLineBoth("");
+}

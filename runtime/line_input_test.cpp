@@ -1,0 +1,92 @@
+#include "runtime/line_input.h"
+
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "support/door_test.h"
+#include "support/scripted_fossil.h"
+
+namespace {
+struct LineInputTest : DoorTest {
+    void SetUp() override {
+        DoorTest::SetUp();
+        InstallScriptedFossil();
+        door.statusLineEnabled = false;
+        door.commandStacking = true;
+        SetWindow(1, 1, 80, 24);
+    }
+    std::string Read() {
+        ShortText<255> line;
+        ReadLine(line);
+        return line.str();
+    }
+};
+
+TEST_F(LineInputTest, StackedCommandsAreAnsweredOnePieceAtATime) {
+    Fossil().Receive("one;two;three\r");
+    EXPECT_EQ(Read(), "one");
+    EXPECT_EQ(Fossil().sent, "one;two;three\r\n") << "the whole typed text is echoed";
+    Fossil().sent.clear();
+    EXPECT_EQ(Read(), "two");
+    EXPECT_EQ(Fossil().sent, "two\r\n");
+    EXPECT_EQ(Read(), "three");
+    EXPECT_EQ(door.stackedCommands, "");
+}
+
+TEST_F(LineInputTest, StackingEdgeCases) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"an empty piece waits for the keyboard", "a;;b\rnew\r", {"a", "new", "b"}},
+        {"a leading separator gives an empty line first", ";x\r", {"", "x"}},
+        {"a trailing separator leaves nothing stacked", "x;\rnext\r", {"x", "next"}},
+    };
+    for (const Case& c : cases) {
+        ResetEverything();
+        InstallScriptedFossil().Receive(c.typed);
+        door.statusLineEnabled = false;
+        door.commandStacking = true;
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) lines.push_back(Read());
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+TEST_F(LineInputTest, WithoutStackingTheSeparatorIsPartOfTheLine) {
+    door.commandStacking = false;
+    Fossil().Receive("a;b\r");
+    EXPECT_EQ(Read(), "a;b");
+}
+
+TEST_F(LineInputTest, BackspaceEditsTheLineAndEchoesOnlyWhenItRemovesSomething) {
+    Fossil().Receive("\x08" "ab\x08" "c\r");
+    EXPECT_EQ(Read(), "ac");
+    EXPECT_EQ(Fossil().sent, "ab\b \bc\r\n");
+    EXPECT_EQ(ScreenRowText(1), "ac");
+}
+
+TEST_F(LineInputTest, KeysBeyondTwoHundredFiftyFiveAreEchoedButNotStored) {
+    const std::string typed = std::string(255, 'a') + "XY";
+    Fossil().Receive(typed + "\x08\r");
+    const std::string line = Read();
+    EXPECT_EQ(line, std::string(254, 'a')) << "backspace removes the 255th stored character";
+    EXPECT_EQ(Fossil().sent.substr(0, 257), typed);
+}
+
+TEST_F(LineInputTest, CursorKeysArriveAsDotsAndTabIsStored) {
+    Fossil().Receive("\x1b[Ax\ty\r");
+    EXPECT_EQ(Read(), ".x\ty");
+}
+
+TEST_F(LineInputTest, LocalAndRemoteKeysShareTheLine) {
+    Fossil().ReceiveAt(100, "lo");
+    KeyboardPushAt(300, 'c');
+    KeyboardPushAt(400, 13);
+    EXPECT_EQ(Read(), "loc");
+}
+}  // namespace

@@ -1,0 +1,104 @@
+#include "runtime/startup.h"
+
+#include "ansi/local_ansi.h"
+#include "comm/comm_front.h"
+#include "config/control_file.h"
+#include "dropfiles/drop_file.h"
+#include "platform/clock.h"
+#include "platform/exit_procedures.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "runtime/output.h"
+#include "runtime/screen_file.h"
+#include "runtime/status_line.h"
+
+namespace {
+constexpr std::uint8_t graphicsOverrideRip = 4;
+constexpr std::uint16_t fossilWarningPauseMs = 1500;
+
+void SetUpLocalWindow() {
+    door.screenRows = 25;
+    ClearWindow();
+    SetWindow(1, 1, screenColumns, door.screenRows - 1);  // the last row is the status line's
+}
+}  // namespace
+
+void OpenLine() {
+    CommOpen(door.comPort);
+    CommSetSpeed(door.lockedBaud != 0 ? door.lockedBaud : door.baudRate);
+}
+
+void DoorExitHandler() {
+    if (door.lineOpened && !door.localMode) {
+        CommFlushOutput();
+        StandardWriteLine("De-initializing fossil.");
+        CommClose();
+    }
+    if (currentTextMode() != door.savedTextMode) SetTextMode(door.savedTextMode);
+    ShowCursor();
+    SetExitProc(door.savedExitProc);
+}
+
+void StartUp(std::string_view controlFileName) {
+    LocalAnsiReset();
+    door.savedTextMode = static_cast<std::uint16_t>(currentTextMode());
+    door.localAnsi = false;
+    door.screenRows = 25;
+    SetWindow(1, 1, screenColumns, screenLines);
+    ClearWindow();
+    SetWindow(1, 1, screenColumns, door.screenRows - 1);
+    door.nodeNumber = 1;
+    door.graphicsOverride = 0;
+    door.pushedBackKey = 0;
+    door.stackedCommands.clear();
+    door.lineOpened = false;
+    door.carrierLost = false;
+    door.savedExitProc = GetExitProc();
+    SetExitProc(&DoorExitHandler);
+    door.statusRedraw = true;
+    GetDefaultPortTable(door.portAddresses, door.portIrqs);
+
+    ReadControlFile(controlFileName);
+
+    SetUpLocalWindow();
+    SetLocalForeground(7);
+    SetLocalBackground(0);
+    door.defaultForeground = 7;
+    door.defaultBackground = 0;
+    std::uint16_t hundredths;
+    GetClockTime(door.startHour, door.startMinute, door.startSecond, hundredths);
+
+    ReadDropFile();
+
+    SetPortTable(door.portAddresses, door.portIrqs);
+    if (!door.localMode) {
+        if (door.useFossil)
+            SelectFossil();
+        else
+            SelectInternalUart();
+        OpenLine();
+        door.lineOpened = true;
+    }
+    if (door.useFossil && !CommLineReady() && !door.localMode) {
+        StandardWriteLine();
+        StandardWriteLine("Fossil was not initialized properly! You should change to INTERNAL");
+        StandardWriteLine("communications routines.");
+        DelayMs(fossilWarningPauseMs);
+    }
+    if (door.graphicsOverride == graphicsOverrideRip) door.graphicsMode = graphicsRip;
+    if (door.graphicsMode != graphicsRip && DetectRip()) door.graphicsMode = graphicsRip;
+
+    door.currentForeground = door.defaultForeground;
+    door.currentBackground = door.defaultBackground;
+    if (door.graphicsMode == graphicsAnsiColour) {
+        SetForeground(door.statusForeground);
+        SetBackground(door.statusBackground);
+    }
+    door.timeLimitEnforced = true;
+    door.extraMinutes = 0;
+    door.minMinutesLeft = 1;
+    door.userFirstName = ToUpper(door.userFirstName);
+    door.userLastName = ToUpper(door.userLastName);
+    door.commandStacking = true;
+    if (door.nodeNumber == 0) door.nodeNumber = 1;
+}

@@ -1,0 +1,118 @@
+#include "runtime/status_line.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/exit_procedures.h"
+#include "platform/interrupts.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "runtime/output.h"
+
+namespace {
+constexpr std::uint8_t videoInterrupt = 0x10;
+constexpr std::uint8_t equipmentInterrupt = 0x11;
+constexpr std::uint16_t hiddenCursorShape = 0x2000;
+constexpr int labelCentreColumn = 40;
+constexpr int timeColumn = 70;
+
+enum Adapter { adapterMda = 0, adapterCga = 1, adapterEgaMono = 2, adapterEgaColour = 3 };
+
+RegisterRecord Video(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0) {
+    RegisterRecord r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    CallInterrupt(videoInterrupt, r);
+    return r;
+}
+
+[[noreturn]] void TimeLimitExceeded() {
+    ShowCursor();
+    WriteLineBoth("(*** Time limit exceeded ***)");
+    WriteLineBoth("");
+    EndProgram(0);
+}
+}  // namespace
+
+void HideCursor() { Video(0x0100, 0, hiddenCursorShape); }
+
+void ShowCursor() {
+    const int height = CharacterHeight();
+    Video(0x0100, 0, static_cast<std::uint16_t>(((height - 2) << 8) | ((height - 1) & 0xFF)));
+}
+
+int AdapterType() {
+    constexpr std::uint16_t egaInformation = 0x1200, askEga = 0x0010;
+    if (Video(egaInformation, askEga).bx == askEga) {
+        RegisterRecord equipment;
+        CallInterrupt(equipmentInterrupt, equipment);
+        return ((equipment.al() >> 4) & 0x03) == 0x03 ? adapterMda : adapterCga;
+    }
+    return Video(egaInformation, askEga).bh() == 0 ? adapterEgaColour : adapterEgaMono;
+}
+
+int CharacterHeight() {
+    switch (AdapterType()) {
+        case adapterMda: return 14;
+        case adapterCga: return 8;
+        default: return Video(0x1130, 0x0000).cx;
+    }
+}
+
+void ElapsedTime(int& hours, int& minutes, int& seconds) {
+    std::uint16_t hour, minute, second, hundredths;
+    GetClockTime(hour, minute, second, hundredths);
+    std::int32_t nowHour = hour;
+    if (nowHour < door.startHour) nowHour += 24;  // the door crossed midnight
+    const std::int32_t difference = (nowHour * 3600 + minute * 60 + second) -
+                                    (std::int32_t{door.startHour} * 3600 + door.startMinute * 60 + door.startSecond);
+    hours = difference / 3600;
+    minutes = difference % 3600 / 60;
+    seconds = difference % 60;
+}
+
+std::int16_t MinutesLeft() {
+    int hours, minutes, seconds;
+    ElapsedTime(hours, minutes, seconds);
+    return static_cast<std::int16_t>(door.minutesAllowed + door.extraMinutes - (hours * 60 + minutes));
+}
+
+void UpdateStatusLine() {
+    const int column = CursorX();
+    const int row = CursorY();
+    HideCursor();
+    SetWindow(1, 1, screenColumns, door.screenRows);
+    const std::uint16_t foreground = door.localForeground;
+    const std::uint16_t background = door.localBackground;
+    SetLocalForeground(door.statusForeground);
+    SetLocalBackground(door.statusBackground);
+
+    if (door.statusRedraw) {
+        MoveCursor(1, door.screenRows);
+        ClearToLineEnd();
+        StandardWrite(door.userFirstName);
+        StandardWrite(" ");
+        StandardWrite(door.userLastName);
+        const ShortText<255> label = door.doorName + " - Node " + std::to_string(door.nodeNumber);
+        MoveCursor(labelCentreColumn - static_cast<int>(label.size()) / 2, door.screenRows);
+        StandardWrite(label);
+        door.statusRedraw = false;
+    }
+
+    int hours, minutes, seconds;
+    ElapsedTime(hours, minutes, seconds);
+    MoveCursor(timeColumn, door.screenRows);
+    StandardWriteInt(door.minutesAllowed - 1 + door.extraMinutes - (hours * 60 + minutes));
+    StandardWrite(":");
+    StandardWriteInt(60 - seconds);
+    StandardWrite("   ");
+
+    if (MinutesLeft() < door.minMinutesLeft && door.timeLimitEnforced) TimeLimitExceeded();
+
+    SetLocalForeground(foreground);
+    SetLocalBackground(background);
+    SetWindow(1, 1, screenColumns, door.screenRows - 1);
+    MoveCursor(column, row);
+    ShowCursor();
+}

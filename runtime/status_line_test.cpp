@@ -1,0 +1,110 @@
+#include "runtime/status_line.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "runtime/key_input.h"
+#include "support/door_test.h"
+#include "support/scripted_fossil.h"
+
+namespace {
+struct StatusLineTest : DoorTest {
+    void SetUp() override {
+        DoorTest::SetUp();
+        InstallScriptedFossil();
+        door.statusForeground = 7;
+        door.statusBackground = 1;
+        door.localColor = true;
+        door.userFirstName = "JOHN";
+        door.userLastName = "SMITH";
+        door.doorName = "Tolvane";
+        door.nodeNumber = 1;
+        door.minutesAllowed = 10;
+        door.timeLimitEnforced = true;
+        door.minMinutesLeft = 1;
+        door.statusRedraw = true;
+        SetWindow(1, 1, 80, 24);
+    }
+    void StartAt(int hour, int minute, int second) {
+        UseVirtualClock(hour * 3600 + minute * 60 + second, 24 * 3600 * 1000ull);
+        door.startHour = hour;
+        door.startMinute = minute;
+        door.startSecond = second;
+    }
+    void Advance(int seconds) { AdvanceVirtualUs(seconds * 1'000'000ull); }
+    std::string TimeField() { return ScreenRowText(25).substr(69); }
+};
+
+TEST_F(StatusLineTest, TheRowNamesTheCallerAndTheDoorAndCountsDown) {
+    StartAt(10, 0, 0);
+    UpdateStatusLine();
+    const std::string row = ScreenRowText(25);
+    EXPECT_EQ(row.substr(0, 10), "JOHN SMITH");
+    EXPECT_EQ(row.substr(31, 16), "Tolvane - Node 1") << "a 16-character label starts at column 32";
+    EXPECT_EQ(TimeField(), "9:60");
+    EXPECT_EQ(ScreenCellAt(1, 25).attribute, 0x17);
+    EXPECT_EQ(ScreenCellAt(80, 25).attribute, 0x17);
+
+    Advance(4 * 60 + 15);
+    UpdateStatusLine();
+    EXPECT_EQ(TimeField(), "5:45");
+}
+
+TEST_F(StatusLineTest, TheUpdateLeavesTheWindowCursorAndColoursAsItFoundThem) {
+    StartAt(10, 0, 0);
+    SetTextColor(14);
+    door.localForeground = 14;
+    MoveCursor(5, 7);
+    UpdateStatusLine();
+    EXPECT_EQ(CursorX(), 5);
+    EXPECT_EQ(CursorY(), 7);
+    EXPECT_EQ(CurrentWindow().bottom, 24);
+    EXPECT_EQ(TextAttribute(), 0x0E);
+    EXPECT_FALSE(CursorHidden());
+    EXPECT_EQ(CursorStartLine(), 14) << "a VGA with a 16-line font shows lines 14..15";
+    EXPECT_EQ(CursorEndLine(), 15);
+}
+
+TEST_F(StatusLineTest, ElapsedTimeRunsAcrossMidnight) {
+    StartAt(23, 50, 0);
+    Advance(20 * 60);
+    int hours, minutes, seconds;
+    ElapsedTime(hours, minutes, seconds);
+    EXPECT_EQ(hours * 60 + minutes, 20);
+    EXPECT_EQ(seconds, 0);
+    door.minutesAllowed = 30;
+    EXPECT_EQ(MinutesLeft(), 10);
+}
+
+TEST_F(StatusLineTest, TheTimeLimitEndsTheDoorOnBothScreens) {
+    StartAt(10, 0, 0);
+    Advance(10 * 60);
+    const int exitCode = RunAsProgram([] { UpdateStatusLine(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Fossil().sent, "(*** Time limit exceeded ***)\r\n\r\n");
+    // Locally the message follows the time on the bottom row, wraps and scrolls the screen.
+    EXPECT_EQ(ScreenRowText(22).substr(69), "-1:60   (**");
+    EXPECT_EQ(ScreenRowText(23), "* Time limit exceeded ***)");
+}
+
+TEST_F(StatusLineTest, WithTheStatusLineOffTheTimeLimitIsNeverTested) {
+    StartAt(10, 0, 0);
+    door.statusLineEnabled = false;
+    door.localMode = false;
+    Advance(60 * 60);
+    Fossil().Receive("k");
+    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_EQ(ScreenRowText(25), "");
+}
+
+TEST_F(StatusLineTest, CursorShapeFollowsTheAdapter) {
+    EXPECT_EQ(AdapterType(), 3);
+    EXPECT_EQ(CharacterHeight(), 16);
+    HideCursor();
+    EXPECT_TRUE(CursorHidden());
+    ShowCursor();
+    EXPECT_FALSE(CursorHidden());
+}
+}  // namespace
