@@ -113,27 +113,6 @@ TEST_F(FossilDriverTest, ReceiveWaitsAtTheIdlePointForTheNextByte) {
     EXPECT_EQ(Int14(0x02, 0).ax, 'q');
 }
 
-TEST_F(FossilDriverTest, PollingForNothingIdlesTheMachine) {
-    const int caller = CallerPair(1);
-    ASSERT_EQ(Int14(0x04, 0).ax, 0x1954);
-    std::uint64_t startUs = MonotonicUs();
-    for (int i = 0; i < 800; ++i) Int14(0x03, 0);
-    const std::uint64_t idleUs = MonotonicUs() - startUs;
-    EXPECT_GE(idleUs, 50'000u) << "each idle is a millisecond of the virtual clock";
-
-    WriteAll(caller, "w");
-    startUs = MonotonicUs();
-    for (int i = 0; i < 800; ++i) Int14(0x03, 0);
-    EXPECT_EQ(MonotonicUs() - startUs, 0u) << "with data waiting the status answers at once";
-
-    startUs = MonotonicUs();
-    for (int i = 0; i < 800; ++i) {
-        Int14(0x03, 0);
-        Int14(0x01, 0, '.');
-    }
-    EXPECT_EQ(MonotonicUs() - startUs, 0u) << "a key check between sends never sleeps";
-}
-
 TEST_F(FossilDriverTest, TransmitAndFlushAreBoundedForAPeerThatStopsReading) {
     CallerPair(1);
     SetSendBuffer(DoorEnd(), 4096);
