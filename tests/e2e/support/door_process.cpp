@@ -22,7 +22,10 @@ int OpenPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 
     const int null = open("/dev/null", O_RDWR);
     dup2(launch.standardInput >= 0 ? launch.standardInput : null, STDIN_FILENO);
     dup2(launch.standardOutput >= 0 ? launch.standardOutput : null, STDOUT_FILENO);
-    if (launch.handedDescriptor >= 0) dup2(launch.handedDescriptor, handedNumber);
+    if (launch.handedDescriptor == handedNumber)
+        fcntl(handedNumber, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+    else if (launch.handedDescriptor >= 0)
+        dup2(launch.handedDescriptor, handedNumber);
     for (int port = 1; port <= 4; ++port) unsetenv(("TOLVANE_COM" + std::to_string(port)).c_str());
     for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(launch.directory.c_str()) != 0) _exit(126);
