@@ -1,4 +1,6 @@
 #include "platform/devices.h"
 
-void BootDevices() {}
-void ShutdownDevices() {}
+#include "platform/fossil_driver.h"
+
+void BootDevices() { InstallFossilDriver(); }
+void ShutdownDevices() { ShutdownFossilDriver(); }
