@@ -1,4 +1,14 @@
 #include "platform/devices.h"
 
-void BootDevices() {}
-void ShutdownDevices() {}
+#include "platform/pic8259.h"
+#include "platform/serial_cards.h"
+
+void BootDevices() {
+    BootInterruptControllers();
+    BootSerialCards();
+}
+
+void ShutdownDevices() {
+    ShutdownSerialCards();
+    ShutdownInterruptControllers();
+}
