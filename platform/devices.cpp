@@ -1,5 +1,6 @@
 #include "platform/devices.h"
 
+#include "platform/io_ports.h"
 #include "platform/pic8259.h"
 #include "platform/serial_cards.h"
 
@@ -11,4 +12,5 @@ void BootDevices() {
 void ShutdownDevices() {
     ShutdownSerialCards();
     ShutdownInterruptControllers();
+    ResetIoPorts();
 }
