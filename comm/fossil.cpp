@@ -1,5 +1,7 @@
 #include "comm/fossil.h"
 
+#include <array>
+
 #include "comm/comm_front.h"
 #include "platform/interrupts.h"
 
@@ -29,7 +31,9 @@ struct RateCode {
     std::uint16_t rate;
     std::uint8_t bits;  // bits 7..5 of AL
 };
-constexpr RateCode rateCodes[] = {{300, 0b010}, {1200, 0b100}, {2400, 0b101}, {4800, 0b110}, {9600, 0b111}, {19200, 0b000}};
+constexpr std::array<RateCode, 6> rateCodes = {
+    {{300, 0b010}, {1200, 0b100}, {2400, 0b101}, {4800, 0b110}, {9600, 0b111}, {19200, 0b000}}};
+static_assert(rateCodes.size() == 6);
 
 RegisterRecord Call(std::uint8_t function, RegisterRecord r = {}) {
     r.setAh(function);

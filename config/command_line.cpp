@@ -1,0 +1,98 @@
+#include "config/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "dropfiles/drop_file.h"
+#include "platform/parameters.h"
+#include "runtime/door_state.h"
+
+namespace {
+bool localSwitch = false;
+
+constexpr char switchMark = '/';
+constexpr char directorySeparator = '\\';
+constexpr std::uint8_t ripWithoutProbe = 4;
+
+constexpr std::string_view versionText = "Tolvane 1.0\n";
+constexpr std::string_view usageText =
+    "Usage: tolvane [switches]\n"
+    "A sysop chat door for RIP callers. The BBS starts it in a directory that holds\n"
+    "tolvane.ctl and the screens; it reads the caller from the BBS's drop file.\n"
+    "\n"
+    "Switches (either case):\n"
+    "  /Bspeed  lock the line speed, whatever the drop file says; /B alone unlocks it\n"
+    "  /L       local mode: the name is asked at the console, no drop file is read\n"
+    "  /Nnode   node number (it also names DORINFOn.DEF)\n"
+    "  /Pdir    directory of the drop file, as /PC:\\BBS\\NODE1 or as a host path,\n"
+    "           /P/srv/bbs/node1\n"
+    "  /R       take the caller's terminal as RIP without probing it\n"
+    "  A first parameter that is a plain number is the node of a local logon.\n"
+    "\n"
+    "Serial lines, one environment variable per port, TOLVANE_COM1 .. TOLVANE_COM4:\n"
+    "  stdio              the door's standard input and output\n"
+    "  fd:N               a socket or tty the BBS hands over as descriptor N\n"
+    "  listen:PORT        wait for one caller on PORT, loopback only\n"
+    "  listen:HOST:PORT   wait for one caller on the address HOST\n"
+    "  connect:HOST:PORT  connect to HOST:PORT\n"
+    "  /dev/ttyS0         a serial device (any tty path), raw at the line speed\n"
+    "  Add \",telnet\" to fd:, listen: or connect: to speak the telnet protocol.\n"
+    "  A port without a variable has no device.\n"
+    "\n"
+    "Drives: TOLVANE_DRIVE_C .. TOLVANE_DRIVE_Z name the host directory of a DOS\n"
+    "drive (the host's root when unset). DOS names match host files in any case.\n"
+    "\n"
+    "Files read:\n"
+    "  tolvane.ctl, or quil.ctl when it is missing: the control file, in the current\n"
+    "  directory\n"
+    "  the drop file, by the control file's BBSTYPE:\n"
+    "    DOORSYS, WC30   DOOR.SYS          QUICK, RBBS   DORINFOn.DEF (n: the node)\n"
+    "    PCB12           PCBOARD.SYS       PCB14, PCB15  PCBOARD.SYS (newer layout)\n"
+    "    WWIV            CHAIN.TXT         CALLINFO      CALLINFO.BBS\n"
+    "    PHOENIX         INFO.BBS          SPITFIRE      SFDOORS.DAT\n"
+    "    2AM             JUMPER.DAT        LOCAL, SYSOP  none (LOCAL asks the name)\n"
+    "  the screens: tolvane.rip, page.rip, tv0.rip, tv1.rip, tv2.rip, sysop.rip\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the door's name and version\n";
+
+void ApplySwitch(char letter, std::string_view argument) {
+    switch (letter) {
+        case 'B': door.lockedBaud = TextToNumber(argument); break;
+        case 'L': localSwitch = true; break;
+        case 'N': door.nodeNumber = static_cast<std::uint8_t>(TextToNumber(argument)); break;
+        case 'P':
+            door.dropFilePath = argument;
+            if (door.dropFilePath.empty() || door.dropFilePath[door.dropFilePath.size() - 1] != directorySeparator)
+                door.dropFilePath += directorySeparator;
+            break;
+        case 'R': door.graphicsOverride = ripWithoutProbe; break;
+        default: break;
+    }
+}
+}  // namespace
+
+void ApplyCommandLine() {
+    localSwitch = false;
+    door.dropFilePath.clear();
+    for (int i = 1; i <= ParamCount(); ++i) {
+        const ShortText<255> parameter = ToUpper(ParamStr(i));
+        if (parameter.size() >= 2 && parameter[0] == switchMark) ApplySwitch(parameter[1], parameter.view().substr(2));
+    }
+}
+
+bool LocalSwitch() { return localSwitch; }
+
+bool HandleInformationRequest(int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) return false;
+    const std::string_view first = argv[1];
+    if (first == "--help") {
+        std::fputs(usageText.data(), stdout);
+        return true;
+    }
+    if (first == "--version") {
+        std::fputs(versionText.data(), stdout);
+        return true;
+    }
+    return false;
+}

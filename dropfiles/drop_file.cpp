@@ -1,0 +1,199 @@
+#include "dropfiles/drop_file.h"
+
+#include <array>
+#include <charconv>
+
+#include "config/control_file.h"
+#include "dropfiles/readers.h"
+#include "platform/exit_procedures.h"
+#include "runtime/door_state.h"
+
+namespace {
+constexpr int noByte = -1;
+constexpr int lineFeed = 10;
+constexpr int carriageReturn = 13;
+constexpr int ctrlZ = 26;
+constexpr char blank = ' ';
+
+struct DropFileReader {
+    std::uint8_t boardType;
+    void (*read)();
+};
+
+// Board type 2 (SYSOP) and codes not listed read nothing.
+constexpr std::array<DropFileReader, 11> dropFileReaders = {{
+    {boardLocal, LocalLogon},
+    {boardPcb12, ReadPcboardSys12},
+    {boardWwiv, ReadChainTxt},
+    {boardPcb15, ReadPcboardSys},
+    {boardQuick, ReadDorinfo},
+    {boardPhoenix, ReadInfoBbs},
+    {boardCallinfo, ReadCallinfoBbs},
+    {boardPcb14, ReadPcboardSys},
+    {boardDoorSys, ReadDoorSys},
+    {boardSpitfire, ReadSfdoorsDat},
+    {boardTwoAm, ReadJumperDat},
+}};
+static_assert(dropFileReaders.size() == 11);
+
+int NextByte(TextFile& file) {
+    if (file.lookahead != noByte) {
+        const int c = file.lookahead;
+        file.lookahead = noByte;
+        return c;
+    }
+    return DosReadByte(file.file);
+}
+
+int DigitValue(char c, int base) {
+    int value = 99;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    return value < base ? value : -1;
+}
+
+template <std::size_t Capacity>
+void SplitAtSeparator(std::string_view text, ShortText<Capacity>& first, ShortText<Capacity>& last,
+                      bool nulSeparates) {
+    first.clear();
+    last.clear();
+    bool separatorPassed = false;
+    for (char c : text) {
+        if (c == blank || (nulSeparates && c == '\0')) {
+            separatorPassed = true;
+            continue;
+        }
+        (separatorPassed ? last : first).push_back(c);
+    }
+}
+}  // namespace
+
+void ReadDropFile() {
+    door.baudRate = 0;
+    for (const DropFileReader& reader : dropFileReaders)
+        if (reader.boardType == door.boardType) {
+            reader.read();
+            break;
+        }
+    door.userFirstName = ToUpper(door.userFirstName);
+    door.userLastName = ToUpper(door.userLastName);
+    if (door.nodeNumber == 0) door.nodeNumber = 1;
+    door.userAnsi = door.graphicsMode >= graphicsAnsiColour;
+    // Signed against unsigned on 32 bits: a negative count of minutes is never raised to the cap.
+    if (std::int32_t{door.minutesAllowed} > std::int32_t{door.maxTime})
+        door.minutesAllowed = static_cast<std::int16_t>(door.maxTime);
+}
+
+bool OpenTextFile(TextFile& file, std::string_view dosName) {
+    CloseTextFile(file);
+    return DosOpenRead(file.file, dosName);
+}
+
+void CloseTextFile(TextFile& file) {
+    DosClose(file.file);
+    file.lookahead = noByte;
+    file.ended = false;
+}
+
+bool TextFileEnded(TextFile& file) {
+    if (!file.ended && file.lookahead == noByte) {
+        const int c = DosReadByte(file.file);
+        if (c == noByte || c == ctrlZ)
+            file.ended = true;
+        else
+            file.lookahead = c;
+    }
+    return file.ended;
+}
+
+ShortText<255> ReadTextLine(TextFile& file) {
+    ShortText<255> line;  // keeps the first 255 characters; the rest of the line is skipped
+    while (!file.ended) {
+        const int c = NextByte(file);
+        if (c == noByte || c == ctrlZ) {
+            file.ended = true;
+            break;
+        }
+        if (c == carriageReturn) {
+            const int next = NextByte(file);
+            if (next == noByte || next == ctrlZ)
+                file.ended = true;
+            else if (next != lineFeed)
+                file.lookahead = next;
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+void SkipTextLines(TextFile& file, int count) {
+    for (int i = 0; i < count; ++i) ReadTextLine(file);
+}
+
+std::int32_t TextToNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == blank) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const bool hexadecimal = i < text.size() && text[i] == '$';
+    if (hexadecimal) ++i;
+    if (i == text.size()) return 0;
+
+    // Hexadecimal digits give the 32-bit pattern ("$FFFFFFFF" is -1); decimal ones a signed value.
+    const int base = hexadecimal ? 16 : 10;
+    const std::uint64_t limit = hexadecimal ? 0xFFFF'FFFFu : (negative ? 0x8000'0000u : 0x7FFF'FFFFu);
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = DigitValue(text[i], base);
+        if (digit < 0) return 0;
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (value > limit) return 0;
+    }
+    std::uint32_t bits = static_cast<std::uint32_t>(value);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+}
+
+ShortText<255> NumberToText(std::uint32_t value) {
+    char digits[10];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return ShortText<255>(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+ShortText<255> ToUpper(std::string_view text) {
+    ShortText<255> upper;
+    for (char c : text) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    return upper;
+}
+
+void SplitName(std::string_view text, ShortText<30>& first, ShortText<30>& last) {
+    SplitAtSeparator(text, first, last, false);
+}
+
+void SplitName(std::string_view text, ShortText<31>& first, ShortText<31>& last) {
+    SplitAtSeparator(text, first, last, false);
+}
+
+void SplitFieldName(std::string_view field, ShortText<30>& first, ShortText<30>& last) {
+    SplitAtSeparator(field, first, last, true);
+}
+
+std::string_view CharacterAt(std::string_view line, std::size_t position) {
+    if (position < 1 || position > line.size()) return {};
+    return line.substr(position - 1, 1);
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == blank) text.remove_suffix(1);
+    return text;
+}
+
+void AbortWithError(std::string_view message) {
+    ConfigError(message);
+    EndProgram(0);
+}

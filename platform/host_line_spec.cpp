@@ -1,0 +1,90 @@
+#include "platform/host_line_spec.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+constexpr std::string_view telnetSuffix = ",telnet";
+
+bool ParseNumber(std::string_view text, long maximum, long& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc{} && end == text.data() + text.size() && value >= 0 && value <= maximum;
+}
+
+// "PORT", "HOST:PORT" or "[V6HOST]:PORT".
+bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSpec& spec) {
+    std::string_view host;
+    std::string_view port = text;
+    if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.empty()) return false;
+    }
+    if (hostRequired && host.empty()) return false;
+    long number = 0;
+    if (!ParseNumber(port, 65535, number)) return false;
+    if (hostRequired && number == 0) return false;
+    spec.host = std::string(host);
+    spec.port = static_cast<std::uint16_t>(number);
+    return true;
+}
+}  // namespace
+
+bool ParseHostLineSpec(std::string_view text, HostLineSpec& spec, std::string& error) {
+    spec = HostLineSpec{};
+    if (text.empty()) return true;  // unset
+    if (text.size() > telnetSuffix.size() && text.ends_with(telnetSuffix)) {
+        spec.telnet = true;
+        text.remove_suffix(telnetSuffix.size());
+    }
+    if (text.starts_with('/')) {
+        if (spec.telnet) {
+            error = "telnet is spoken on sockets, not on a serial device";
+            return false;
+        }
+        spec.kind = HostLineKind::Tty;
+        spec.path = std::string(text);
+        return true;
+    }
+    if (text == "stdio") {
+        spec.kind = HostLineKind::Stdio;
+        return true;
+    }
+    if (text.starts_with("fd:")) {
+        long fd = 0;
+        if (!ParseNumber(text.substr(3), 1 << 20, fd)) {
+            error = "fd: wants a descriptor number";
+            return false;
+        }
+        spec.kind = HostLineKind::Fd;
+        spec.fd = static_cast<int>(fd);
+        return true;
+    }
+    if (text.starts_with("listen:")) {
+        if (!ParseHostPort(text.substr(7), false, spec)) {
+            error = "listen: wants PORT or HOST:PORT";
+            return false;
+        }
+        spec.kind = HostLineKind::Listen;
+        return true;
+    }
+    if (text.starts_with("connect:")) {
+        if (!ParseHostPort(text.substr(8), true, spec)) {
+            error = "connect: wants HOST:PORT";
+            return false;
+        }
+        spec.kind = HostLineKind::Connect;
+        return true;
+    }
+    error = "not a line: use stdio, fd:N, listen:PORT, connect:HOST:PORT or a device path";
+    return false;
+}
+
+std::string HostLineVariableName(int comPort) { return "TOLVANE_COM" + std::to_string(comPort); }
+
+std::string HostLineVariableValue(int comPort) {
+    const char* value = std::getenv(HostLineVariableName(comPort).c_str());
+    return value != nullptr ? value : "";
+}

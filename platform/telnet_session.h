@@ -1,0 +1,39 @@
+#pragma once
+// The telnet protocol on a caller's socket: our option negotiation, every command and option the
+// caller sends taken out of the byte stream, 0xFF doubled on the way out.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct telnet_t;
+union telnet_event_t;
+
+class TelnetSession {
+public:
+    // wire: where bytes for the socket go (negotiation, answers, escaped data).
+    explicit TelnetSession(std::vector<std::uint8_t>& wire);
+    ~TelnetSession();
+    TelnetSession(const TelnetSession&) = delete;
+    TelnetSession& operator=(const TelnetSession&) = delete;
+
+    // Our side of the negotiation, sent once when the caller is connected.
+    void Start();
+    // Bytes from the socket: the caller's data is appended to data; answers go to the wire.
+    void Receive(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& data);
+    // The door's bytes, escaped for the wire.
+    void Send(const std::uint8_t* bytes, std::size_t size);
+    // The protocol state cannot go on (the connection should count as lost).
+    bool Failed() const { return failed_; }
+
+private:
+    static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+    void Handle(const telnet_event_t& event);
+    void AcceptData(const std::uint8_t* bytes, std::size_t size);
+
+    telnet_t* telnet_ = nullptr;
+    std::vector<std::uint8_t>& wire_;
+    std::vector<std::uint8_t>* data_ = nullptr;
+    bool callerBinary_ = false;  // the caller agreed to send in binary mode
+    bool afterCr_ = false;
+    bool failed_ = false;
+};
