@@ -1,5 +1,7 @@
 #include "platform/telnet_session.h"
 
+#include <cstddef>
+// libtelnet.h uses size_t without declaring it.
 #include <libtelnet.h>
 
 #include <array>

@@ -1,0 +1,149 @@
+#include "runtime/startup.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/exit_procedures.h"
+#include "platform/keyboard.h"
+#include "platform/parameters.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "support/door_test.h"
+#include "support/scripted_fossil.h"
+
+namespace {
+std::string DoorSys(const std::string& port, const std::string& speed, const std::string& name,
+                    const std::string& graphics) {
+    std::vector<std::string> lines(20, "");
+    lines[0] = port;
+    lines[4] = speed;
+    lines[9] = name;
+    lines[14] = "30";
+    lines[18] = "45";
+    lines[19] = graphics;
+    std::string file;
+    for (const std::string& line : lines) file += line + "\r\n";
+    return file;
+}
+
+std::string Screen() {
+    std::string rows;
+    for (int r = 1; r <= 25; ++r) rows += ScreenRowText(r) + "\n";
+    return rows;
+}
+
+std::vector<int> Functions() {
+    std::vector<int> functions;
+    for (const RegisterRecord& r : Fossil().calls)
+        if (r.ah() != 0x03 && r.ah() != 0x01) functions.push_back(r.ah() << 8 | r.dx);
+    return functions;
+}
+
+int previousExitProcRuns = 0;
+void PreviousExitProc() { ++previousExitProcRuns; }
+
+struct StartUpTest : DoorTest {
+    void SetUp() override {
+        DoorTest::SetUp();
+        InstallScriptedFossil();
+        previousExitProcRuns = 0;
+    }
+    int Start() {
+        return RunAsProgram([] {
+            StartUp("tolvane.ctl");
+            EndProgram(42);
+        });
+    }
+};
+
+TEST_F(StartUpTest, ARemoteCallerOnComTwoIsOpenedThroughTheFossilAndClosedAtTheEnd) {
+    WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+    WriteTestFile("DOOR.SYS", DoorSys("COM2:", "38400", "Ann Marie Delacroix-Featherstonehaugh", "RIP"));
+    SetExitProc(&PreviousExitProc);
+    EXPECT_EQ(Start(), 42);
+
+    // De-initialise FOSSIL port 0, initialise port 1, 38400 set as 19200; at the end flush and close.
+    EXPECT_EQ(Functions(), (std::vector<int>{0x0500, 0x0401, 0x0001, 0x0801, 0x0501}));
+    EXPECT_EQ(Fossil().calls[2].al(), 0x03);
+    EXPECT_EQ(door.userFirstName, "ANN");
+    EXPECT_EQ(door.userLastName, "MARIEDELACROIX-FEATHERSTONEHAU") << "upper case, cut to 30";
+    EXPECT_EQ(door.graphicsMode, 5);
+    EXPECT_EQ(Fossil().sent.find("\x1b[!"), std::string::npos) << "a caller known to be RIP is not probed";
+    EXPECT_NE(Screen().find("De-initializing fossil."), std::string::npos);
+    EXPECT_EQ(previousExitProcRuns, 1) << "the exit handler hands on to the procedure before it";
+    EXPECT_EQ(CurrentWindow().bottom, 24);
+    EXPECT_FALSE(CursorHidden());
+}
+
+TEST_F(StartUpTest, ALockedSpeedWinsOverTheDropFile) {
+    WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nLOCKBAUD 9600\r\n");
+    WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", "RIP"));
+    SetProgramParameters({"/B2400"});
+    Start();
+    EXPECT_EQ(Fossil().calls[2].ah(), 0x00);
+    EXPECT_EQ(Fossil().calls[2].al(), 0xA3) << "the command line's 2400 over LOCKBAUD 9600";
+}
+
+TEST_F(StartUpTest, AFossilThatDoesNotAnswerIsReportedAndTheDoorGoesOn) {
+    WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+    WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", "RIP"));
+    Fossil().answerSignature = false;
+    const std::uint64_t before = MonotonicMs();
+    EXPECT_EQ(Start(), 42);
+    EXPECT_NE(Screen().find("Fossil was not initialized properly! You should change to INTERNAL\n"
+                            "communications routines."),
+              std::string::npos)
+        << Screen();
+    EXPECT_GE(MonotonicMs() - before, 1500u);
+}
+
+TEST_F(StartUpTest, AnAnsiCallerStartsInTheStatusColoursAndIsProbedForRip) {
+    WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+    WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", "GR"));
+    Start();
+    EXPECT_EQ(Fossil().sent, "\x1b[! \r\n\x1b[44m");
+    EXPECT_EQ(door.graphicsMode, 3);
+    EXPECT_EQ(door.currentForeground, 7);
+    EXPECT_EQ(door.currentBackground, 1);
+}
+
+TEST_F(StartUpTest, TheRipSwitchSkipsTheProbe) {
+    WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+    WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", "GR"));
+    SetProgramParameters({"/r"});
+    Start();
+    EXPECT_EQ(door.graphicsMode, 5);
+    EXPECT_EQ(Fossil().sent, "");
+}
+
+TEST_F(StartUpTest, TheLocalLogonOpensNoLineAndSaysNothingAboutAFossil) {
+    WriteTestFile("tolvane.ctl", "BBSTYPE LOCAL\r\nFOSSIL\r\n");
+    SetProgramParameters({"3"});
+    KeyboardPushText("bob smith\r");
+    Start();
+    EXPECT_TRUE(Fossil().calls.empty());
+    EXPECT_EQ(Screen().find("ossil"), std::string::npos) << Screen();
+    EXPECT_EQ(door.userFirstName, "BOB");
+    EXPECT_EQ(door.nodeNumber, 3);
+    EXPECT_EQ(door.minutesAllowed, 120);
+    EXPECT_FALSE(door.lineOpened);
+}
+
+TEST_F(StartUpTest, AMissingControlFileEndsTheDoorWithTheScreenRestored) {
+    SetTextMode(textModeMono);
+    SetCursorShape(0x20, 0x00);
+    EXPECT_EQ(Start(), 1);
+    EXPECT_NE(Screen().find("ERROR: Configuration file, tolvane.ctl, is missing!"), std::string::npos) << Screen();
+    EXPECT_EQ(currentTextMode(), textModeMono);
+    EXPECT_FALSE(CursorHidden()) << "the exit handler restores the cursor";
+    EXPECT_TRUE(Fossil().calls.empty());
+}
+
+TEST_F(StartUpTest, ADropFileNodeOfZeroLeavesNodeOne) {
+    WriteTestFile("tolvane.ctl", "BBSTYPE SYSOP\r\n");
+    SetProgramParameters({"/N0"});
+    Start();
+    EXPECT_EQ(door.nodeNumber, 1);
+}
+}  // namespace
