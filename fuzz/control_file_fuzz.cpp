@@ -18,12 +18,8 @@ void ReadAndCheck() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    EnterFuzzScratchDirectory();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const InScratchDirectory here;
     FreshDoor(deadlineMs);
     WriteFuzzFile("tolvane.ctl", std::string_view(reinterpret_cast<const char*>(data), size));
     FUZZ_CHECK(RunBounded(&ReadAndCheck) == 0);

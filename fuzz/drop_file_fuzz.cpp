@@ -36,12 +36,8 @@ void ReadAndCheck() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    EnterFuzzScratchDirectory();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const InScratchDirectory here;
     if (size == 0) return 0;
     FreshDoor(deadlineMs);
     door.boardType = static_cast<std::uint8_t>(data[0] % dropFileNames.size());
