@@ -163,8 +163,16 @@ void PtySysop::Type(std::string_view bytes) {
     }
 }
 
+void PtySysop::CloseTerminal() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
 void PtySysop::Pump(int timeoutMs) {
-    if (master_ < 0) return;
+    if (master_ < 0) {
+        ::poll(nullptr, 0, timeoutMs);  // nothing can arrive; a wait still takes its time
+        return;
+    }
     pollfd fd{master_, POLLIN, 0};
     if (::poll(&fd, 1, timeoutMs) <= 0 || (fd.revents & POLLIN) == 0) return;
     char buffer[readChunkBytes];

@@ -46,6 +46,9 @@ public:
     pid_t Pid() const { return pid_; }
 
     void Type(std::string_view bytes);
+    // The terminal goes away, as when its window is closed: the master side is closed and the
+    // program's session gets a hang-up. The screen keeps what was drawn until then.
+    void CloseTerminal();
 
     // The UTF-8 text appears anywhere on the screen (within one row).
     bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = ptyDefaultTimeout);

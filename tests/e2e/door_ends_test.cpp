@@ -1,0 +1,333 @@
+// The real door ended from outside, as it happens on a board: the caller hanging up at every
+// stage, a caller who stops reading, the BBS's signals, a pipe or a tty that goes away. Each end
+// must come through the exit handler within a bounded time, with exit code 0, the sysop's
+// terminal as it was, and nothing of the door left running.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/door_process.h"
+#include "support/pty_sysop.h"
+
+namespace {
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto startWithin = 10s;
+constexpr auto endWithin = 10s;
+// A caller who takes nothing counts as gone after 10 s (hostLineStallMs); the page rings 18 s.
+constexpr auto slowEndWithin = 40s;
+constexpr std::string_view ripQuery = "\x1b[!";
+constexpr std::string_view ripReply = "RIPSCRIP015400";
+constexpr std::string_view prompt = "Press any key to continue: ";
+constexpr std::size_t bigScreenBytes = 256 * 1024;
+
+std::string SourceFile(const std::string& relative) {
+    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A board's door directory: the control file, a DOOR.SYS for a caller on COM1 and the screens.
+struct Board {
+    enum Caller { ansiCaller, ripCaller };
+    enum Driver { fossil, internalUart };
+
+    ScratchDirectory directory;
+
+    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) {
+        directory.Write("tolvane.ctl", driver == fossil ? "BBSTYPE DOORSYS\r\nFOSSIL\r\n" : "BBSTYPE DOORSYS\r\n");
+        const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller", "Oslo",
+                                 "", "", "", "100", "1", "", "", "60", caller == ripCaller ? "RIP" : "GR"};
+        std::string doorSys;
+        for (const char* line : lines) doorSys += std::string(line) + "\r\n";
+        directory.Write("DOOR.SYS", doorSys);
+        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
+            directory.Write(screen, SourceFile(std::string("demo/") + screen));
+        // One long line: the display never stops at its more-prompt.
+        if (bigMenu) directory.Write("tolvane.rip", std::string(bigScreenBytes, 'R'));
+    }
+    const std::string& Path() const { return directory.Path(); }
+};
+
+PtySysopOptions DoorAt(const Board& board, const std::string& line, std::vector<int> inherited = {}) {
+    return {{TOLVANE_BINARY}, {"TOLVANE_COM1=" + line}, board.Path(), std::move(inherited)};
+}
+
+int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// The caller's end of the line (a socket, or the master of the caller's tty): what arrived, read
+// while the sysop's terminal is kept drained so that the door never waits on it.
+struct CallerEnd {
+    int fd = -1;
+    std::string received;
+
+    explicit CallerEnd(int descriptor) : fd(descriptor) {}
+    ~CallerEnd() { HangUp(); }
+    void HangUp() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    void Send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n <= 0) return;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    // Reads until done() holds, the door ends or the time is up.
+    template <typename Done>
+    bool ReadUntil(Done done, PtySysop& sysop, Clock::duration timeout = startWithin) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (!done() && MsLeft(deadline) > 0 && !sysop.Exited()) {
+            pollfd line{fd, POLLIN, 0};
+            if (::poll(&line, 1, 10) == 1) {
+                char buffer[65536];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            sysop.Pump(0);
+            sysop.WaitForExit(0ms);  // notices an end
+        }
+        return done();
+    }
+    bool WaitFor(std::string_view text, PtySysop& sysop, Clock::duration timeout = startWithin) {
+        return ReadUntil([&] { return received.find(text) != std::string::npos; }, sysop, timeout);
+    }
+};
+
+// One end of a socket pair for the caller; the other is what the BBS hands the door.
+struct SocketLine {
+    int doorEnd = -1;
+    int callerEnd = -1;
+    explicit SocketLine(int doorSendBuffer = 0) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+        doorEnd = ends[0];
+        callerEnd = ends[1];
+        if (doorSendBuffer > 0) ::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &doorSendBuffer, sizeof doorSendBuffer);
+    }
+    ~SocketLine() { CloseDoorEndHere(); }
+    // Once the door holds its end, only the door's copy may keep the line open.
+    void CloseDoorEndHere() {
+        if (doorEnd >= 0) ::close(doorEnd);
+        doorEnd = -1;
+    }
+    std::string Variable() const { return "fd:" + std::to_string(doorEnd); }
+};
+
+// The door's end of the line was closed: the caller reads the end of the stream.
+bool LineClosed(int callerFd) {
+    const Clock::time_point deadline = Clock::now() + endWithin;
+    while (MsLeft(deadline) > 0) {
+        pollfd line{callerFd, POLLIN, 0};
+        if (::poll(&line, 1, MsLeft(deadline)) != 1) return false;
+        char buffer[65536];
+        const ssize_t n = ::read(callerFd, buffer, sizeof buffer);
+        if (n <= 0) return true;
+    }
+    return false;
+}
+
+bool NoProcessOfTheDoorLeft(pid_t pid) { return ::kill(-pid, 0) != 0 && errno == ESRCH; }
+
+// An orderly end: exit code 0 (a signal's default action or a crash gives another), the sysop's
+// terminal as it was, nothing left running.
+void ExpectOrderlyEnd(PtySysop& sysop, Clock::duration within = endWithin) {
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(sysop.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(within)))
+        << "the door did not end\n" << sysop.ScreenText();
+    EXPECT_EQ(sysop.ExitCode(), 0) << sysop.ScreenText();
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    EXPECT_FALSE(sysop.AlternateScreen());
+    EXPECT_TRUE(sysop.CursorVisible());
+    EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
+    EXPECT_LT(Clock::now() - start, within);
+}
+
+enum class Stage { ripProbe, screenFile, page, chat };
+struct HangUpCase {
+    const char* name;
+    Stage stage;
+};
+constexpr HangUpCase hangUpCases[] = {
+    {"DuringTheRipProbe", Stage::ripProbe},
+    {"DuringAScreenFile", Stage::screenFile},
+    {"DuringThePage", Stage::page},
+    {"DuringTheChat", Stage::chat},
+};
+
+class CallerHangsUp : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
+    const Stage stage = GetParam().stage;
+    const Board board(stage == Stage::ripProbe ? Board::ansiCaller : Board::ripCaller, Board::fossil,
+                      stage == Stage::screenFile);
+    SocketLine line;
+    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    const std::string menu = SourceFile("demo/tolvane.rip");
+    const std::string paging = SourceFile("demo/page.rip");
+
+    switch (stage) {
+        case Stage::ripProbe: ASSERT_TRUE(caller.WaitFor(ripQuery, sysop)); break;
+        case Stage::screenFile:
+            ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }, sysop));
+            break;
+        case Stage::page:
+            ASSERT_TRUE(caller.WaitFor(menu, sysop));
+            caller.Send("p");
+            ASSERT_TRUE(caller.WaitFor(paging, sysop));
+            break;
+        case Stage::chat:
+            ASSERT_TRUE(caller.WaitFor(menu, sysop));
+            caller.Send("p");
+            ASSERT_TRUE(caller.WaitFor(paging, sysop));
+            sysop.Type(" ");  // the sysop answers the page
+            // The chat screen, then the cleared screen of the chat.
+            ASSERT_TRUE(caller.ReadUntil(
+                [&] {
+                    for (const char* chat : {"demo/tv0.rip", "demo/tv1.rip", "demo/tv2.rip"})
+                        if (caller.received.find(SourceFile(chat) + "\x1b[2J") != std::string::npos) return true;
+                    return false;
+                },
+                sysop, slowEndWithin))
+                << "no chat";
+            caller.Send("hello\r");
+            ASSERT_TRUE(caller.WaitFor("hello\r\n", sysop));
+            break;
+    }
+    caller.HangUp();
+    // The page does not look at the line while the speaker rings.
+    ExpectOrderlyEnd(sysop, stage == Stage::page ? slowEndWithin : endWithin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CallerHangsUp, ::testing::ValuesIn(hangUpCases),
+                         [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
+
+class CallerStopsReading : public ::testing::TestWithParam<Board::Driver> {};
+
+TEST_P(CallerStopsReading, AndCountsAsGoneOnceNothingMoves) {
+    const Board board(Board::ripCaller, GetParam(), true);
+    SocketLine line(4096);
+    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    // Nothing is read from the line at all; the screen file fills every queue on the way.
+    ExpectOrderlyEnd(sysop, slowEndWithin);
+    EXPECT_TRUE(LineClosed(caller.fd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CallerStopsReading, ::testing::Values(Board::fossil, Board::internalUart),
+                         [](const ::testing::TestParamInfo<Board::Driver>& info) {
+                             return std::string(info.param == Board::fossil ? "Fossil" : "InternalUart");
+                         });
+
+class BoardSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(BoardSignals, EndTheDoorWaitingForAKey) {
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // a terminal that does not answer the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_EQ(::kill(sysop.Pid(), GetParam()), 0);
+    ExpectOrderlyEnd(sysop);
+    EXPECT_TRUE(LineClosed(caller.fd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::Values(SIGHUP, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
+                         });
+
+TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
+    const Board board(Board::ansiCaller);
+    int master = -1, slave = -1;
+    char slaveName[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+    ::close(slave);  // the door opens the device by its name, as a serial port
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    PtySysop sysop(DoorAt(board, slaveName));
+    ASSERT_TRUE(sysop.Started());
+    CallerEnd caller(master);
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    caller.HangUp();  // the modem's side is gone: the tty hangs up
+    ExpectOrderlyEnd(sysop);
+}
+
+TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    sysop.CloseTerminal();  // the sysop's window is closed: the session gets a hang-up
+    ASSERT_TRUE(sysop.WaitForExit(endWithin));
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
+    EXPECT_TRUE(LineClosed(caller.fd));
+}
+
+// A caller on the door's standard input and output that closes its end of the output pipe while
+// a screen file is on its way: the write fails, as a dropped carrier, instead of killing the door.
+TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
+    const Board board(Board::ripCaller, Board::fossil, true);
+    int toDoor[2], fromDoor[2];
+    ASSERT_EQ(::pipe2(toDoor, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromDoor, O_CLOEXEC), 0);
+    DoorProcess door;
+    DoorLaunch launch{board.Path(), {}, {{"TOLVANE_COM1", "stdio"}}};
+    launch.standardInput = toDoor[0];
+    launch.standardOutput = fromDoor[1];
+    ASSERT_TRUE(door.Start(launch));
+    ::close(toDoor[0]);
+    ::close(fromDoor[1]);
+
+    std::string received;
+    const Clock::time_point deadline = Clock::now() + startWithin;
+    while (received.size() < 4096 && MsLeft(deadline) > 0) {
+        pollfd out{fromDoor[0], POLLIN, 0};
+        if (::poll(&out, 1, MsLeft(deadline)) != 1) break;
+        char buffer[4096];
+        const ssize_t n = ::read(fromDoor[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_GE(received.size(), 4096u) << "the screen file never came";
+    ::close(fromDoor[0]);
+
+    int exitCode = -1;
+    ASSERT_TRUE(door.WaitForExit(static_cast<int>(std::chrono::milliseconds(endWithin).count()), exitCode));
+    EXPECT_EQ(exitCode, 0) << "not killed by SIGPIPE";
+    EXPECT_TRUE(door.NothingLeftBehind());
+    ::close(toDoor[1]);
+}
+}  // namespace
