@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/serial_cards.h"
+
 namespace {
 constexpr std::string_view telnetSuffix = ",telnet";
 
@@ -32,8 +34,10 @@ bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSpec& spec)
 }
 }  // namespace
 
-bool ParseHostLineSpec(std::string_view text, HostLineSpec& spec, std::string& error) {
+bool ParseHostLineSpec(std::string_view value, HostLineSpec& spec, std::string& error) {
     spec = HostLineSpec{};
+    const std::string line = WithoutCardJumpers(value);  // the card's own options, not the line's
+    std::string_view text = line;
     if (text.empty()) return true;  // unset
     if (text.size() > telnetSuffix.size() && text.ends_with(telnetSuffix)) {
         spec.telnet = true;

@@ -233,6 +233,7 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
 }
 
 void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
+    const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
     switch (offset) {
         case reg::transmitHolding:
             if (LatchOpen(u)) {
@@ -266,6 +267,9 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
         default: break;  // FIFO control, and the status registers' factory-test writes
     }
     Recompute(u);
+    // Last, with the chip consistent: a modem may take its time to answer.
+    const std::uint8_t terminalReady = u.mcr & mcr::dataTerminalReady;
+    if (terminalReady != terminalReadyBefore && u.farSide != nullptr) u.farSide->SetTerminalReady(terminalReady != 0);
 }
 
 std::uint8_t ReadPort(void* context, std::uint16_t offset) { return ReadRegister(*static_cast<Uart*>(context), offset); }
