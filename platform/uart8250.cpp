@@ -70,6 +70,7 @@ constexpr std::uint8_t carrierDetect = 0x80;
 }  // namespace msr
 
 constexpr std::uint32_t divisorClockHz = 115200;  // 1.8432 MHz crystal / 16
+constexpr std::uint32_t divisorZeroMeans = 0x10000;
 // The chip's reset leaves the divisor alone; this machine's BIOS left 9600 bps behind.
 constexpr std::uint16_t powerOnDivisor = 12;
 constexpr std::uint64_t backlogCharacters = 16;
@@ -127,7 +128,7 @@ void Recompute(Uart& u) {
     SetIrqLine(u.irq, u.sourceBit, high);
 }
 
-std::uint32_t EffectiveDivisor(const Uart& u) { return u.divisor == 0 ? 0x10000u : u.divisor; }
+std::uint32_t EffectiveDivisor(const Uart& u) { return u.divisor == 0 ? divisorZeroMeans : u.divisor; }
 
 std::uint64_t CharacterUs(const Uart& u) {
     const std::uint64_t bits = 1 + 5 + (u.lcr & lcr::wordLengthMask) + ((u.lcr & lcr::parityEnable) ? 1 : 0) +
