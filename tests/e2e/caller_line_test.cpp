@@ -90,6 +90,15 @@ struct Caller {
         if (fd >= 0) close(fd);
         fd = -1;
     }
+    // The client's own wishes before anything else, as real clients send them.
+    void StartTelnet() {
+        telnet = std::make_unique<TelnetTestClient>(TelnetTestClient::binaryClient.data());
+        telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
+        telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_TTYPE);
+        telnet->Negotiate(TELNET_DO, TELNET_TELOPT_SGA);
+        telnet->Command(TELNET_NOP);
+        Send(telnet->TakeWire());
+    }
     void Send(const std::string& bytes) {
         for (std::size_t sent = 0; sent < bytes.size();) {
             const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -148,13 +157,7 @@ TEST(CallerLine, TelnetCallerOnAListeningPortGetsTheExplanationAndEndsTheDoorWit
     Caller caller;
     caller.fd = CallDoor(port, door);
     ASSERT_GE(caller.fd, 0) << "the door never listened";
-    caller.telnet = std::make_unique<TelnetTestClient>(TelnetTestClient::binaryClient.data());
-    // The client's own wishes before anything else, as real clients send them.
-    caller.telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
-    caller.telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_TTYPE);
-    caller.telnet->Negotiate(TELNET_DO, TELNET_TELOPT_SGA);
-    caller.telnet->Command(TELNET_NOP);
-    caller.Send(caller.telnet->TakeWire());
+    caller.StartTelnet();
 
     ASSERT_TRUE(caller.WaitFor(prompt, door)) << caller.screen.Row(0);
     ExpectExplanationInLightCyan(caller.screen);
@@ -221,6 +224,35 @@ TEST_P(RawCallerLine, CallerHangingUpEndsTheDoorAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, RawCallerLine, ::testing::ValuesIn(rawLines),
                          [](const ::testing::TestParamInfo<RawLine>& info) { return std::string(info.param.name); });
+
+// The door's own UART driver instead of the FOSSIL driver, on a card jumpered to IRQ 5 that the
+// control file names too: the same caller, the same screens, and a hang-up ends the door.
+TEST(CallerLine, InternalDriverServesATelnetCallerOnAJumperedCard) {
+    for (const bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "caller hangs up" : "caller presses a key");
+        ScratchDirectory directory;
+        directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n");
+        directory.Write("DOOR.SYS", DoorSys());
+        const int port = FreeLoopbackPort();
+        DoorProcess door;
+        const std::string line = "listen:" + std::to_string(port) + ",telnet,irq=5";
+        ASSERT_TRUE(door.Start({directory.Path(), {}, {{"TOLVANE_COM1", line}}}));
+        Caller caller;
+        caller.fd = CallDoor(port, door);
+        ASSERT_GE(caller.fd, 0) << "the door never listened";
+        caller.StartTelnet();
+        ASSERT_TRUE(caller.WaitFor(prompt, door)) << caller.screen.Row(0);
+        ExpectExplanationInLightCyan(caller.screen);
+        if (hangUp)
+            caller.HangUp();
+        else
+            caller.Type("x");
+        int exitCode = -1;
+        ASSERT_TRUE(door.WaitForExit(endMs, exitCode));
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_TRUE(door.NothingLeftBehind());
+    }
+}
 
 TEST(CallerLine, UnsetPortEndsTheDoorAsOnALostCarrier) {
     ScratchDirectory directory;
