@@ -147,27 +147,48 @@ void ExpectExplanationInLightCyan(const CallerScreen& screen) {
     }
 }
 
+// A telnet caller on a listening port, served by the FOSSIL driver or by the door's own UART
+// driver on a card jumpered to IRQ 5 that the control file names too.
 TEST(CallerLine, TelnetCallerOnAListeningPortGetsTheExplanationAndEndsTheDoorWithAKey) {
-    ScratchDirectory directory;
-    WriteBoardFiles(directory);
-    const int port = FreeLoopbackPort();
-    DoorProcess door;
-    ASSERT_TRUE(door.Start({directory.Path(), {}, {{"TOLVANE_COM1", "listen:" + std::to_string(port) + ",telnet"}}}));
+    struct Row {
+        const char* name;
+        const char* controlFile;
+        const char* lineOptions;
+        bool hangUp;  // else a key ends the door
+    };
+    constexpr Row rows[] = {
+        {"FOSSIL", "BBSTYPE DOORSYS\r\nFOSSIL\r\n", ",telnet", false},
+        {"internal UART", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n", ",telnet,irq=5", false},
+        {"internal UART, caller hangs up", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n", ",telnet,irq=5", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchDirectory directory;
+        directory.Write("tolvane.ctl", row.controlFile);
+        directory.Write("DOOR.SYS", DoorSys());
+        const int port = FreeLoopbackPort();
+        DoorProcess door;
+        const std::string line = "listen:" + std::to_string(port) + row.lineOptions;
+        ASSERT_TRUE(door.Start({directory.Path(), {}, {{"TOLVANE_COM1", line}}}));
 
-    Caller caller;
-    caller.fd = CallDoor(port, door);
-    ASSERT_GE(caller.fd, 0) << "the door never listened";
-    caller.StartTelnet();
+        Caller caller;
+        caller.fd = CallDoor(port, door);
+        ASSERT_GE(caller.fd, 0) << "the door never listened";
+        caller.StartTelnet();
 
-    ASSERT_TRUE(caller.WaitFor(prompt, door)) << caller.screen.Row(0);
-    ExpectExplanationInLightCyan(caller.screen);
-    EXPECT_TRUE(door.Running()) << "no telnet byte reached the door as a key";
+        ASSERT_TRUE(caller.WaitFor(prompt, door)) << caller.screen.Row(0);
+        ExpectExplanationInLightCyan(caller.screen);
+        EXPECT_TRUE(door.Running()) << "no telnet byte reached the door as a key";
 
-    caller.Type("x");
-    int exitCode = -1;
-    ASSERT_TRUE(door.WaitForExit(endMs, exitCode));
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(door.NothingLeftBehind());
+        if (row.hangUp)
+            caller.HangUp();
+        else
+            caller.Type("x");
+        int exitCode = -1;
+        ASSERT_TRUE(door.WaitForExit(endMs, exitCode));
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_TRUE(door.NothingLeftBehind());
+    }
 }
 
 struct RawLine {
@@ -224,35 +245,6 @@ TEST_P(RawCallerLine, CallerHangingUpEndsTheDoorAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, RawCallerLine, ::testing::ValuesIn(rawLines),
                          [](const ::testing::TestParamInfo<RawLine>& info) { return std::string(info.param.name); });
-
-// The door's own UART driver instead of the FOSSIL driver, on a card jumpered to IRQ 5 that the
-// control file names too: the same caller, the same screens, and a hang-up ends the door.
-TEST(CallerLine, InternalDriverServesATelnetCallerOnAJumperedCard) {
-    for (const bool hangUp : {false, true}) {
-        SCOPED_TRACE(hangUp ? "caller hangs up" : "caller presses a key");
-        ScratchDirectory directory;
-        directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n");
-        directory.Write("DOOR.SYS", DoorSys());
-        const int port = FreeLoopbackPort();
-        DoorProcess door;
-        const std::string line = "listen:" + std::to_string(port) + ",telnet,irq=5";
-        ASSERT_TRUE(door.Start({directory.Path(), {}, {{"TOLVANE_COM1", line}}}));
-        Caller caller;
-        caller.fd = CallDoor(port, door);
-        ASSERT_GE(caller.fd, 0) << "the door never listened";
-        caller.StartTelnet();
-        ASSERT_TRUE(caller.WaitFor(prompt, door)) << caller.screen.Row(0);
-        ExpectExplanationInLightCyan(caller.screen);
-        if (hangUp)
-            caller.HangUp();
-        else
-            caller.Type("x");
-        int exitCode = -1;
-        ASSERT_TRUE(door.WaitForExit(endMs, exitCode));
-        EXPECT_EQ(exitCode, 0);
-        EXPECT_TRUE(door.NothingLeftBehind());
-    }
-}
 
 TEST(CallerLine, UnsetPortEndsTheDoorAsOnALostCarrier) {
     ScratchDirectory directory;
