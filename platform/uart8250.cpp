@@ -10,11 +10,10 @@
 
 namespace {
 namespace reg {
-constexpr std::uint16_t receiveBuffer = 0;    // read, latch closed
-constexpr std::uint16_t transmitHolding = 0;  // write, latch closed
-constexpr std::uint16_t divisorLow = 0;       // latch open
-constexpr std::uint16_t interruptEnable = 1;  // latch closed
-constexpr std::uint16_t divisorHigh = 1;      // latch open
+// With the divisor latch open, offsets 0 and 1 are the divisor's low and high bytes.
+constexpr std::uint16_t receiveBuffer = 0;    // read
+constexpr std::uint16_t transmitHolding = 0;  // write
+constexpr std::uint16_t interruptEnable = 1;
 constexpr std::uint16_t interruptId = 2;      // read; writes are the FIFO control of later chips
 constexpr std::uint16_t lineControl = 3;
 constexpr std::uint16_t modemControl = 4;

@@ -14,7 +14,7 @@ namespace {
 // Datasheet register offsets and values, written out here on purpose: the chip is checked against
 // the datasheet, not against its own constants.
 constexpr std::uint16_t com1 = 0x3F8;
-constexpr std::uint16_t rbr = 0, ier = 1, iir = 2, lcr = 3, mcr = 4, lsr = 5, msr = 6, scr = 7;
+constexpr std::uint16_t rbr = 0, ier = 1, iir = 2, lcr = 3, mcr = 4, lsr = 5, msr = 6;
 constexpr std::uint16_t picCommand = 0x20;
 
 std::uint8_t In(std::uint16_t offset) { return inb(static_cast<std::uint16_t>(com1 + offset)); }
