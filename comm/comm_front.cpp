@@ -3,6 +3,7 @@
 #include "comm/fossil.h"
 #include "comm/uart_driver.h"
 #include "platform/exit_procedures.h"
+#include "platform/machine.h"
 
 namespace {
 constexpr std::uint16_t defaultRingSize = 2048;
@@ -67,6 +68,7 @@ void CommSendChar(std::uint8_t ch) {
     }
     while (UartCtsLow(front.activePort) || UartTransmitterBusy(front.activePort)) {
         if (!CommCarrier()) EndProgram(0);
+        MachineIdle();  // the wait costs no CPU, and a virtual clock moves on
     }
     UartWriteChar(front.activePort, ch);
 }

@@ -1,28 +1,506 @@
 #include "comm/uart_driver.h"
 
-// Until the interrupt-driven driver is in, the internal path is a port with no device: it never
-// opens, so it has no carrier and moves no characters.
+#include "platform/clock.h"
+#include "platform/heap.h"
+#include "platform/interrupts.h"
+#include "platform/io_ports.h"
+#include "platform/machine.h"
+
 namespace {
-std::array<std::uint16_t, 4> portBase{};
-std::array<std::uint8_t, 4> portIrq{};
+// Register offsets from the port's base address.
+namespace reg {
+constexpr std::uint16_t data = 0;  // receive buffer / transmit holding; divisor low with the latch open
+constexpr std::uint16_t interruptEnable = 1;  // divisor high with the latch open
+constexpr std::uint16_t interruptId = 2;
+constexpr std::uint16_t lineControl = 3;
+constexpr std::uint16_t modemControl = 4;
+constexpr std::uint16_t lineStatus = 5;
+constexpr std::uint16_t modemStatus = 6;
+}  // namespace reg
+
+namespace ier {
+constexpr std::uint8_t receivedData = 0x01;
+constexpr std::uint8_t transmitterEmpty = 0x02;
+constexpr std::uint8_t receiverLineStatus = 0x04;
+constexpr std::uint8_t modemStatus = 0x08;
+}  // namespace ier
+
+namespace iir {
+constexpr std::uint8_t noInterruptPending = 0x01;
+constexpr std::uint8_t receiverLineStatus = 6;
+constexpr std::uint8_t receivedData = 4;
+constexpr std::uint8_t transmitterEmpty = 2;
+constexpr std::uint8_t modemStatus = 0;
+// A chip whose FIFOs an earlier program left on sets the upper bits (0xC0) and reports a receive
+// time-out as 0x0C: the low identification bits still name the condition to handle.
+constexpr std::uint8_t conditionMask = 0x06;
+}  // namespace iir
+
+namespace lcr {
+constexpr std::uint8_t divisorLatchAccess = 0x80;
+constexpr std::uint8_t twoStopBits = 0x04;
+}  // namespace lcr
+
+namespace mcr {
+constexpr std::uint8_t dataTerminalReady = 0x01;
+constexpr std::uint8_t requestToSend = 0x02;
+constexpr std::uint8_t out2 = 0x08;  // gates the UART's interrupt line
+}  // namespace mcr
+
+namespace lsr {
+constexpr std::uint8_t transmitterHoldingEmpty = 0x20;
+}  // namespace lsr
+
+namespace msr {
+constexpr std::uint8_t clearToSend = 0x10;
+constexpr std::uint8_t carrierDetect = 0x80;
+}  // namespace msr
+
+namespace pic {
+constexpr std::uint16_t masterCommand = 0x20;
+constexpr std::uint16_t masterMask = 0x21;
+constexpr std::uint16_t slaveCommand = 0xA0;
+constexpr std::uint16_t slaveMask = 0xA1;
+constexpr std::uint8_t cascadeLine = 0x04;  // the slave on master line 2
+constexpr std::uint8_t endOfInterrupt = 0x20;
+constexpr std::uint8_t masterVectorBase = 0x08;
+constexpr std::uint8_t slaveVectorBase = 0x70;
+constexpr std::uint8_t lastMasterIrq = 7;
+constexpr std::uint8_t irqCount = 16;
+}  // namespace pic
+
+constexpr std::uint8_t openInterrupts = ier::receivedData | ier::receiverLineStatus | ier::modemStatus;
+constexpr std::uint8_t lineOn = mcr::dataTerminalReady | mcr::requestToSend | mcr::out2;
+
+constexpr std::int32_t lowestRate = 300;
+constexpr std::int32_t highestRate = 115200;
+constexpr std::int32_t divisorClock = 115200;
+
+struct ParityBits {
+    char letter;
+    std::uint8_t bits;
+};
+constexpr std::array<ParityBits, 5> parityTable = {{{'N', 0x00}, {'E', 0x18}, {'O', 0x08}, {'M', 0x28}, {'S', 0x38}}};
+static_assert(parityTable.size() == 5);
+
+// With no transmitter interrupt for this long (a wrong IRQ in the port table, say), the waits for
+// the transmit ring give up: a stalled ring must not hang the door.
+constexpr std::uint64_t transmitStallUs = 2'000'000;
+// Conditions beyond the rings' worth in one entry mean a chip that never stops reporting.
+constexpr std::uint16_t extraConditionsPerEntry = 64;
+
+struct Ring {
+    std::uint8_t* buffer = nullptr;
+    std::uint16_t size = 0;
+    std::uint16_t head = 0;  // slot written last
+    std::uint16_t tail = 0;  // slot read last
+    bool empty = true;
+    bool full = false;
+};
+
+struct UartPort {
+    bool isOpen = false;
+    Ring receive;
+    Ring transmit;
+    bool transmitStalled = false;  // the last wait for room gave up; later ones do not wait again
+};
+
+std::array<UartPort, uartPortCount> ports;
+std::array<std::uint16_t, uartPortCount> portBase{};
+std::array<std::uint8_t, uartPortCount> portIrq{};
+std::uint8_t savedIer = 0;
+std::array<InterruptVector, pic::irqCount> savedVectors{};
+bool lastOpenOnSlave = false;
+
+char UpperCase(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter; }
+
+bool ValidPort(std::uint8_t port) { return port >= 1 && port <= uartPortCount; }
+std::size_t Index(std::uint8_t port) { return static_cast<std::size_t>(port - 1); }
+UartPort* OpenPort(std::uint8_t port) {
+    if (!ValidPort(port) || !ports[Index(port)].isOpen) return nullptr;
+    return &ports[Index(port)];
+}
+std::uint16_t Register(std::size_t index, std::uint16_t offset) {
+    return static_cast<std::uint16_t>(portBase[index] + offset);
+}
+
+bool OnSlave(std::uint8_t irq) { return irq > pic::lastMasterIrq; }
+std::uint8_t VectorOf(std::uint8_t irq) {
+    return static_cast<std::uint8_t>(OnSlave(irq) ? pic::slaveVectorBase + (irq - 8) : pic::masterVectorBase + irq);
+}
+std::uint8_t MaskBit(std::uint8_t irq) { return static_cast<std::uint8_t>(1u << (irq & 7)); }
+
+// cli with the old flag kept, and its popf.
+bool DisableKeeping() {
+    const bool wasEnabled = InterruptsEnabled();
+    DisableInterrupts();
+    return wasEnabled;
+}
+void Restore(bool wasEnabled) {
+    if (wasEnabled) EnableInterrupts();
+}
+
+// Indices wrap by comparison, never by division.
+std::uint16_t Next(const Ring& ring, std::uint16_t index) {
+    return index + 1 == ring.size ? 0 : static_cast<std::uint16_t>(index + 1);
+}
+
+void EmptyRing(Ring& ring) {
+    ring.head = ring.tail = 0;
+    ring.full = false;
+    ring.empty = true;
+}
+
+void FreeRing(Ring& ring) {
+    HeapFree(ring.buffer);
+    ring.buffer = nullptr;
+}
+
+bool AllocateRing(Ring& ring, std::uint16_t size) {
+    ring.size = size;
+    ring.buffer = static_cast<std::uint8_t*>(HeapAllocate(size));
+    return ring.buffer != nullptr;
+}
+
+void DiscardStatus(std::size_t index) {
+    inb(Register(index, reg::modemStatus));
+    inb(Register(index, reg::lineStatus));
+    inb(Register(index, reg::data));
+    inb(Register(index, reg::interruptId));
+}
+
+bool SharedIrqStillOpen(std::size_t closing) {
+    for (std::size_t i = 0; i < uartPortCount; ++i)
+        if (i != closing && ports[i].isOpen && portIrq[i] == portIrq[closing]) return true;
+    return false;
+}
+
+bool AnyOpenOnSlave() {
+    for (std::size_t i = 0; i < uartPortCount; ++i)
+        if (ports[i].isOpen && OnSlave(portIrq[i])) return true;
+    return false;
+}
+
+// A fresh transmitter-empty interrupt if one is due, so none is lost behind another condition.
+void RearmTransmit(std::uint16_t interruptEnable) {
+    const std::uint8_t value = inb(interruptEnable);
+    outb(interruptEnable, value & static_cast<std::uint8_t>(~ier::transmitterEmpty));
+    outb(interruptEnable, value);
+}
+
+void HandleCondition(std::size_t index, std::uint8_t id) {
+    UartPort& p = ports[index];
+    const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
+    switch (id & iir::conditionMask) {
+        case iir::receiverLineStatus:
+            inb(Register(index, reg::lineStatus));
+            RearmTransmit(interruptEnable);
+            break;
+        case iir::receivedData: {
+            const std::uint8_t ch = inb(Register(index, reg::data));
+            Ring& r = p.receive;
+            r.empty = false;
+            if (!r.full) {  // a full ring keeps the older characters
+                r.head = Next(r, r.head);
+                r.buffer[r.head] = ch;
+                r.full = r.head == r.tail;
+            }
+            RearmTransmit(interruptEnable);
+            break;
+        }
+        case iir::transmitterEmpty: {
+            Ring& t = p.transmit;
+            if (!t.empty) {
+                t.tail = Next(t, t.tail);
+                outb(Register(index, reg::data), t.buffer[t.tail]);
+                t.empty = t.tail == t.head;
+            }
+            t.full = false;
+            [[fallthrough]];
+        }
+        case iir::modemStatus: {
+            inb(Register(index, reg::modemStatus));
+            const std::uint8_t value = inb(interruptEnable);
+            outb(interruptEnable, p.transmit.empty ? value & static_cast<std::uint8_t>(~ier::transmitterEmpty)
+                                                   : value | ier::transmitterEmpty);
+            break;
+        }
+    }
+}
+
+// Waits with interrupts enabled, at the machine's idle point, until done() or until the
+// transmitter has not moved for transmitStallUs. Answers whether done() was reached.
+template <typename Done>
+bool WaitForTransmitter(UartPort& p, Done done) {
+    EnableInterrupts();
+    std::uint16_t lastTail = p.transmit.tail;
+    bool lastEmpty = p.transmit.empty;
+    std::uint64_t sinceUs = MonotonicUs();
+    while (p.isOpen && !done()) {
+        if (p.transmit.tail != lastTail || p.transmit.empty != lastEmpty) {
+            lastTail = p.transmit.tail;
+            lastEmpty = p.transmit.empty;
+            sinceUs = MonotonicUs();
+        } else if (MonotonicUs() - sinceUs >= transmitStallUs) {
+            return false;
+        }
+        MachineIdle();
+    }
+    return p.isOpen;
+}
 }  // namespace
 
-void UartInitAll() {}
-bool UartOpen(std::uint8_t, std::uint16_t, std::uint16_t) { return false; }
-void UartSetLine(std::uint8_t, std::int32_t, std::uint8_t, char, std::uint8_t) {}
-void UartClose(std::uint8_t) {}
-void UartCloseAll() {}
-void UartPurge(std::uint8_t, char) {}
-void UartDrain(std::uint8_t) {}
-std::uint16_t UartReceiveFree(std::uint8_t) { return 0; }
-std::uint8_t UartReadChar(std::uint8_t) { return 0; }
-void UartWriteChar(std::uint8_t, std::uint8_t) {}
-bool UartCtsLow(std::uint8_t) { return false; }
-bool UartTransmitterBusy(std::uint8_t) { return false; }
-bool UartCarrier(std::uint8_t) { return false; }
-void UartInterrupt() {}
+void UartInitAll() {
+    for (UartPort& p : ports) {
+        FreeRing(p.receive);
+        FreeRing(p.transmit);
+        p = UartPort{};
+    }
+    portBase.fill(0);
+    portIrq.fill(0);
+    savedIer = 0;
+    savedVectors.fill(nullptr);
+    lastOpenOnSlave = false;
+}
+
+bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transmitSize) {
+    if (!ValidPort(port) || ports[Index(port)].isOpen) return false;
+    const std::size_t index = Index(port);
+    const std::uint8_t irq = portIrq[index];
+    // An IRQ beyond the two controllers names no line, mask bit or vector.
+    if (irq >= pic::irqCount) return false;
+    UartPort& p = ports[index];
+    const bool wasEnabled = DisableKeeping();
+    const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
+
+    const std::uint8_t previousSavedIer = savedIer;
+    const bool previousLastOpenOnSlave = lastOpenOnSlave;
+    savedIer = inb(interruptEnable);
+    outb(interruptEnable, openInterrupts);
+    DiscardStatus(index);
+    lastOpenOnSlave = OnSlave(irq);
+
+    const std::uint8_t vector = VectorOf(irq);
+    const bool installing = GetInterruptVector(vector) != &UartInterrupt;
+    std::uint8_t masterBefore = 0;
+    std::uint8_t slaveBefore = 0;
+    if (installing) {
+        savedVectors[irq] = GetInterruptVector(vector);
+        SetInterruptVector(vector, &UartInterrupt);
+        masterBefore = inb(pic::masterMask);
+        if (!OnSlave(irq)) {
+            outb(pic::masterMask, masterBefore & static_cast<std::uint8_t>(~MaskBit(irq)));
+        } else {
+            outb(pic::masterMask, masterBefore & static_cast<std::uint8_t>(~pic::cascadeLine));
+            slaveBefore = inb(pic::slaveMask);
+            outb(pic::slaveMask, slaveBefore & static_cast<std::uint8_t>(~MaskBit(irq)));
+        }
+    }
+
+    const std::uint16_t modemControl = Register(index, reg::modemControl);
+    const std::uint8_t modemControlBefore = inb(modemControl);
+    outb(modemControl, lineOn);
+
+    if (!AllocateRing(p.receive, receiveSize) || !AllocateRing(p.transmit, transmitSize)) {
+        // Undo in reverse, so a failed open leaves the machine as it found it.
+        FreeRing(p.receive);
+        FreeRing(p.transmit);
+        p.receive.size = p.transmit.size = 0;
+        outb(modemControl, modemControlBefore);
+        if (installing) {
+            if (OnSlave(irq)) outb(pic::slaveMask, slaveBefore);
+            outb(pic::masterMask, masterBefore);
+            SetInterruptVector(vector, savedVectors[irq]);
+        }
+        outb(interruptEnable, savedIer);
+        savedIer = previousSavedIer;
+        lastOpenOnSlave = previousLastOpenOnSlave;
+        Restore(wasEnabled);
+        return false;
+    }
+    p.isOpen = true;
+    p.transmitStalled = false;
+    Restore(wasEnabled);
+    return true;
+}
+
+void UartSetLine(std::uint8_t port, std::int32_t rate, std::uint8_t dataBits, char parity, std::uint8_t stopBits) {
+    if (OpenPort(port) == nullptr) return;
+    const std::size_t index = Index(port);
+    const std::int32_t clamped = rate < lowestRate ? lowestRate : rate > highestRate ? highestRate : rate;
+    const std::uint16_t divisor = static_cast<std::uint16_t>((2 * divisorClock + clamped) / (2 * clamped));
+
+    std::uint8_t lineControl = 0;
+    const char letter = UpperCase(parity);
+    for (const ParityBits& entry : parityTable)
+        if (entry.letter == letter) lineControl |= entry.bits;
+    if (stopBits == 2) lineControl |= lcr::twoStopBits;
+    lineControl |= static_cast<std::uint8_t>(dataBits >= 5 && dataBits <= 8 ? dataBits - 5 : 3);
+
+    DisableInterrupts();
+    const std::uint16_t lineControlPort = Register(index, reg::lineControl);
+    inb(Register(index, reg::lineStatus));
+    inb(Register(index, reg::data));
+    outb(lineControlPort, lineControl);
+    outb(lineControlPort, inb(lineControlPort) | lcr::divisorLatchAccess);
+    outb(Register(index, reg::data), static_cast<std::uint8_t>(divisor & 0xFF));
+    outb(Register(index, reg::interruptEnable), static_cast<std::uint8_t>(divisor >> 8));
+    outb(lineControlPort, inb(lineControlPort) & static_cast<std::uint8_t>(~lcr::divisorLatchAccess));
+    DiscardStatus(index);
+    outb(Register(index, reg::modemControl), lineOn);
+    UartPurge(port, 'B');
+    outb(pic::masterCommand, pic::endOfInterrupt);
+    if (lastOpenOnSlave) outb(pic::slaveCommand, pic::endOfInterrupt);
+    EnableInterrupts();
+}
+
+void UartClose(std::uint8_t port) {
+    UartPort* p = OpenPort(port);
+    if (p == nullptr) return;
+    const std::size_t index = Index(port);
+    const std::uint8_t irq = portIrq[index];
+    const bool wasEnabled = DisableKeeping();
+    outb(Register(index, reg::interruptEnable), savedIer);
+    p->isOpen = false;
+    if (!SharedIrqStillOpen(index)) {
+        // The port's own IRQ picks the controller: with ports on both, the one opened last would
+        // name the other controller. Master line 2 stays unmasked for the slave's other users.
+        const std::uint16_t maskPort = OnSlave(irq) ? pic::slaveMask : pic::masterMask;
+        outb(maskPort, inb(maskPort) | MaskBit(irq));
+        SetInterruptVector(VectorOf(irq), savedVectors[irq]);
+    }
+    DiscardStatus(index);
+    FreeRing(p->receive);
+    FreeRing(p->transmit);
+    Restore(wasEnabled);
+}
+
+void UartCloseAll() {
+    for (std::uint8_t port = 1; port <= uartPortCount; ++port) UartClose(port);
+}
+
+void UartPurge(std::uint8_t port, char which) {
+    UartPort* p = OpenPort(port);
+    if (p == nullptr) return;
+    const std::size_t index = Index(port);
+    const char letter = UpperCase(which);
+    const bool wasEnabled = DisableKeeping();
+    if (letter == 'I' || letter == 'B') {
+        EmptyRing(p->receive);
+        DiscardStatus(index);
+    }
+    if (letter == 'O' || letter == 'B') {
+        EmptyRing(p->transmit);
+        inb(Register(index, reg::interruptId));
+        inb(Register(index, reg::modemStatus));
+        inb(Register(index, reg::lineStatus));
+    }
+    Restore(wasEnabled);
+}
+
+// Gives up after transmitStallUs without progress, so the exit handler always gets to close.
+void UartDrain(std::uint8_t port) {
+    UartPort* p = OpenPort(port);
+    if (p == nullptr) return;
+    const std::uint16_t interruptEnable = Register(Index(port), reg::interruptEnable);
+    WaitForTransmitter(*p, [&] { return p->transmit.empty && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
+}
+
+std::uint16_t UartReceiveFree(std::uint8_t port) {
+    const UartPort* p = OpenPort(port);
+    if (p == nullptr) return 0;
+    const Ring& r = p->receive;
+    if (r.full) return 0;
+    if (r.empty) return r.size;
+    const std::uint16_t held = r.head >= r.tail ? static_cast<std::uint16_t>(r.head - r.tail)
+                                                : static_cast<std::uint16_t>(r.size - r.tail + r.head);
+    return static_cast<std::uint16_t>(r.size - held);
+}
+
+std::uint8_t UartReadChar(std::uint8_t port) {
+    UartPort* p = OpenPort(port);
+    if (p == nullptr) return 0;
+    const bool wasEnabled = DisableKeeping();
+    Ring& r = p->receive;
+    std::uint8_t ch = 0;
+    if (!r.empty) {
+        r.tail = Next(r, r.tail);
+        ch = r.buffer[r.tail];
+        r.full = false;
+        r.empty = r.tail == r.head;
+    }
+    Restore(wasEnabled);
+    return ch;
+}
+
+// When the transmit ring stays full without progress (no transmitter interrupts come), the wait
+// gives up and the character is dropped; until the ring moves again later characters are dropped
+// at once, so a dead transmitter slows nothing down.
+void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
+    UartPort* p = OpenPort(port);
+    if (p == nullptr) return;
+    if (p->transmit.full && !p->transmitStalled)
+        p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
+    if (!p->isOpen || p->transmit.full) return;
+    p->transmitStalled = false;
+    const std::size_t index = Index(port);
+    const bool wasEnabled = DisableKeeping();
+    Ring& t = p->transmit;
+    t.head = Next(t, t.head);
+    t.buffer[t.head] = ch;
+    t.full = t.head == t.tail;
+    t.empty = false;
+    const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
+    outb(interruptEnable, inb(interruptEnable) | ier::transmitterEmpty);
+    Restore(wasEnabled);
+}
+
+bool UartCtsLow(std::uint8_t port) {
+    if (!ValidPort(port)) return false;
+    return (inb(Register(Index(port), reg::modemStatus)) & msr::clearToSend) == 0;
+}
+
+bool UartTransmitterBusy(std::uint8_t port) {
+    if (!ValidPort(port)) return false;
+    return (inb(Register(Index(port), reg::lineStatus)) & lsr::transmitterHoldingEmpty) == 0;
+}
+
+bool UartCarrier(std::uint8_t port) {
+    if (!ValidPort(port)) return false;
+    return (inb(Register(Index(port), reg::modemStatus)) & msr::carrierDetect) != 0;
+}
+
+// Entered with interrupts disabled, from the vector of every open port's IRQ. Serves every pending
+// condition of every open port, restarting the scan from port 1 after each, and only then ends the
+// interrupt once at the controllers: an edge-triggered line gives no second chance.
+void UartInterrupt() {
+    std::array<std::uint32_t, uartPortCount> handled{};
+    std::size_t index = 0;
+    while (index < uartPortCount) {
+        const UartPort& p = ports[index];
+        const std::uint32_t limit = std::uint32_t{p.receive.size} + p.transmit.size + extraConditionsPerEntry;
+        if (p.isOpen && handled[index] < limit) {
+            const std::uint8_t id = inb(Register(index, reg::interruptId));
+            if ((id & iir::noInterruptPending) == 0) {
+                HandleCondition(index, id);
+                ++handled[index];
+                index = 0;
+                continue;
+            }
+        }
+        ++index;
+    }
+    outb(pic::masterCommand, pic::endOfInterrupt);
+    // Any open port on the slave, not only the one opened last: its in-service bit would stay set.
+    if (lastOpenOnSlave || AnyOpenOnSlave()) outb(pic::slaveCommand, pic::endOfInterrupt);
+}
+
 void UartSetPortTable(const std::array<std::uint16_t, 4>& bases, const std::array<std::uint8_t, 4>& irqs) {
     portBase = bases;
     portIrq = irqs;
 }
-std::uint16_t UartReceiveSize(std::uint8_t) { return 0; }
+
+std::uint16_t UartReceiveSize(std::uint8_t port) {
+    const UartPort* p = OpenPort(port);
+    return p == nullptr ? 0 : p->receive.size;
+}

@@ -43,13 +43,8 @@ constexpr std::array<long, 8> rateByCode = {19200, 38400, 300, 600, 1200, 2400, 
 static_assert(rateByCode.size() == 8);
 constexpr int rateShift = 5;
 
-// A program that only asks for status and finds nothing is waiting for input: after a few such
-// questions in a row the machine idles, so the wait costs no CPU and still wakes on input.
-constexpr int emptyPollsBeforeIdle = 8;
-
 struct DriverState {
     std::array<bool, hostLineCount> initialised{};
-    int emptyPolls = 0;
 };
 DriverState driver;
 
@@ -98,15 +93,11 @@ void ReceiveWaiting(RegisterRecord& r, int comPort) {
     }
 }
 
+// Answered from the state the last pump left; the pump itself is rate-limited, so a key check
+// before every character costs no system call.
 void Status(RegisterRecord& r, int comPort) {
     MachinePump();
-    std::uint16_t status = PortStatus(comPort);
-    if ((status >> 8 & lineStatus::dataReady) == 0 && ++driver.emptyPolls >= emptyPollsBeforeIdle) {
-        driver.emptyPolls = 0;
-        MachineIdle();
-        status = PortStatus(comPort);
-    }
-    r.ax = status;
+    r.ax = PortStatus(comPort);
 }
 
 void Initialise(RegisterRecord& r, int comPort) {
@@ -135,7 +126,6 @@ int ActivePortOf(const RegisterRecord& r) {
 void FossilInterrupt(RegisterRecord& r) {
     const std::uint8_t function = r.ah();
     const int comPort = function == fn::initialise || function == fn::deinitialise ? ComPortOf(r) : ActivePortOf(r);
-    if (function != fn::status) driver.emptyPolls = 0;
     switch (function) {
         case fn::setSpeed: SetSpeed(r, comPort); break;
         case fn::transmit: Transmit(r, comPort); break;

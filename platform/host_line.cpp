@@ -130,7 +130,6 @@ void Receive(Line& l) {
             } else {
                 l.receive.PushSome(buffer.data(), n);
             }
-            if (n < want) return;
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else if (got < 0 && WouldBlock()) {
@@ -274,10 +273,10 @@ bool StartLine(Line& l, std::string& problem) {
         }
         case HostLineKind::Fd:
             if (!PrepareHanded(l.in, l.spec.fd, true, problem)) return false;
+            // The descriptor stays the BBS's: it is restored, never closed.
             l.out = l.in;
             l.out.savedFlags = -1;  // restored once, through in
             l.out.savedTty = {};
-            l.ownsDescriptors = true;
             MarkUp(l);
             return true;
         case HostLineKind::Listen:

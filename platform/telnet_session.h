@@ -29,6 +29,17 @@ private:
     static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     void Handle(const telnet_event_t& event);
     void AcceptData(const std::uint8_t* bytes, std::size_t size);
+    void Screen(const std::uint8_t* bytes, std::size_t size);
+    void ScreenByte(std::uint8_t b);
+
+    // The caller's stream as libtelnet is given it: a subnegotiation that an IAC and anything but
+    // SE or IAC breaks off is closed with SE first, an overlong one is cut, and COMPRESS2
+    // subnegotiations are dropped. libtelnet mishandles the first two (the rest of the
+    // subnegotiation reaches the door as data) and would start inflating on the third.
+    enum class ScreenState : std::uint8_t { Data, Iac, Option, SbOption, SbData, SbIac, Skip, SkipIac };
+    ScreenState screenState_ = ScreenState::Data;
+    std::size_t subnegotiationSize_ = 0;
+    std::vector<std::uint8_t> screened_;
 
     telnet_t* telnet_ = nullptr;
     std::vector<std::uint8_t>& wire_;

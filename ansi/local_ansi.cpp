@@ -1,0 +1,229 @@
+#include "ansi/local_ansi.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "runtime/short_text.h"
+
+namespace {
+constexpr std::uint8_t formFeed = 12;
+constexpr std::uint8_t tab = 9;
+constexpr std::uint8_t escape = 27;
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t shiftOut = 14;  // ends a sequence, which is then shown as text
+
+constexpr int tabStop = 8;
+constexpr int lastRow = 25;
+constexpr int lastColumn = 80;
+constexpr int blinkFlag = 16;  // added to a colour for SetTextColor
+
+// The characters that end a sequence; case matters.
+constexpr std::array<std::uint8_t, 13> terminatorSet = {'A', 'B', 'C', 'D', 'H', 'J', 'K',
+                                                        'f', 'k', 'm', 's', 'u', shiftOut};
+static_assert(terminatorSet.size() == 13);
+
+struct AnsiState {
+    bool inEscape = false;
+    bool afterEscape = false;
+    ShortText<255> sequenceText;
+    bool boldOn = false;
+    bool blinkOn = false;
+    bool resetSeen = false;
+    bool attributeApplied = false;
+    bool foregroundGiven = false;
+    bool backgroundGiven = false;
+    std::uint16_t ansiForeground = 0;
+    std::uint16_t savedColumn = 0;
+    std::uint16_t savedRow = 0;
+};
+AnsiState ansi;
+
+bool IsTerminator(std::uint8_t c) {
+    return std::find(terminatorSet.begin(), terminatorSet.end(), c) != terminatorSet.end();
+}
+
+int Normal(int index) { return ansiToPcColour[static_cast<std::size_t>(index)]; }
+int Bright(int index) { return ansiToPcColour[static_cast<std::size_t>(index + 8)]; }
+
+bool IsDigit(const ShortText<255>& s, std::size_t position) {
+    return position >= 1 && position <= s.size() && s[position - 1] >= '0' && s[position - 1] <= '9';
+}
+
+// A number of one or two digits at 1-based position; digits tells how many were read (0: none).
+int NumberAt(const ShortText<255>& s, std::size_t position, std::size_t& digits) {
+    digits = 0;
+    if (!IsDigit(s, position)) return 0;
+    int value = s[position - 1] - '0';
+    digits = 1;
+    if (IsDigit(s, position + 1)) {
+        value = value * 10 + (s[position] - '0');
+        digits = 2;
+    }
+    return value;
+}
+
+// The count of a cursor move: the number at position 2, else 1.
+int MoveCount(const ShortText<255>& s) {
+    std::size_t digits = 0;
+    const int n = NumberAt(s, 2, digits);
+    return digits > 0 ? n : 1;
+}
+
+void ApplySgrParameter(int p) {
+    if (p == 0) {
+        ansi.attributeApplied = ansi.resetSeen = true;
+        ansi.boldOn = ansi.blinkOn = false;
+    } else if (p == 1) {
+        ansi.boldOn = true;
+    } else if (p == 2) {
+        ClearWindow();
+        ansi.attributeApplied = true;
+    } else if (p == 5) {
+        ansi.blinkOn = true;
+        ansi.attributeApplied = true;
+    } else if (p >= 30 && p <= 37) {
+        ansi.attributeApplied = ansi.foregroundGiven = true;
+        ansi.ansiForeground = static_cast<std::uint16_t>(p - 30);
+        const int colour = ansi.boldOn ? Bright(p - 30) : Normal(p - 30);
+        SetTextColor(colour + (ansi.blinkOn ? blinkFlag : 0));
+    } else if (p >= 40 && p <= 47) {
+        ansi.attributeApplied = ansi.backgroundGiven = true;
+        SetTextBackground(Normal(p - 40));
+    }
+}
+
+void CarryOutSgr(const ShortText<255>& s) {
+    for (std::size_t i = 2; i < s.size();) {
+        std::size_t digits = 0;
+        const int p = NumberAt(s, i, digits);
+        if (digits == 0) {
+            ++i;
+            continue;
+        }
+        ApplySgrParameter(p);
+        i += digits;
+    }
+
+    if (ansi.resetSeen) {
+        if (!ansi.foregroundGiven && !ansi.backgroundGiven) {
+            SetTextColor(7);
+            SetTextBackground(0);
+            ansi.ansiForeground = 7;
+        }
+        if (ansi.backgroundGiven && !ansi.foregroundGiven) {
+            SetTextColor(7);
+            ansi.ansiForeground = 7;
+        }
+        const int now = ansi.ansiForeground;
+        if (ansi.boldOn && !ansi.foregroundGiven) SetTextColor(Bright(now));
+        if (ansi.blinkOn && !ansi.foregroundGiven) SetTextColor(Normal(now) + blinkFlag);
+        if (ansi.blinkOn && ansi.boldOn && !ansi.foregroundGiven) SetTextColor(Bright(now) + blinkFlag);
+        if (ansi.foregroundGiven && !ansi.backgroundGiven) SetTextBackground(0);
+    }
+    if (!ansi.attributeApplied) SetTextColor(Bright(ansi.ansiForeground));
+    if (ansi.boldOn && !ansi.foregroundGiven) SetTextColor(Bright(ansi.ansiForeground));
+    ansi.resetSeen = ansi.attributeApplied = ansi.foregroundGiven = ansi.backgroundGiven = false;
+}
+
+void MoveTo(const ShortText<255>& s) {
+    std::size_t digits = 0;
+    const int rowNumber = NumberAt(s, 2, digits);
+    const int row = digits > 0 ? rowNumber : 1;
+    // The separator follows the row's digits; with no row number it is the character at 2.
+    const std::size_t separator = 2 + digits;
+    const int columnNumber = NumberAt(s, separator + 1, digits);
+    const int column = digits > 0 ? columnNumber : 1;
+    MoveCursor(column, row);
+}
+
+void ExecuteSequence(const ShortText<255>& s) {
+    const char f = s[s.size() - 1];
+    switch (f) {
+        case 'K':
+        case 'k': ClearToLineEnd(); break;
+        case 's':
+            ansi.savedColumn = static_cast<std::uint16_t>(CursorX());
+            ansi.savedRow = static_cast<std::uint16_t>(CursorY());
+            break;
+        case 'u': MoveCursor(ansi.savedColumn, ansi.savedRow); break;
+        case 'A':
+            if (CursorY() - MoveCount(s) >= 1) MoveCursor(CursorX(), CursorY() - MoveCount(s));
+            break;
+        case 'B':
+            if (CursorY() + MoveCount(s) <= lastRow) MoveCursor(CursorX(), CursorY() + MoveCount(s));
+            break;
+        case 'C':
+            if (CursorX() + MoveCount(s) <= lastColumn) MoveCursor(CursorX() + MoveCount(s), CursorY());
+            break;
+        case 'D':
+            if (CursorX() - MoveCount(s) >= 1) MoveCursor(CursorX() - MoveCount(s), CursorY());
+            break;
+        case 'H':
+        case 'f': MoveTo(s); break;
+        case 'm':
+        case 'J': CarryOutSgr(s); break;
+        default: StandardWriteLine(s.view()); break;
+    }
+}
+
+// Tab stops every 8 columns. The bound only matters in a window too narrow to reach a stop.
+void WriteTab() {
+    int written = 0;
+    do {
+        StandardWriteChar(' ');
+        ++written;
+    } while (CursorX() % tabStop != 0 && written < screenColumns + tabStop);
+}
+
+void Step(std::uint8_t c) {
+    if (c == formFeed) {
+        ClearWindow();
+        return;
+    }
+    if (c == tab) {
+        WriteTab();
+        return;
+    }
+    if (c == escape) {
+        ansi.inEscape = ansi.afterEscape = true;
+        ansi.sequenceText.clear();
+        return;
+    }
+    if (!ansi.inEscape) {
+        StandardWriteChar(c);
+        return;
+    }
+    if (ansi.afterEscape && c != '[') {
+        // Not a sequence after all: the ESC shows as a character, c is dropped.
+        ansi.boldOn = ansi.blinkOn = false;
+        ansi.inEscape = ansi.afterEscape = false;
+        ansi.sequenceText.clear();
+        StandardWriteChar(escape);
+        return;
+    }
+    ansi.afterEscape = false;
+    ansi.sequenceText.push_back(static_cast<char>(c));
+    if (c == carriageReturn) {
+        ansi.inEscape = false;
+    } else if (IsTerminator(c)) {
+        ansi.inEscape = false;
+        ExecuteSequence(ansi.sequenceText);
+        ansi.sequenceText.clear();
+    }
+}
+}  // namespace
+
+void LocalAnsiWrite(std::string_view text) {
+    for (char c : text) Step(static_cast<std::uint8_t>(c));
+}
+
+void LocalAnsiReset() {
+    ansi.inEscape = false;
+    ansi.sequenceText.clear();
+    ansi.boldOn = ansi.blinkOn = false;
+}
+
+void ResetLocalAnsiModule() { ansi = AnsiState{}; }

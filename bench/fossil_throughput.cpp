@@ -1,0 +1,70 @@
+// Bytes per second from WriteBoth to a caller on a socket, through the front, the FOSSIL driver
+// on INT 14h and the host line: every character is its own INT 14h call, as the door sends it.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "comm/comm_front.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/machine.h"
+#include "runtime/door_state.h"
+#include "runtime/output.h"
+
+namespace {
+constexpr std::size_t totalBytes = 64u * 1024 * 1024;
+const std::string textLine =
+    "The quick brown fox jumps over the lazy dog; sysop chat waits for RIP callers.";  // + CR LF
+}  // namespace
+
+int main() {
+    ResetMachineForTests();
+    UseRealClock();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 1;
+    setenv("TOLVANE_COM1", ("fd:" + std::to_string(ends[0])).c_str(), 1);
+
+    std::atomic<std::size_t> received{0};
+    std::thread caller([&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(ends[1], buffer, sizeof buffer);
+            if (n <= 0) break;
+            received += static_cast<std::size_t>(n);
+        }
+    });
+
+    ResetDoorState();
+    door.localMode = false;
+    SelectFossil();
+    CommOpen(1);
+    if (!CommLineReady()) {
+        std::fprintf(stderr, "the FOSSIL driver did not take COM1\n");
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    while (sent < totalBytes) {
+        WriteLineBoth(textLine);
+        sent += textLine.size() + 2;
+    }
+    CommFlushOutput();
+    CommClose();
+    ShutdownDevices();  // closes nothing of the caller's: the descriptor is ours to close
+    close(ends[0]);
+    caller.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(ends[1]);
+
+    const double megabytesPerSecond = static_cast<double>(received) / seconds / 1e6;
+    std::printf("WriteBoth -> FOSSIL -> socket caller: %.1f MB/s (%zu bytes in %.2f s, target 1 MB/s)\n",
+                megabytesPerSecond, received.load(), seconds);
+    return received == sent ? 0 : 1;
+}

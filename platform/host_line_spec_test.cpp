@@ -1,0 +1,62 @@
+#include "platform/host_line_spec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Row {
+    const char* text;
+    bool ok;
+    HostLineKind kind;
+    const char* host;
+    int port;
+    int fd;
+    const char* path;
+    bool telnet;
+};
+
+constexpr Row rows[] = {
+    {"", true, HostLineKind::Unset, "", 0, -1, "", false},
+    {"stdio", true, HostLineKind::Stdio, "", 0, -1, "", false},
+    {"stdio,telnet", true, HostLineKind::Stdio, "", 0, -1, "", true},
+    {"fd:7", true, HostLineKind::Fd, "", 0, 7, "", false},
+    {"fd:0,telnet", true, HostLineKind::Fd, "", 0, 0, "", true},
+    {"listen:2323", true, HostLineKind::Listen, "", 2323, -1, "", false},
+    {"listen:0", true, HostLineKind::Listen, "", 0, -1, "", false},
+    {"listen:0.0.0.0:23,telnet", true, HostLineKind::Listen, "0.0.0.0", 23, -1, "", true},
+    {"listen:[::1]:2323", true, HostLineKind::Listen, "::1", 2323, -1, "", false},
+    {"connect:bbs.example:23,telnet", true, HostLineKind::Connect, "bbs.example", 23, -1, "", true},
+    {"/dev/ttyS0", true, HostLineKind::Tty, "", 0, -1, "/dev/ttyS0", false},
+    {"fd:", false},
+    {"fd:3x", false},
+    {"fd:-1", false},
+    {"listen:", false},
+    {"listen:65536", false},
+    {"listen::23", false},
+    {"listen:port", false},
+    {"connect:23", false},
+    {"connect:host:0", false},
+    {"connect:host:", false},
+    {"/dev/ttyS0,telnet", false},
+    {"COM1", false},
+    {",telnet", false},
+    {"STDIO", false},
+};
+
+TEST(HostLineSpec, ParsesEveryFormAndRejectsTheRest) {
+    for (const Row& row : rows) {
+        HostLineSpec spec;
+        std::string error;
+        ASSERT_EQ(ParseHostLineSpec(row.text, spec, error), row.ok) << row.text;
+        if (!row.ok) {
+            EXPECT_FALSE(error.empty()) << row.text;
+            continue;
+        }
+        EXPECT_EQ(spec.kind, row.kind) << row.text;
+        EXPECT_EQ(spec.host, row.host) << row.text;
+        EXPECT_EQ(spec.port, row.port) << row.text;
+        EXPECT_EQ(spec.fd, row.fd) << row.text;
+        EXPECT_EQ(spec.path, row.path) << row.text;
+        EXPECT_EQ(spec.telnet, row.telnet) << row.text;
+    }
+}
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The far side of a COM card's connector as its UART sees it: the modem, the host socket or the
+// host tty behind the port. Only what the chip needs: bytes in and out, carrier, clear to send, and
+// the line speed its divisor sets.
+#include <cstdint>
+
+struct UartFarSide {
+    virtual ~UartFarSide() = default;
+    virtual int ReadByte() = 0;                     // the next byte the line delivered, or -1
+    virtual bool WriteByte(std::uint8_t byte) = 0;  // false: no room now, the chip tries again later
+    virtual bool Carrier() = 0;                     // DCD
+    virtual bool ClearToSend() = 0;                 // CTS
+    virtual void SetSpeed(std::int32_t bitsPerSecond) = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// A far side for a COM card in tests: scripted bytes from the caller, a record of what the chip
+// sent and of every speed it set, and modem lines the test sets (carrier can drop at a time of the
+// program clock).
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/uart_far_side.h"
+
+struct ScriptedLine : UartFarSide {
+    std::deque<std::uint8_t> incoming;
+    std::string sent;
+    std::vector<std::int32_t> speeds;
+    bool carrier = true;
+    bool clearToSend = true;
+    std::size_t room = ~std::size_t{0};  // bytes it still takes before refusing
+    std::uint64_t carrierLostAtMs = ~0ull;
+    std::uint64_t blockedUntilMs = 0;  // takes no bytes before then
+
+    void Deliver(std::string_view bytes);
+
+    int ReadByte() override;
+    bool WriteByte(std::uint8_t byte) override;
+    bool Carrier() override;
+    bool ClearToSend() override;
+    void SetSpeed(std::int32_t bitsPerSecond) override;
+};
+
+// Runs the machine's idle point until done() or maxSteps steps (each a virtual millisecond).
+template <typename Done>
+bool IdleUntil(Done done, int maxSteps = 10'000) {
+    for (int step = 0; step < maxSteps; ++step) {
+        if (done()) return true;
+        MachineIdle();
+    }
+    return done();
+}
