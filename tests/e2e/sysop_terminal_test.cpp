@@ -42,27 +42,52 @@ TEST(SysopTerminal, TheDoorRunsAtTheSysopsTerminalAndLeavesItAsItWas) {
 
     sysop.Type("bob smith\r");
     ASSERT_TRUE(sysop.WaitForText("Press any key to continue:")) << sysop.ScreenText();
-    int row = 1;
-    while (row <= ptyRows && sysop.RowText(row).find("requires RIP graphics") == std::string::npos) ++row;
-    ASSERT_LE(row, ptyRows);
-    const SysopCell text = sysop.CellAt(1, row);
-    EXPECT_EQ(text.character, U'T');
-    EXPECT_EQ(text.foreground, terminalColour[11]);
-    EXPECT_EQ(text.background, terminalColour[0]);
-
-    // The status line: the caller's names, the door's label from column 32, light grey on blue.
+    // The status line: the caller's names, the door's label from column 32.
     ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1"));
     const std::string status = sysop.RowText(25);
     EXPECT_EQ(status.substr(0, 9), "BOB SMITH") << status;
     EXPECT_EQ(status.substr(31, 16), "Tolvane - Node 1") << status;
-    EXPECT_EQ(sysop.CellAt(1, 25).foreground, terminalColour[7]);
-    EXPECT_EQ(sysop.CellAt(60, 25).background, terminalColour[1]);
     EXPECT_TRUE(sysop.CursorVisible());
+    EXPECT_EQ(sysop.CursorRow(), 7) << "the cursor follows the prompt, not the status line";
+    EXPECT_EQ(sysop.CursorColumn(), 28);
 
     sysop.Type("\x1b[A");  // a cursor key is a key too
     ASSERT_TRUE(sysop.WaitForExit()) << sysop.ScreenText();
     EXPECT_EQ(sysop.ExitCode(), 0);
     ExpectTerminalRestored(sysop);
+}
+
+TEST(SysopTerminal, ColoursFollowWhatTheTerminalHas) {
+    // Light cyan text and the light grey on blue status line: 16 colours where the terminal has
+    // them, bold for the bright half with 8, bold and reverse video without colours.
+    struct Case {
+        const char* term;
+        int textForeground;
+        bool textBold;
+        int statusBackground;
+        bool statusReverse;
+    };
+    const Case cases[] = {
+        {"xterm-256color", terminalColour[11], false, terminalColour[1], false},
+        {"xterm", terminalColour[3], true, terminalColour[1], false},
+        {"vt100", -1, true, -1, true},
+    };
+    ScratchDirectory directory;
+    directory.Write("tolvane.ctl", localControlFile);
+    for (const Case& c : cases) {
+        PtySysop sysop(Door(directory, {std::string("TERM=") + c.term}));
+        ASSERT_TRUE(sysop.WaitForText("(or leave blank for Jane Doe):")) << c.term << "\n" << sysop.ScreenText();
+        sysop.Type("bob smith\r");
+        ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << c.term << "\n" << sysop.ScreenText();
+        ASSERT_EQ(sysop.CellAt(1, 1).character, U'T') << c.term;
+        EXPECT_EQ(sysop.CellAt(1, 1).foreground, c.textForeground) << c.term;
+        EXPECT_EQ(sysop.CellAt(1, 1).bold, c.textBold) << c.term;
+        EXPECT_EQ(sysop.CellAt(1, 25).background, c.statusBackground) << c.term;
+        EXPECT_EQ(sysop.CellAt(1, 25).reverse, c.statusReverse) << c.term;
+        sysop.Type("\r");
+        EXPECT_TRUE(sysop.WaitForExit()) << c.term;
+        ExpectTerminalRestored(sysop);
+    }
 }
 
 TEST(SysopTerminal, APageSoundsAtTheSysopsTerminal) {
