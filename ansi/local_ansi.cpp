@@ -217,7 +217,8 @@ void Step(std::uint8_t c) {
 }  // namespace
 
 void LocalAnsiWrite(std::string_view text) {
-    for (char c : text) Step(static_cast<std::uint8_t>(c));
+    const ShortText<255> cut(text);
+    for (char c : cut.view()) Step(static_cast<std::uint8_t>(c));
 }
 
 void LocalAnsiReset() {

@@ -147,13 +147,15 @@ TEST_F(LocalAnsiTest, ByteStreamsDrawTheExpectedCells) {
 TEST_F(LocalAnsiTest, OverlongSequenceKeepsItsFirst255CharactersAndShowsThem) {
     const std::string body(300, 'x');
     for (const bool perCharacter : {false, true}) {
-        SCOPED_TRACE(perCharacter ? "one character per call" : "whole");
+        SCOPED_TRACE(perCharacter ? "one character per call" : "two calls");
         PowerOn();
         const std::string input = "\033[" + body + "mZ";
-        if (perCharacter)
+        if (perCharacter) {
             for (char ch : input) LocalAnsiWrite(std::string_view(&ch, 1));
-        else
-            LocalAnsiWrite(input);
+        } else {  // a call takes at most 255 characters
+            LocalAnsiWrite(std::string_view(input).substr(0, 200));
+            LocalAnsiWrite(std::string_view(input).substr(200));
+        }
         const std::string shown = "[" + std::string(254, 'x');
         EXPECT_EQ(ScreenRowText(1), shown.substr(0, 80));
         EXPECT_EQ(ScreenRowText(2), shown.substr(80, 80));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "platform/text_screen.h"
@@ -104,7 +105,6 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     EXPECT_NE(sent.find("X\r\n", reply), std::string::npos) << "an upper-case X does not end the chat";
 
     const std::string rows = AllRows();
-    EXPECT_NE(rows.find("JANE QCALLER is requesting you to join him in TOLVANE."), std::string::npos) << rows;
     EXPECT_NE(rows.find("Type \"x\" on a blank line to exit TOLVANE."), std::string::npos) << rows;
     EXPECT_NE(rows.find("hello"), std::string::npos);
     EXPECT_NE(rows.find("hi there"), std::string::npos);
@@ -126,7 +126,24 @@ TEST_F(ChatDoorTest, WithoutTheSysopThePageGivesUpAfterThreeCycles) {
     int cycles = 0;
     for (const SpeakerEvent& e : SpeakerEvents()) cycles += e.frequencyHz == 1000;
     EXPECT_EQ(cycles, 3);
-    EXPECT_NE(AllRows().find("So, you decide to ignore this person....."), std::string::npos);
+}
+
+TEST_F(ChatDoorTest, ThePageNoticeNamesTheCallerWhileTheSpeakerRings) {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    UseVirtualClock(12 * 3600, 4000);  // stop the program in the middle of the first ring cycle
+    RunAsProgram(&RunChatDoor);
+    EXPECT_EQ(ScreenRowText(2), "JANE QCALLER is requesting you to join him in TOLVANE.");
+    EXPECT_EQ(ScreenRowText(3), "Hit any key to enter Tolvane!");
+    EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x0B);
+}
+
+TEST_F(ChatDoorTest, TheIgnoreNoticeStandsAboveTheIgnoreScreen) {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    UseVirtualClock(12 * 3600, 22000);  // after the three cycles, while the ignore screen waits
+    RunAsProgram(&RunChatDoor);
+    EXPECT_NE(AllRows().find("So, you decide to ignore this person....."), std::string::npos) << AllRows();
 }
 
 TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {

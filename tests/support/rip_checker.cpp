@@ -45,7 +45,7 @@ constexpr Field TextColumn{2, 0, 90, "text column"};
 constexpr Field TextRow{2, 0, 42, "text row"};
 constexpr Field Reserved2{2, 0, 0, "reserved"};
 
-// The v1.54 commands the door's screens use, with their arguments.
+// The v1.54 commands the checker knows (those a hand-made door screen needs), with their arguments.
 constexpr std::array<Command, 24> commands = {
     Cmd("*", false, {}),   // RIP_RESET_WINDOWS
     Cmd("1K", false, {}),  // RIP_KILL_MOUSE_FIELDS

@@ -1,0 +1,174 @@
+#include "runtime/screen_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "comm/comm_front.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/exit_procedures.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "runtime/key_input.h"
+#include "runtime/output.h"
+#include "runtime/short_text.h"
+
+namespace {
+constexpr std::string_view ripQuery = "\x1b[!";
+constexpr std::uint16_t ripSettleMs = 200;
+constexpr int ripMaxPolls = 667;  // about two thirds of a second at 1 ms a poll
+constexpr int ripReplyLength = 14;  // "RIPSCRIP" and six version digits
+constexpr std::uint16_t ripPollMs = 1;
+
+constexpr std::uint8_t ctrlC = 3;
+constexpr std::uint8_t ctrlK = 11;
+constexpr std::uint8_t ctrlS = 19;
+constexpr std::uint8_t ctrlZ = 26;  // the end of a DOS text file
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t backspace = 8;
+
+constexpr int linesPerPage = 23;
+constexpr std::string_view morePrompt = "Continue,Stop,Non-stop ? ";
+constexpr int promptBackspaces = 26;
+
+constexpr int highestScreenMode = 4;  // modes above have no extension of their own
+
+// One screen file, read in blocks and handed out a character at a time. The destructor closes it
+// on every way out, the program's end from inside a key wait included.
+struct ScreenReader {
+    DosFile file;
+    std::array<std::uint8_t, 512> block{};
+    std::size_t length = 0;
+    std::size_t position = 0;
+
+    ~ScreenReader() { DosClose(file); }
+
+    // The end of the file, or a Ctrl-Z: nothing after it is shown. A read error ends the program.
+    bool AtEnd() {
+        if (position == length) {
+            length = DosRead(file, block.data(), block.size());
+            position = 0;
+            if (DosReadFailed(file)) EndProgram(0);
+        }
+        return length == 0 || block[position] == ctrlZ;
+    }
+    std::uint8_t Next() { return block[position++]; }
+};
+
+void WriteBothChar(std::uint8_t c) {
+    const char ch = static_cast<char>(c);
+    WriteBoth(std::string_view(&ch, 1));
+}
+
+bool HasDot(std::string_view name) { return name.find('.') != std::string_view::npos; }
+
+// The screen to show for a name without an extension, from the caller's graphics mode down.
+bool FindScreen(const ShortText<255>& name, ShortText<255>& chosen, bool& nonStop) {
+    for (int mode = std::min<int>(door.graphicsMode, highestScreenMode); mode >= 0; --mode) {
+        const ShortText<255> candidate = name + screenExtensions[static_cast<std::size_t>(mode == 0 ? 1 : mode)];
+        if (FileExists(candidate)) {
+            chosen = candidate;
+            nonStop = mode == graphicsAsciiScreens || mode == graphicsAnsiColour;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The more-prompt; answers whether the caller chose to stop, and sets nonStop for "N".
+bool AskToContinue(bool& nonStop) {
+    WriteBoth(morePrompt);
+    const std::uint8_t answer = GetKey();
+    for (int i = 0; i < promptBackspaces; ++i) WriteBothChar(backspace);
+    ClearToLineEnd();
+    if (answer == 'N' || answer == 'n') nonStop = true;
+    return answer == 'S' || answer == 's';
+}
+}  // namespace
+
+bool FileExists(std::string_view name) { return DosFileExists(name); }
+
+bool DetectRip() {
+    if (door.localMode) return false;
+    StandardWriteLine();
+    StandardWriteLine("Checking for RIP");
+    SendRemote(ripQuery);
+    DelayMs(ripSettleMs);
+
+    ShortText<255> reply;
+    int polls = 0;
+    int received = 0;
+    do {
+        ++polls;
+        if (!CommCarrier()) {
+            StandardWriteLine();
+            StandardWriteLine("Carrier Dropped, returning to BBS.");
+            door.carrierLost = true;
+            EndProgram(0);
+        }
+        std::uint8_t ch = 0;
+        GetRemoteChar(ch);
+        if (ch != 0) {
+            reply += static_cast<char>(ch);
+            ++received;
+        }
+        DelayMs(ripPollMs);
+    } while (polls < ripMaxPolls && received < ripReplyLength);
+
+    const bool rip = reply.view().starts_with("RIP");
+    if (rip) {
+        StandardWriteLine("Rip Detected");
+        std::uint8_t extra = 0;  // a trailing byte some terminals add, such as a NUL
+        GetRemoteChar(extra);
+    }
+    WriteLineBoth(" ");
+    return rip;
+}
+
+void ShowScreenFile(std::string_view name) {
+    const bool savedLocalAnsi = door.localAnsi;
+    door.localAnsi = true;  // screen files always show locally with their colours
+
+    const ShortText<255> given(name);
+    ShortText<255> chosen;
+    bool nonStop = false;
+    if (HasDot(given))
+        chosen = given;
+    else if (!FindScreen(given, chosen, nonStop))
+        chosen = "ERROR";
+
+    ScreenReader reader;
+    if (!DosOpenRead(reader.file, chosen)) {
+        WriteLineBoth("File " + given + " missing - please inform sysop");
+        door.localAnsi = savedLocalAnsi;
+        return;
+    }
+
+    int lineCount = 1;
+    bool abort = false;
+    std::uint8_t previous = 0;
+    std::uint8_t lastKey = ' ';
+    while (!reader.AtEnd() && !abort) {
+        if (previous == lineFeed) ++lineCount;
+        if (lineCount == linesPerPage + 1 && !nonStop) {
+            lineCount = 1;
+            abort = AskToContinue(nonStop);
+        }
+        const std::uint8_t c = reader.Next();
+        previous = c;
+        if (KeyWaiting()) lastKey = GetKey();
+        if (lastKey == ctrlS) lastKey = GetKey();  // paused until the next key, which then counts
+        if (lastKey == ctrlK || lastKey == ctrlC) {
+            DosClose(reader.file);
+            CommPurgeOutput();
+            WriteLineBoth("");
+            door.localAnsi = savedLocalAnsi;
+            return;
+        }
+        if (!abort) WriteBothChar(c);
+    }
+    DosClose(reader.file);
+    door.localAnsi = savedLocalAnsi;
+    SetForeground(door.defaultForeground);
+}

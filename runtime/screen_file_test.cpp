@@ -1,0 +1,267 @@
+#include "runtime/screen_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/text_screen.h"
+#include "runtime/door_state.h"
+#include "support/door_test.h"
+#include "support/scripted_fossil.h"
+
+namespace {
+constexpr char ctrlC = 3, ctrlK = 11, ctrlS = 19, ctrlZ = 26;
+const std::string prompt = "Continue,Stop,Non-stop ? ";
+const std::string promptErased = prompt + std::string(26, '\b');
+
+std::string AllRows() {
+    std::string rows;
+    for (int r = 1; r <= screenLines; ++r) rows += ScreenRowText(r) + "\n";
+    return rows;
+}
+
+// Lines "Line 01" ... each with CR LF.
+std::string Lines(int first, int last) {
+    std::string text;
+    for (int n = first; n <= last; ++n) text += "Line " + std::string(n < 10 ? "0" : "") + std::to_string(n) + "\r\n";
+    return text;
+}
+
+struct ScreenFileTest : DoorTest {
+    void SetUp() override {
+        DoorTest::SetUp();
+        InstallScriptedFossil();
+        SetWindow(1, 1, screenColumns, screenLines - 1);
+        door.localColor = true;
+        door.graphicsMode = graphicsRip;
+    }
+    static void RemoveTestFile(const std::string& name) {
+        std::filesystem::remove(std::filesystem::path(TestDirectory()) / name);
+    }
+    // A key from the caller that arrives once the door waits, not while it is still sending.
+    static void AnswerLater(std::string_view keys, std::uint64_t afterMs = 1) {
+        Fossil().ReceiveAt(MonotonicMs() + afterMs, keys);
+    }
+    static bool Purged() {
+        return std::any_of(Fossil().calls.begin(), Fossil().calls.end(),
+                           [](const RegisterRecord& r) { return r.ah() == 0x09; });
+    }
+};
+
+struct SearchCase {
+    int mode;
+    std::vector<std::string> order;  // the files tried, first to last
+};
+
+TEST_F(ScreenFileTest, NamesWithoutExtensionAreSearchedFromTheCallersModeDown) {
+    const std::vector<SearchCase> cases = {
+        {5, {"screen.MUS", "screen.ANS", "screen.ASC", "screen"}},
+        {4, {"screen.MUS", "screen.ANS", "screen.ASC", "screen"}},
+        {3, {"screen.ANS", "screen.ASC", "screen"}},
+        {2, {"screen.ASC", "screen"}},
+        {1, {"screen"}},
+        {0, {"screen"}},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        door.graphicsMode = static_cast<std::uint8_t>(c.mode);
+        for (const char* file : {"screen.MUS", "screen.ANS", "screen.ASC", "screen"})
+            WriteTestFile(file, std::string("[") + file + "]");
+        for (const std::string& expected : c.order) {
+            Fossil().sent.clear();
+            ShowScreenFile("screen");
+            EXPECT_EQ(Fossil().sent, "[" + expected + "]");
+            RemoveTestFile(expected);
+        }
+        Fossil().sent.clear();
+        ShowScreenFile("screen");
+        EXPECT_EQ(Fossil().sent, "File screen missing - please inform sysop\r\n");
+        for (const char* file : {"screen.MUS", "screen.ANS", "screen.ASC", "screen"}) RemoveTestFile(file);
+    }
+}
+
+TEST_F(ScreenFileTest, ErrorIsTheLastResortOfTheSearchButNotOfAnExactName) {
+    WriteTestFile("ERROR", "no such screen");
+    ShowScreenFile("screen");
+    EXPECT_EQ(Fossil().sent, "no such screen");
+
+    Fossil().sent.clear();
+    WriteTestFile("menu.ANS", "not this one");
+    ShowScreenFile("menu.rip");
+    EXPECT_EQ(Fossil().sent, "File menu.rip missing - please inform sysop\r\n");
+    EXPECT_NE(AllRows().find("File menu.rip missing - please inform sysop"), std::string::npos);
+}
+
+TEST_F(ScreenFileTest, TheMissingFileLineLeavesTheLocalModeAsItWas) {
+    for (const bool localAnsi : {false, true}) {
+        door.localAnsi = localAnsi;
+        ShowScreenFile("nothing.rip");
+        EXPECT_EQ(door.localAnsi, localAnsi);
+    }
+}
+
+struct MoreCase {
+    std::string name;
+    int graphicsMode;
+    std::string file;      // name to show
+    int lines;             // lines in the file
+    std::string answers;   // one key for each prompt
+    std::string expected;  // what the caller receives before the closing colour reset
+};
+
+TEST_F(ScreenFileTest, TheMorePromptComesAfterEvery23LinesUnlessNonStop) {
+    const std::vector<MoreCase> cases = {
+        {"23 lines end without a prompt", 5, "page.rip", 23, "", Lines(1, 23)},
+        {"any other key goes on to the next prompt", 5, "page.rip", 50, "xx",
+         Lines(1, 23) + promptErased + Lines(24, 46) + promptErased + Lines(47, 50)},
+        {"N shows the rest without prompts", 5, "page.rip", 60, "N",
+         Lines(1, 23) + promptErased + Lines(24, 60)},
+        {"n as N", 5, "page.rip", 30, "n", Lines(1, 23) + promptErased + Lines(24, 30)},
+        {"S shows nothing more", 5, "page.rip", 30, "S", Lines(1, 23) + promptErased},
+        {"s as S", 5, "page.rip", 30, "s", Lines(1, 23) + promptErased},
+        {"a found .ANS file is non-stop", 3, "page", 30, "", Lines(1, 30)},
+        {"a found .ASC file is non-stop", 2, "page", 30, "", Lines(1, 30)},
+        {"a found bare name is not", 3, "plain", 30, "x", Lines(1, 23) + promptErased + Lines(24, 30)},
+    };
+    for (const MoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEverything();
+        InstallScriptedFossil();
+        door.graphicsMode = static_cast<std::uint8_t>(c.graphicsMode);
+        door.currentForeground = 0;  // as the door sets it before a RIP screen
+        const std::string body = Lines(1, c.lines);
+        WriteTestFile("page.rip", body);
+        WriteTestFile("page.ANS", body);
+        WriteTestFile("page.ASC", body);
+        WriteTestFile("plain", body);
+        // Each answer arrives while its prompt waits, a second apart.
+        for (std::size_t i = 0; i < c.answers.size(); ++i) AnswerLater(c.answers.substr(i, 1), 1000 * (i + 1));
+        ShowScreenFile(c.file);
+        EXPECT_EQ(Fossil().sent, c.expected + "\x1b[0m");
+        EXPECT_EQ(Fossil().Pending(), 0u);
+        EXPECT_EQ(AllRows().find("Continue"), std::string::npos) << "the prompt is erased locally";
+    }
+}
+
+TEST_F(ScreenFileTest, CtrlSPausesOneCharacterAtATimeAndCtrlCOrCtrlKCutsItShort) {
+    for (const char abortKey : {ctrlC, ctrlK}) {
+        SCOPED_TRACE(abortKey == ctrlC ? "Ctrl-C" : "Ctrl-K");
+        ResetEverything();
+        InstallScriptedFossil();
+        door.currentForeground = 0;
+        WriteTestFile("pause.rip", "abcdef");
+        const std::uint64_t start = MonotonicMs();
+        Fossil().Receive(std::string(1, ctrlS));
+        AnswerLater(std::string(1, ctrlS), 100);
+        AnswerLater(std::string(1, abortKey), 300);
+        ShowScreenFile("pause.rip");
+        // a waits for the second Ctrl-S, which pauses b until the abort key.
+        EXPECT_EQ(Fossil().sent, "a\r\n") << "no colour reset on this path";
+        EXPECT_GE(MonotonicMs() - start, 300u);
+        EXPECT_TRUE(Purged());
+        EXPECT_FALSE(door.localAnsi);
+    }
+}
+
+TEST_F(ScreenFileTest, OtherKeysDuringTheDisplayAreReadAndDropped) {
+    WriteTestFile("keys.rip", "abc");
+    Fossil().Receive("zy");
+    ShowScreenFile("keys.rip");
+    EXPECT_EQ(Fossil().sent, "abc");
+    EXPECT_EQ(Fossil().Pending(), 0u);
+    EXPECT_FALSE(Purged());
+}
+
+TEST_F(ScreenFileTest, CtrlZEndsTheFileAcrossBlocks) {
+    const std::string shown(1500, 'x');
+    WriteTestFile("long.rip", shown + ctrlZ + "hidden");
+    ShowScreenFile("long.rip");
+    EXPECT_EQ(Fossil().sent, shown);
+}
+
+TEST_F(ScreenFileTest, ScreenFilesRenderLocallyThroughTheInterpreterAndKeepTheColourRecord) {
+    door.localAnsi = false;
+    WriteTestFile("colour.ans", "\x1b[1;31mRed\x1b[44m!");
+    ShowScreenFile("colour.ans");
+    EXPECT_EQ(ScreenRowText(1), "Red!");
+    EXPECT_EQ(ScreenCellAt(1, 1).attribute, 0x0C);
+    EXPECT_EQ(ScreenCellAt(4, 1).attribute, 0x1C);
+    EXPECT_FALSE(door.localAnsi);
+    EXPECT_EQ(door.currentForeground, 7);
+    EXPECT_EQ(Fossil().sent, "\x1b[1;31mRed\x1b[44m!") << "the colour was 7 already: nothing is added";
+}
+
+TEST_F(ScreenFileTest, AReadErrorInsideAnOpenFileEndsTheProgram) {
+    // Reading the process's own memory at offset 0 fails although the file opens.
+    if (!FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    door.graphicsMode = graphicsPlainText;
+    static bool returned;
+    returned = false;
+    EXPECT_EQ(RunAsProgram([] {
+                  ShowScreenFile("/proc/self/mem");
+                  returned = true;
+              }),
+              0);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(Fossil().sent, "");
+}
+
+struct DetectRipTest : ScreenFileTest {
+    void SetUp() override {
+        ScreenFileTest::SetUp();
+        start = MonotonicMs();
+    }
+    std::uint64_t Elapsed() const { return MonotonicMs() - start; }
+    std::uint64_t start = 0;
+};
+
+TEST_F(DetectRipTest, AReplyBeginningWithRipAnswersAsSoonAsItsFourteenthCharacterArrives) {
+    const std::string reply = "RIPSCRIP015400";
+    for (std::size_t i = 0; i < reply.size(); ++i) Fossil().ReceiveAt(start + 250 + 5 * i, reply.substr(i, 1));
+    Fossil().ReceiveAt(start + 315, std::string(1, '\0'));  // a trailing NUL, as one terminal sends
+    Fossil().ReceiveAt(start + 2000, "p");                  // the caller's first key is left alone
+    EXPECT_TRUE(DetectRip());
+    EXPECT_GE(Elapsed(), 315u);
+    EXPECT_LE(Elapsed(), 320u);
+    EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
+    EXPECT_EQ(Fossil().Pending(), 1u);
+    const std::string rows = AllRows();
+    EXPECT_NE(rows.find("\nChecking for RIP\nRip Detected\n"), std::string::npos) << rows;
+}
+
+TEST_F(DetectRipTest, NoReplyCostsTheWholePollTime) {
+    EXPECT_FALSE(DetectRip());
+    EXPECT_GE(Elapsed(), 867u);  // 200 ms, then 667 polls of 1 ms
+    EXPECT_LE(Elapsed(), 900u);
+    EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
+    EXPECT_EQ(AllRows().find("Rip Detected"), std::string::npos);
+}
+
+TEST_F(DetectRipTest, AnAnsiDeviceReportIsConsumedAndNotShown) {
+    Fossil().ReceiveAt(start + 250, "\x1b[24;80R");
+    EXPECT_FALSE(DetectRip());
+    EXPECT_EQ(Fossil().Pending(), 0u);
+    EXPECT_EQ(AllRows().find("24;80R"), std::string::npos);
+    EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
+}
+
+TEST_F(DetectRipTest, CarrierLossDuringTheProbeEndsTheDoor) {
+    Fossil().carrierLostAtMs = start + 300;
+    EXPECT_EQ(RunAsProgram([] { DetectRip(); }), 0);
+    EXPECT_TRUE(door.carrierLost);
+    EXPECT_NE(AllRows().find("\nCarrier Dropped, returning to BBS.\n"), std::string::npos);
+    EXPECT_EQ(Fossil().sent, "\x1b[!");
+}
+
+TEST_F(DetectRipTest, LocalModeProbesNothing) {
+    door.localMode = true;
+    EXPECT_FALSE(DetectRip());
+    EXPECT_EQ(Fossil().sent, "");
+    EXPECT_EQ(AllRows().find("Checking"), std::string::npos);
+    EXPECT_EQ(Elapsed(), 0u);
+}
+}  // namespace
