@@ -171,8 +171,9 @@ TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
     for (std::size_t i = 0; i < seats.size(); ++i) {
         PtySysop& sysop = *seats[i];
         const Case& c = cases[i];
-        if (c.drawn)
+        if (c.drawn) {
             EXPECT_TRUE(sysop.WaitForText("ERROR: Configuration file, tolvane.ctl, is missing!")) << c.name;
+        }
         ASSERT_TRUE(sysop.WaitForExit()) << c.name;
         EXPECT_NE(sysop.ExitCode(), 0) << c.name;
         if (c.drawn) {
