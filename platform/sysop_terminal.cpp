@@ -335,6 +335,7 @@ bool SysopTerminalOpen() {
     // Our own resize handler, in place before ncurses looks, so that ncurses leaves it alone.
     struct sigaction onResize {};
     onResize.sa_handler = OnResize;
+    onResize.sa_flags = SA_RESTART;  // a resize must not break off a write to the terminal
     sigemptyset(&onResize.sa_mask);
     ::sigaction(SIGWINCH, &onResize, &terminal.previousWinch);
 
