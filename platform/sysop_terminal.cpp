@@ -372,6 +372,9 @@ bool SysopTerminalOpen() {
 
 void SysopTerminalClose() {
     if (!terminal.active) return;
+    // The last words of the exit path ("De-initializing fossil.", a carrier message) come after
+    // the last idle: show them before the terminal is handed back.
+    if (!terminal.gone && ScreenChangeCount() != terminal.drawnChanges) Draw();
     terminal.active = false;
     RemoveHostPoller(&PumpTerminal);
     SetSpeakerSink(nullptr);
