@@ -9,6 +9,12 @@
 #include "platform/exit_procedures.h"
 #include "platform/machine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// ncursesw keeps its terminfo tables (built with tsearch) until the process ends: the library's
+// design, not a leak of the door's, so the leak checker of a sanitizer build is told.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\nleak:libncursesw\nleak:libtinfo\n"; }
+#endif
+
 int main(int argc, char** argv) {
     if (HandleInformationRequest(argc, argv)) return 0;
     MachineBoot(argc, argv);

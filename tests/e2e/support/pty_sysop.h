@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ public:
 
     void Type(std::string_view bytes);
 
+    // Reads the program's output until the condition holds, the program has ended (and its last
+    // output is read) or the timeout passes; answers the condition.
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = ptyDefaultTimeout);
     // The UTF-8 text appears anywhere on the screen (within one row).
     bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = ptyDefaultTimeout);
     bool WaitForExit(std::chrono::milliseconds timeout = ptyDefaultTimeout);
