@@ -9,12 +9,13 @@
 #include "platform/exit_procedures.h"
 #include "platform/machine.h"
 
-// The sanitizer build checks for leaks at the end. The curses library keeps a cache of parsed
-// capability strings (filled by the colour set-up) that it frees only in exit_curses(), which
-// ends the process itself: no leak of the door's, and without this every end under a sysop's
-// terminal would fail with the leak checker's exit code.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libncursesw.so\nleak:tsearch\n"; }
+#if defined(__SANITIZE_ADDRESS__)
+// ncursesw keeps its terminfo tables (built with tsearch) until the process ends: the library's
+// design, not a leak of the door's, so the leak checker of a sanitizer build is told.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\nleak:libncursesw\nleak:libtinfo\n"; }
+// Without a report of the suppressions used, on the sysop's terminal at every end.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 int main(int argc, char** argv) {
     if (HandleInformationRequest(argc, argv)) return 0;

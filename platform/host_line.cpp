@@ -486,38 +486,3 @@ void HostLineSetSpeed(int comPort, long bitsPerSecond) {
     if (l != nullptr && l->state == LineState::Up && l->spec.kind == HostLineKind::Tty)
         SetTtySpeed(l->out.fd, bitsPerSecond);
 }
-
-bool HostLineClaims(int fd) {
-    struct stat target {};
-    if (fstat(fd, &target) != 0) return false;
-    const auto same = [&](const struct stat& s) {
-        if (S_ISCHR(target.st_mode) && S_ISCHR(s.st_mode)) return target.st_rdev == s.st_rdev;
-        return target.st_dev == s.st_dev && target.st_ino == s.st_ino;
-    };
-    const auto sameAsFd = [&](int other) {
-        struct stat s {};
-        return other >= 0 && fstat(other, &s) == 0 && same(s);
-    };
-    for (int port = 1; port <= hostLineCount; ++port) {
-        HostLineSpec spec;
-        std::string error;
-        if (!ParseHostLineSpec(HostLineVariableValue(port), spec, error)) continue;
-        const Line& l = lines[static_cast<std::size_t>(port - 1)];
-        if (sameAsFd(l.in.fd) || sameAsFd(l.out.fd)) return true;
-        switch (spec.kind) {
-            case HostLineKind::Stdio:
-                if (sameAsFd(STDIN_FILENO) || sameAsFd(STDOUT_FILENO)) return true;
-                break;
-            case HostLineKind::Fd:
-                if (sameAsFd(spec.fd)) return true;
-                break;
-            case HostLineKind::Tty: {
-                struct stat s {};
-                if (stat(spec.path.c_str(), &s) == 0 && same(s)) return true;
-                break;
-            }
-            default: break;
-        }
-    }
-    return false;
-}

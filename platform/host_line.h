@@ -55,7 +55,3 @@ bool HostLineFlush(int comPort);
 
 // The line speed: sets a serial device; sockets have none.
 void HostLineSetSpeed(int comPort, long bitsPerSecond);
-
-// For the sysop's terminal: true when the descriptor is, or refers to the same file as, a
-// configured caller's line, so the caller's line is never taken as the sysop's terminal.
-bool HostLineClaims(int fd);

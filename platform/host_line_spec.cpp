@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/serial_cards.h"
+
 namespace {
-constexpr std::string_view telnetSuffix = ",telnet";
+constexpr std::string_view telnetOption = "telnet";
 
 bool ParseNumber(std::string_view text, long maximum, long& value) {
     if (text.empty()) return false;
@@ -30,14 +32,34 @@ bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSpec& spec)
     spec.port = static_cast<std::uint16_t>(number);
     return true;
 }
+
+// The options after the line's form: "telnet", and the serial card's jumpers ("io=2F8",
+// "irq=5"), which are the card's business.
+bool ParseOptions(std::string_view options, HostLineSpec& spec, std::string& error) {
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        if (option == telnetOption)
+            spec.telnet = true;
+        else if (option.find('=') == std::string_view::npos) {
+            error = "unknown option " + std::string(option);
+            return false;
+        }
+        if (comma == std::string_view::npos) break;
+        options.remove_prefix(comma + 1);
+    }
+    return true;
+}
 }  // namespace
 
-bool ParseHostLineSpec(std::string_view text, HostLineSpec& spec, std::string& error) {
+bool ParseHostLineSpec(std::string_view value, HostLineSpec& spec, std::string& error) {
     spec = HostLineSpec{};
+    const std::string line = WithoutCardJumpers(value);  // the card's own options, not the line's
+    std::string_view text = line;
     if (text.empty()) return true;  // unset
-    if (text.size() > telnetSuffix.size() && text.ends_with(telnetSuffix)) {
-        spec.telnet = true;
-        text.remove_suffix(telnetSuffix.size());
+    if (const std::size_t comma = text.find(','); comma != std::string_view::npos) {
+        if (!ParseOptions(text.substr(comma + 1), spec, error)) return false;
+        text = text.substr(0, comma);
     }
     if (text.starts_with('/')) {
         if (spec.telnet) {

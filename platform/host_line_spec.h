@@ -1,5 +1,6 @@
 #pragma once
-// What TOLVANE_COM1 .. TOLVANE_COM4 name as a COM port's line on the host.
+// What TOLVANE_COM1 .. TOLVANE_COM4 name as a COM port's line on the host: a form, then options
+// after commas (",telnet"; the serial card reads its own "io=" and "irq=" from the same value).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ struct HostLineSpec {
     std::uint16_t port = 0;  // Listen (0: any free port), Connect
     int fd = -1;             // Fd
     std::string path;        // Tty
-    bool telnet = false;     // ",telnet" after a socket form
+    bool telnet = false;     // the "telnet" option, on a socket form
 };
 
 // Parses one variable's value. False with a short reason for the sysop when it names no line.

@@ -26,6 +26,8 @@ constexpr Row rows[] = {
     {"listen:[::1]:2323", true, HostLineKind::Listen, "::1", 2323, -1, "", false},
     {"connect:bbs.example:23,telnet", true, HostLineKind::Connect, "bbs.example", 23, -1, "", true},
     {"/dev/ttyS0", true, HostLineKind::Tty, "", 0, -1, "/dev/ttyS0", false},
+    {"/dev/ttyS1,io=2F8,irq=3", true, HostLineKind::Tty, "", 0, -1, "/dev/ttyS1", false},
+    {"listen:2323,io=3E8,telnet", true, HostLineKind::Listen, "", 2323, -1, "", true},
     {"fd:", false},
     {"fd:3x", false},
     {"fd:-1", false},
@@ -39,6 +41,8 @@ constexpr Row rows[] = {
     {"/dev/ttyS0,telnet", false},
     {"COM1", false},
     {",telnet", false},
+    {"stdio,telent", false},
+    {"stdio,", true, HostLineKind::Stdio, "", 0, -1, "", false},
     {"STDIO", false},
 };
 

@@ -304,17 +304,4 @@ TEST_F(HostLineTest, SerialDeviceIsRawAtTheLineSpeedAndRestoredOnClose) {
     EXPECT_FALSE(HostLineCarrier(4));
 }
 
-TEST_F(HostLineTest, ClaimsTheCallersDescriptorsOnly) {
-    CallerPair(1);
-    const int copy = Keep(dup(DoorEnd()));
-    int other[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
-    Keep(other[0]);
-    Keep(other[1]);
-    EXPECT_TRUE(HostLineClaims(DoorEnd()));
-    EXPECT_TRUE(HostLineClaims(copy));
-    EXPECT_FALSE(HostLineClaims(other[0]));
-    SetLine(2, "stdio");
-    EXPECT_TRUE(HostLineClaims(STDIN_FILENO));
-}
 }  // namespace

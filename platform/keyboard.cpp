@@ -77,12 +77,21 @@ std::string StandardReadLine() {
     return line;
 }
 
-void KeyboardPush(std::uint8_t ascii) { Push({MonotonicMs(), ascii, 0, false}); }
+namespace {
+// A NUL is the lead byte of an extended key, so a typed Ctrl-@ is queued as the PC queues it:
+// NUL and scan code 3.
+constexpr std::uint8_t ctrlAtScanCode = 3;
+QueuedKey Key(std::uint64_t atMs, std::uint8_t ascii) {
+    return ascii == 0 ? QueuedKey{atMs, 0, ctrlAtScanCode, true} : QueuedKey{atMs, ascii, 0, false};
+}
+}  // namespace
+
+void KeyboardPush(std::uint8_t ascii) { Push(Key(MonotonicMs(), ascii)); }
 void KeyboardPushExtended(std::uint8_t scanCode) { Push({MonotonicMs(), 0, scanCode, true}); }
 void KeyboardPushText(std::string_view text) {
     for (char c : text) KeyboardPush(static_cast<std::uint8_t>(c));
 }
-void KeyboardPushAt(std::uint64_t atMs, std::uint8_t ascii) { Push({atMs, ascii, 0, false}); }
+void KeyboardPushAt(std::uint64_t atMs, std::uint8_t ascii) { Push(Key(atMs, ascii)); }
 void KeyboardPushTextAt(std::uint64_t atMs, std::string_view text) {
     for (char c : text) KeyboardPushAt(atMs, static_cast<std::uint8_t>(c));
 }

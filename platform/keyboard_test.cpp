@@ -22,6 +22,14 @@ TEST_F(Keyboard, AnExtendedKeyIsNulThenItsScanCode) {
     EXPECT_FALSE(KeyAvailable());
 }
 
+TEST_F(Keyboard, ATypedNulArrivesAsCtrlAtAndLosesNoFollowingKey) {
+    KeyboardPush(0);
+    KeyboardPush('z');
+    EXPECT_EQ(ReadKeyboard(), 0);
+    EXPECT_EQ(ReadKeyboard(), 3);
+    EXPECT_EQ(ReadKeyboard(), 'z');
+}
+
 TEST_F(Keyboard, ScriptedKeysArriveAtTheirTimeInOrder) {
     const std::uint64_t now = MonotonicMs();
     KeyboardPushAt(now + 50, 'b');

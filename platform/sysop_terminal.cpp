@@ -335,6 +335,7 @@ bool SysopTerminalOpen() {
     // Our own resize handler, in place before ncurses looks, so that ncurses leaves it alone.
     struct sigaction onResize {};
     onResize.sa_handler = OnResize;
+    onResize.sa_flags = SA_RESTART;  // a resize must not break off a write to the terminal
     sigemptyset(&onResize.sa_mask);
     ::sigaction(SIGWINCH, &onResize, &terminal.previousWinch);
 
@@ -371,6 +372,9 @@ bool SysopTerminalOpen() {
 
 void SysopTerminalClose() {
     if (!terminal.active) return;
+    // The last words of the exit path ("De-initializing fossil.", a carrier message) come after
+    // the last idle: show them before the terminal is handed back.
+    if (!terminal.gone && ScreenChangeCount() != terminal.drawnChanges) Draw();
     terminal.active = false;
     RemoveHostPoller(&PumpTerminal);
     SetSpeakerSink(nullptr);

@@ -5,15 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
-#include <charconv>
-#include <cstdlib>
 #include <string>
 
+#include "platform/host_line_spec.h"
+
 namespace {
-constexpr std::array<const char*, 4> comVariables = {"TOLVANE_COM1", "TOLVANE_COM2", "TOLVANE_COM3",
-                                                     "TOLVANE_COM4"};
-static_assert(comVariables.size() == 4);
+constexpr int comPorts = 4;
 
 bool IsDevice(const struct stat& info, dev_t device) { return S_ISCHR(info.st_mode) && info.st_rdev == device; }
 
@@ -44,25 +41,23 @@ bool TerminalDevice(int ttyFd, dev_t& device) {
 }
 
 bool LineSettingUsesDevice(std::string_view setting, dev_t device) {
-    setting = setting.substr(0, setting.find(','));
-    if (setting == "stdio") return DescriptorIsDevice(STDIN_FILENO, device) || DescriptorIsDevice(STDOUT_FILENO, device);
-    if (setting.starts_with("fd:")) {
-        int fd = -1;
-        const std::string_view number = setting.substr(3);
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
-        return error == std::errc{} && end == number.data() + number.size() && fd >= 0 &&
-               DescriptorIsDevice(fd, device);
+    HostLineSpec spec;
+    std::string error;
+    if (!ParseHostLineSpec(setting, spec, error)) return false;
+    switch (spec.kind) {
+        case HostLineKind::Stdio:
+            return DescriptorIsDevice(STDIN_FILENO, device) || DescriptorIsDevice(STDOUT_FILENO, device);
+        case HostLineKind::Fd: return DescriptorIsDevice(spec.fd, device);
+        case HostLineKind::Tty: {
+            struct stat info {};
+            return ::stat(spec.path.c_str(), &info) == 0 && IsDevice(info, device);
+        }
+        default: return false;  // no line, or a socket
     }
-    if (setting.starts_with("/")) {
-        struct stat info {};
-        return ::stat(std::string(setting).c_str(), &info) == 0 && IsDevice(info, device);
-    }
-    return false;  // listen: and connect: are sockets
 }
 
 bool CallerLineUsesDevice(dev_t device) {
-    for (const char* variable : comVariables)
-        if (const char* setting = std::getenv(variable); setting != nullptr && LineSettingUsesDevice(setting, device))
-            return true;
+    for (int comPort = 1; comPort <= comPorts; ++comPort)
+        if (LineSettingUsesDevice(HostLineVariableValue(comPort), device)) return true;
     return false;
 }

@@ -8,7 +8,7 @@
 // The device number of the terminal behind ttyFd (an open /dev/tty), or false.
 bool TerminalDevice(int ttyFd, dev_t& device);
 
-// A TOLVANE_COMn setting ("stdio", "fd:N", a device path, a socket form; options after ",")
+// A TOLVANE_COMn setting ("stdio", "fd:N", a device path, a socket form, ",telnet" after it)
 // that puts the caller's line on the character device.
 bool LineSettingUsesDevice(std::string_view setting, dev_t device);
 

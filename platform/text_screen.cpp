@@ -55,15 +55,11 @@ void PutCharacter(std::uint8_t c) {
     Touch();
 }
 
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 }  // namespace
 
 void SetWindow(int left, int top, int right, int bottom) {
-    left = Clamp(left, 1, screenColumns);
-    right = Clamp(right, 1, screenColumns);
-    top = Clamp(top, 1, screenLines);
-    bottom = Clamp(bottom, 1, screenLines);
-    if (left > right || top > bottom) return;
+    // As the PC's CRT window: a window that does not fit the screen is ignored.
+    if (left < 1 || top < 1 || right > screenColumns || bottom > screenLines || left > right || top > bottom) return;
     screen.window = {left, top, right, bottom};
     screen.column = left;
     screen.row = top;

@@ -1,6 +1,7 @@
 #include "platform/text_screen.h"
 
 #include <string>
+#include <tuple>
 
 #include "platform/speaker.h"
 #include "support/door_test.h"
@@ -41,6 +42,15 @@ TEST_F(TextScreen, CursorIsWindowRelativeAndAMoveOutsideTheWindowIsIgnored) {
     MoveCursor(2, 3);
     StandardWrite("z");
     EXPECT_EQ(ScreenCellAt(11, 7).character, 'z');
+}
+
+TEST_F(TextScreen, AWindowThatDoesNotFitTheScreenIsIgnored) {
+    SetWindow(10, 5, 20, 8);
+    for (auto [left, top, right, bottom] : {std::tuple{0, 1, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {20, 5, 10, 8}}) {
+        SetWindow(left, top, right, bottom);
+        EXPECT_EQ(CurrentWindow().left, 10);
+        EXPECT_EQ(CurrentWindow().bottom, 8);
+    }
 }
 
 TEST_F(TextScreen, ColoursAndBlink) {

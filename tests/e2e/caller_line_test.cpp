@@ -1,22 +1,29 @@
-// The real door on a caller's line, as a Linux BBS runs it: a telnet caller on a listening port,
-// a caller on standard input and output or on a handed socket, and a caller who hangs up.
+// The real door on a caller's line, as a Linux BBS runs it, with the sysop's terminal on a pty:
+// a telnet caller on a listening port, a caller on standard input and output or on a handed
+// socket, a caller who hangs up, and a port with no line.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "support/caller_screen.h"
-#include "support/door_process.h"
+#include "support/pty_sysop.h"
+#include "support/scratch_directory.h"
 #include "tests/support/telnet_test_client.h"
 
 namespace {
-constexpr int startMs = 20'000;  // the RIP probe alone takes about a second
-constexpr int endMs = 10'000;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto startTimeout = 20s;  // the RIP probe alone takes about a second
+constexpr auto endTimeout = 10s;
 const std::string prompt = "Press any key to continue:";
 constexpr int lightCyan = 11;
 constexpr int black = 0;
@@ -42,15 +49,23 @@ void WriteBoardFiles(const ScratchDirectory& directory) {
     directory.Write("DOOR.SYS", DoorSys());
 }
 
-using Clock = std::chrono::steady_clock;
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+// The sysop runs a Linux console: no alternate screen, so the door's last screen stays readable
+// after it has ended.
+PtySysopOptions DoorUnderSysop(const ScratchDirectory& directory, const std::string& line,
+                               std::vector<std::string> argv = {TOLVANE_BINARY}, std::vector<int> inherited = {}) {
+    std::vector<std::string> environment = {"TERM=linux"};
+    if (!line.empty()) environment.push_back("TOLVANE_COM1=" + line);
+    return {std::move(argv), std::move(environment), directory.Path(), std::move(inherited)};
 }
+
+bool Ended(PtySysop& sysop) { return sysop.WaitForExit(0ms); }
+
+// After the end: no process of the door's session is left.
+bool NothingLeftBehind(const PtySysop& sysop) { return kill(-sysop.Pid(), 0) != 0 && errno == ESRCH; }
 
 // A free loopback port: bound and released again, for the door to listen on.
 int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -61,10 +76,10 @@ int FreeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-// Calls the door until it listens; waits between tries only on the door's own end.
-int CallDoor(int port, DoorProcess& door) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(startMs);
-    while (MsLeft(deadline) > 0 && door.Running()) {
+// Calls the door until it listens; between tries it reads the sysop's terminal for a moment.
+int CallDoor(int port, PtySysop& sysop) {
+    const Clock::time_point deadline = Clock::now() + startTimeout;
+    while (Clock::now() < deadline && !Ended(sysop)) {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -72,23 +87,30 @@ int CallDoor(int port, DoorProcess& door) {
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
         close(fd);
-        pollfd ended{door.ExitDescriptor(), POLLIN, 0};
-        poll(&ended, 1, 10);
+        sysop.Pump(10);
     }
     return -1;
 }
 
-// The caller's side: a socket, an optional telnet client, and the terminal screen.
+// The caller's side: a socket, a telnet client when the line speaks telnet, the terminal screen.
 struct Caller {
     int fd = -1;
     std::unique_ptr<TelnetTestClient> telnet;
     CallerScreen screen;
-    bool hungUp = false;
 
     ~Caller() { HangUp(); }
     void HangUp() {
         if (fd >= 0) close(fd);
         fd = -1;
+    }
+    // The client's own wishes before anything else, as real clients send them.
+    void StartTelnet() {
+        telnet = std::make_unique<TelnetTestClient>(TelnetTestClient::binaryClient.data());
+        telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
+        telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_TTYPE);
+        telnet->Negotiate(TELNET_DO, TELNET_TELOPT_SGA);
+        telnet->Command(TELNET_NOP);
+        Send(telnet->TakeWire());
     }
     void Send(const std::string& bytes) {
         for (std::size_t sent = 0; sent < bytes.size();) {
@@ -102,27 +124,25 @@ struct Caller {
         telnet->Send(keys);
         Send(telnet->TakeWire());
     }
-    // Takes in what the door sent, answering telnet negotiations as a client does.
+    // What the door sent, with telnet negotiations answered as a client does.
     void Receive(const std::string& bytes) {
         if (!telnet) return screen.Feed(bytes);
         telnet->Receive(bytes);
         Send(telnet->TakeWire());
         screen.Feed(telnet->TakeData());
     }
-    // Reads until the screen shows text, the door ends or the time is up.
-    bool WaitFor(const std::string& text, DoorProcess& door) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(startMs);
-        while (!screen.Shows(text) && MsLeft(deadline) > 0) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {door.ExitDescriptor(), POLLIN, 0}};
-            if (poll(fds, 2, MsLeft(deadline)) <= 0) break;
-            if (fds[0].revents != 0) {
-                char buffer[4096];
-                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) return screen.Shows(text);
-                Receive(std::string(buffer, static_cast<std::size_t>(n)));
-            } else if (fds[1].revents != 0) {
-                break;
-            }
+    // Reads until the screen shows text, the door ends or the time is up; the sysop's terminal
+    // is read all along, so the door never waits on it.
+    bool WaitFor(const std::string& text, PtySysop& sysop) {
+        const Clock::time_point deadline = Clock::now() + startTimeout;
+        while (!screen.Shows(text) && Clock::now() < deadline && !Ended(sysop)) {
+            sysop.Pump(0);
+            pollfd input{fd, POLLIN, 0};
+            if (poll(&input, 1, 10) != 1) continue;
+            char buffer[4096];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            Receive(std::string(buffer, static_cast<std::size_t>(n)));
         }
         return screen.Shows(text);
     }
@@ -138,97 +158,122 @@ void ExpectExplanationInLightCyan(const CallerScreen& screen) {
     }
 }
 
+// A telnet caller on a listening port, served by the FOSSIL driver or by the door's own UART
+// driver on a card jumpered to IRQ 5 that the control file names too.
 TEST(CallerLine, TelnetCallerOnAListeningPortGetsTheExplanationAndEndsTheDoorWithAKey) {
-    ScratchDirectory directory;
-    WriteBoardFiles(directory);
-    const int port = FreeLoopbackPort();
-    DoorProcess door;
-    ASSERT_TRUE(door.Start({directory.Path(), {}, {{"TOLVANE_COM1", "listen:" + std::to_string(port) + ",telnet"}}}));
+    struct Row {
+        const char* name;
+        const char* controlFile;
+        const char* lineOptions;
+        bool hangUp;  // else a key ends the door
+    };
+    constexpr Row rows[] = {
+        {"FOSSIL", "BBSTYPE DOORSYS\r\nFOSSIL\r\n", ",telnet", false},
+        {"internal UART", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n", ",telnet,irq=5", false},
+        {"internal UART, caller hangs up", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n", ",telnet,irq=5", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchDirectory directory;
+        directory.Write("tolvane.ctl", row.controlFile);
+        directory.Write("DOOR.SYS", DoorSys());
+        const int port = FreeLoopbackPort();
+        PtySysop sysop(DoorUnderSysop(directory, "listen:" + std::to_string(port) + row.lineOptions));
+        ASSERT_TRUE(sysop.Started());
 
-    Caller caller;
-    caller.fd = CallDoor(port, door);
-    ASSERT_GE(caller.fd, 0) << "the door never listened";
-    caller.telnet = std::make_unique<TelnetTestClient>(TelnetTestClient::binaryClient.data());
-    // The client's own wishes before anything else, as real clients send them.
-    caller.telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
-    caller.telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_TTYPE);
-    caller.telnet->Negotiate(TELNET_DO, TELNET_TELOPT_SGA);
-    caller.telnet->Command(TELNET_NOP);
-    caller.Send(caller.telnet->TakeWire());
+        Caller caller;
+        caller.fd = CallDoor(port, sysop);
+        ASSERT_GE(caller.fd, 0) << "the door never listened\n" << sysop.ScreenText();
+        caller.StartTelnet();
 
-    ASSERT_TRUE(caller.WaitFor(prompt, door)) << caller.screen.Row(0);
-    ExpectExplanationInLightCyan(caller.screen);
-    EXPECT_TRUE(door.Running()) << "no telnet byte reached the door as a key";
+        ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << sysop.ScreenText();
+        ExpectExplanationInLightCyan(caller.screen);
+        EXPECT_FALSE(Ended(sysop)) << "no telnet byte reached the door as a key";
 
-    caller.Type("x");
-    int exitCode = -1;
-    ASSERT_TRUE(door.WaitForExit(endMs, exitCode));
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(door.NothingLeftBehind());
+        if (row.hangUp)
+            caller.HangUp();
+        else
+            caller.Type("x");
+        ASSERT_TRUE(sysop.WaitForExit(endTimeout));
+        EXPECT_EQ(sysop.ExitCode(), 0);
+        EXPECT_NE(sysop.ScreenText().find("De-initializing fossil."), std::string::npos) << sysop.ScreenText();
+        EXPECT_TRUE(NothingLeftBehind(sysop));
+    }
 }
 
 struct RawLine {
     const char* name;
-    const char* variable;  // TOLVANE_COM1
-    bool onStdio;          // else handed over as descriptor 3
+    bool onStdio;  // else handed over as fd:N
 };
-constexpr RawLine rawLines[] = {{"stdio", "stdio", true}, {"handedSocket", "fd:3", false}};
+constexpr RawLine rawLines[] = {{"stdio", true}, {"handedSocket", false}};
 
-class RawCallerLine : public ::testing::TestWithParam<RawLine> {};
-
-// The BBS's end of a socket pair is the caller; the door gets the other end.
-bool StartOnSocketPair(const RawLine& line, const ScratchDirectory& directory, DoorProcess& door, Caller& caller) {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    DoorLaunch launch{directory.Path(), {}, {{"TOLVANE_COM1", line.variable}}};
-    if (line.onStdio)
-        launch.standardInput = launch.standardOutput = ends[0];
-    else
-        launch.handedDescriptor = ends[0];
-    const bool started = door.Start(launch);
-    close(ends[0]);
-    caller.fd = ends[1];
-    return started;
-}
+class RawCallerLine : public ::testing::TestWithParam<RawLine> {
+protected:
+    // The BBS keeps one end of a socket pair as the caller; the door gets the other on standard
+    // input and output, or as a descriptor named in TOLVANE_COM1.
+    std::unique_ptr<PtySysop> StartDoor(const ScratchDirectory& directory, Caller& caller) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+        const std::string doorEnd = std::to_string(ends[0]);
+        std::unique_ptr<PtySysop> sysop;
+        if (GetParam().onStdio)
+            sysop = std::make_unique<PtySysop>(DoorUnderSysop(
+                directory, "stdio",
+                {"/bin/sh", "-c", "exec \"$0\" <&" + doorEnd + " >&" + doorEnd + " " + doorEnd + "<&-", TOLVANE_BINARY},
+                {ends[0]}));
+        else
+            sysop = std::make_unique<PtySysop>(
+                DoorUnderSysop(directory, "fd:" + doorEnd, {TOLVANE_BINARY}, {ends[0]}));
+        close(ends[0]);
+        caller.fd = ends[1];
+        return sysop;
+    }
+};
 
 TEST_P(RawCallerLine, CallerGetsTheExplanationAndAKeyEndsTheDoor) {
     ScratchDirectory directory;
     WriteBoardFiles(directory);
-    DoorProcess door;
     Caller caller;
-    ASSERT_TRUE(StartOnSocketPair(GetParam(), directory, door, caller));
-    ASSERT_TRUE(caller.WaitFor(prompt, door)) << caller.screen.Row(0);
+    const std::unique_ptr<PtySysop> sysop = StartDoor(directory, caller);
+    ASSERT_TRUE(sysop && sysop->Started());
+    ASSERT_TRUE(caller.WaitFor(prompt, *sysop)) << sysop->ScreenText();
     ExpectExplanationInLightCyan(caller.screen);
+    EXPECT_TRUE(sysop->WaitForText("Press any key to continue:")) << "the sysop sees what the caller sees";
     caller.Type("\r");
-    int exitCode = -1;
-    ASSERT_TRUE(door.WaitForExit(endMs, exitCode));
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(sysop->WaitForExit(endTimeout));
+    EXPECT_EQ(sysop->ExitCode(), 0);
+    EXPECT_NE(sysop->ScreenText().find("De-initializing fossil."), std::string::npos) << sysop->ScreenText();
 }
 
 TEST_P(RawCallerLine, CallerHangingUpEndsTheDoorAndLeavesNothingBehind) {
     ScratchDirectory directory;
     WriteBoardFiles(directory);
-    DoorProcess door;
     Caller caller;
-    ASSERT_TRUE(StartOnSocketPair(GetParam(), directory, door, caller));
-    ASSERT_TRUE(caller.WaitFor(prompt, door));
+    const std::unique_ptr<PtySysop> sysop = StartDoor(directory, caller);
+    ASSERT_TRUE(sysop && sysop->Started());
+    ASSERT_TRUE(caller.WaitFor(prompt, *sysop)) << sysop->ScreenText();
     caller.HangUp();
-    int exitCode = -1;
-    ASSERT_TRUE(door.WaitForExit(endMs, exitCode));
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(door.NothingLeftBehind());
+    ASSERT_TRUE(sysop->WaitForExit(endTimeout));
+    EXPECT_EQ(sysop->ExitCode(), 0);
+    const std::string screen = sysop->ScreenText();
+    EXPECT_NE(screen.find("Carrier Dropped, returning to BBS."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("De-initializing fossil."), std::string::npos) << screen;
+    EXPECT_TRUE(NothingLeftBehind(*sysop));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RawCallerLine, ::testing::ValuesIn(rawLines),
                          [](const ::testing::TestParamInfo<RawLine>& info) { return std::string(info.param.name); });
 
-TEST(CallerLine, UnsetPortEndsTheDoorAsOnALostCarrier) {
+TEST(CallerLine, PortWithoutALineIsReportedAndEndsTheDoorAsOnALostCarrier) {
     ScratchDirectory directory;
     WriteBoardFiles(directory);
-    DoorProcess door;
-    ASSERT_TRUE(door.Start({directory.Path(), {}, {}}));
-    int exitCode = -1;
-    ASSERT_TRUE(door.WaitForExit(startMs, exitCode));
-    EXPECT_EQ(exitCode, 0);
+    PtySysop sysop(DoorUnderSysop(directory, ""));
+    ASSERT_TRUE(sysop.Started());
+    // Shown during the warning's pause, before the door goes on.
+    EXPECT_TRUE(sysop.WaitForText("COM1 has no line: set TOLVANE_COM1", startTimeout)) << sysop.ScreenText();
+    EXPECT_TRUE(sysop.WaitForText("Fossil was not initialized properly!")) << sysop.ScreenText();
+    ASSERT_TRUE(sysop.WaitForExit(startTimeout));
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_NE(sysop.ScreenText().find("Carrier Dropped, returning to BBS."), std::string::npos) << sysop.ScreenText();
 }
 }  // namespace

@@ -205,19 +205,23 @@ void PtySysop::Reap(bool wait) {
     }
 }
 
-bool PtySysop::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+bool PtySysop::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        if (ScreenText().find(text) != std::string::npos) return true;
+        if (condition()) return true;
         Reap(false);
-        if (exited_) {
+        if (exited_ || pid_ <= 0) {
             Drain();
-            return ScreenText().find(text) != std::string::npos;
+            return condition();
         }
         const int slice = RemainingMs(deadline);
         if (slice == 0) return false;
         Pump(slice);
     }
+}
+
+bool PtySysop::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+    return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, timeout);
 }
 
 bool PtySysop::WaitForExit(std::chrono::milliseconds timeout) {

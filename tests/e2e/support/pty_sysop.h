@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     // program's session gets a hang-up. The screen keeps what was drawn until then.
     void CloseTerminal();
 
+    // Reads the program's output until the condition holds, the program has ended (and its last
+    // output is read) or the timeout passes; answers the condition.
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = ptyDefaultTimeout);
     // The UTF-8 text appears anywhere on the screen (within one row).
     bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = ptyDefaultTimeout);
     bool WaitForExit(std::chrono::milliseconds timeout = ptyDefaultTimeout);
