@@ -58,6 +58,7 @@ struct Line {
     std::vector<std::uint8_t> decoded;
     std::unique_ptr<TelnetSession> telnet;
     std::uint64_t lastProgressUs = 0;
+    std::uint64_t blockedSinceUs = 0;  // the descriptor took no more of what waits; 0: not blocked
     std::string problem;
 };
 
@@ -92,7 +93,10 @@ void Transmit(Line& l) {
         if (l.wireSent == l.wire.size()) {
             l.wire.clear();
             l.wireSent = 0;
-            if (l.transmit.Empty()) return;
+            if (l.transmit.Empty()) {
+                l.blockedSinceUs = 0;
+                return;
+            }
             const std::uint8_t* bytes = nullptr;
             const std::size_t n = std::min(l.transmit.Contiguous(bytes), chunkSize);
             if (l.telnet)
@@ -105,9 +109,11 @@ void Transmit(Line& l) {
         if (written > 0) {
             l.wireSent += static_cast<std::size_t>(written);
             l.lastProgressUs = MonotonicUs();
+            l.blockedSinceUs = 0;
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && WouldBlock()) {
+            if (l.blockedSinceUs == 0) l.blockedSinceUs = MonotonicUs();
             return;
         } else {
             LoseCarrier(l);  // EPIPE, ECONNRESET, EIO: the other side is gone
@@ -147,6 +153,14 @@ void CheckModemLines(Line& l) {
     const bool wasOn = l.dcdOn;
     l.dcdOn = dcd == 1;
     if (wasOn && !l.dcdOn) LoseCarrier(l);
+}
+
+// A peer that has taken nothing of what waits for the stall limit is gone, whether or not the
+// program waits for room: the UART driver, for one, only polls CTS.
+void CheckStall(Line& l) {
+    if (l.state == LineState::Up && l.blockedSinceUs != 0 &&
+        MonotonicUs() - l.blockedSinceUs >= hostLineStallMs * usPerMs)
+        LoseCarrier(l);
 }
 
 void MarkUp(Line& l) {
@@ -197,6 +211,7 @@ void Service(Line& l) {
     Receive(l);
     CheckModemLines(l);
     Transmit(l);  // telnet answers to what just came in
+    CheckStall(l);
 }
 
 void PumpLines(bool) {

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/door_process.h"
 #include "support/pty_sysop.h"
+#include "support/scratch_directory.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -33,6 +34,7 @@ constexpr auto slowEndWithin = 40s;
 constexpr std::string_view ripQuery = "\x1b[!";
 constexpr std::string_view ripReply = "RIPSCRIP015400";
 constexpr std::string_view prompt = "Press any key to continue: ";
+constexpr std::string_view exitHandlerLine = "De-initializing fossil.";
 constexpr std::size_t bigScreenBytes = 256 * 1024;
 
 std::string SourceFile(const std::string& relative) {
@@ -64,8 +66,10 @@ struct Board {
     const std::string& Path() const { return directory.Path(); }
 };
 
+// The sysop runs a Linux console: no alternate screen, so the door's last screen (the exit
+// handler's line among it) stays readable after the end.
 PtySysopOptions DoorAt(const Board& board, const std::string& line, std::vector<int> inherited = {}) {
-    return {{TOLVANE_BINARY}, {"TOLVANE_COM1=" + line}, board.Path(), std::move(inherited)};
+    return {{TOLVANE_BINARY}, {"TERM=linux", "TOLVANE_COM1=" + line}, board.Path(), std::move(inherited)};
 }
 
 int MsLeft(Clock::time_point deadline) {
@@ -147,15 +151,27 @@ bool LineClosed(int callerFd) {
     return false;
 }
 
+// The sysop's screen row after row, so that a line the window wrapped reads whole.
+std::string ScreenAsOneLine(const PtySysop& sysop) {
+    std::string text;
+    for (int row = 1; row <= ptyRows; ++row)
+        for (int column = 1; column <= ptyColumns; ++column) {
+            const char32_t c = sysop.CellAt(column, row).character;
+            text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        }
+    return text;
+}
+
 bool NoProcessOfTheDoorLeft(pid_t pid) { return ::kill(-pid, 0) != 0 && errno == ESRCH; }
 
-// An orderly end: exit code 0 (a signal's default action or a crash gives another), the sysop's
-// terminal as it was, nothing left running.
+// An orderly end: through the exit handler, with exit code 0 (a signal's default action or a crash
+// gives another), the sysop's terminal as it was, nothing left running.
 void ExpectOrderlyEnd(PtySysop& sysop, Clock::duration within = endWithin) {
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(sysop.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(within)))
         << "the door did not end\n" << sysop.ScreenText();
     EXPECT_EQ(sysop.ExitCode(), 0) << sysop.ScreenText();
+    EXPECT_NE(ScreenAsOneLine(sysop).find(exitHandlerLine), std::string::npos) << sysop.ScreenText();
     EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
     EXPECT_FALSE(sysop.AlternateScreen());
     EXPECT_TRUE(sysop.CursorVisible());
@@ -207,8 +223,11 @@ TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
             // The chat screen, then the cleared screen of the chat.
             ASSERT_TRUE(caller.ReadUntil(
                 [&] {
-                    for (const char* chat : {"demo/tv0.rip", "demo/tv1.rip", "demo/tv2.rip"})
-                        if (caller.received.find(SourceFile(chat) + "\x1b[2J") != std::string::npos) return true;
+                    for (const char* chat : {"demo/tv0.rip", "demo/tv1.rip", "demo/tv2.rip"}) {
+                        const std::size_t shown = caller.received.find(SourceFile(chat));
+                        if (shown != std::string::npos && caller.received.find("\x1b[2J", shown) != std::string::npos)
+                            return true;
+                    }
                     return false;
                 },
                 sysop, slowEndWithin))
@@ -270,14 +289,17 @@ TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
     int master = -1, slave = -1;
     char slaveName[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
-    ::close(slave);  // the door opens the device by its name, as a serial port
+    // The door opens the device by its name, as a serial port. The test's own descriptor of it
+    // keeps the master readable until then.
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     PtySysop sysop(DoorAt(board, slaveName));
     ASSERT_TRUE(sysop.Started());
     CallerEnd caller(master);
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << sysop.ScreenText();
     caller.HangUp();  // the modem's side is gone: the tty hangs up
     ExpectOrderlyEnd(sysop);
+    ::close(slave);
 }
 
 TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
@@ -297,17 +319,29 @@ TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
 }
 
 // A caller on the door's standard input and output that closes its end of the output pipe while
-// a screen file is on its way: the write fails, as a dropped carrier, instead of killing the door.
+// a screen file is on its way: the write fails, as a dropped carrier, instead of killing the door
+// with SIGPIPE. No sysop's terminal: the door runs in a session of its own, as a BBS may start it.
 TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
     const Board board(Board::ripCaller, Board::fossil, true);
     int toDoor[2], fromDoor[2];
     ASSERT_EQ(::pipe2(toDoor, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(fromDoor, O_CLOEXEC), 0);
-    DoorProcess door;
-    DoorLaunch launch{board.Path(), {}, {{"TOLVANE_COM1", "stdio"}}};
-    launch.standardInput = toDoor[0];
-    launch.standardOutput = fromDoor[1];
-    ASSERT_TRUE(door.Start(launch));
+    const std::string binary = TOLVANE_BINARY;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setsid();
+        ::dup2(toDoor[0], STDIN_FILENO);
+        ::dup2(fromDoor[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::signal(SIGPIPE, SIG_DFL);  // as a BBS leaves it; the door must take care itself
+        ::setenv("TOLVANE_COM1", "stdio", 1);
+        if (::chdir(board.Path().c_str()) != 0) ::_exit(126);
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     ::close(toDoor[0]);
     ::close(fromDoor[1]);
 
@@ -321,13 +355,19 @@ TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
         if (n <= 0) break;
         received.append(buffer, static_cast<std::size_t>(n));
     }
-    ASSERT_GE(received.size(), 4096u) << "the screen file never came";
+    EXPECT_GE(received.size(), 4096u) << "the screen file never came";
     ::close(fromDoor[0]);
 
-    int exitCode = -1;
-    ASSERT_TRUE(door.WaitForExit(static_cast<int>(std::chrono::milliseconds(endWithin).count()), exitCode));
-    EXPECT_EQ(exitCode, 0) << "not killed by SIGPIPE";
-    EXPECT_TRUE(door.NothingLeftBehind());
+    pollfd end{ended, POLLIN, 0};
+    const bool endedInTime = ::poll(&end, 1, static_cast<int>(std::chrono::milliseconds(endWithin).count())) == 1;
+    if (!endedInTime) ::kill(-pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(endedInTime);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit code " + std::to_string(WEXITSTATUS(status)));
+    EXPECT_TRUE(NoProcessOfTheDoorLeft(pid));
+    ::close(ended);
     ::close(toDoor[1]);
 }
 }  // namespace
