@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/door_process.h"
+#include "support/scratch_directory.h"
 #include "support/pty_sysop.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "support/door_process.h"
+#include "support/scratch_directory.h"
 #include "support/pty_sysop.h"
 
 namespace {
