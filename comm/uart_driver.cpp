@@ -65,7 +65,7 @@ constexpr std::uint8_t cascadeLine = 0x04;  // the slave on master line 2
 constexpr std::uint8_t endOfInterrupt = 0x20;
 constexpr std::uint8_t masterVectorBase = 0x08;
 constexpr std::uint8_t slaveVectorBase = 0x70;
-constexpr std::uint8_t lastMasterIrq = 7;
+constexpr std::uint8_t linesPerController = 8;
 constexpr std::uint8_t irqCount = 16;
 }  // namespace pic
 
@@ -102,6 +102,7 @@ struct UartPort {
     bool isOpen = false;
     Ring receive;
     Ring transmit;
+    std::uint8_t irq = 0;  // as found in the table at open, so a later table cannot unbalance close
     bool transmitStalled = false;  // the last wait for room gave up; later ones do not wait again
 };
 
@@ -124,11 +125,12 @@ std::uint16_t Register(std::size_t index, std::uint16_t offset) {
     return static_cast<std::uint16_t>(portBase[index] + offset);
 }
 
-bool OnSlave(std::uint8_t irq) { return irq > pic::lastMasterIrq; }
+bool OnSlave(std::uint8_t irq) { return irq >= pic::linesPerController; }
+std::uint8_t LineOf(std::uint8_t irq) { return irq % pic::linesPerController; }
 std::uint8_t VectorOf(std::uint8_t irq) {
-    return static_cast<std::uint8_t>(OnSlave(irq) ? pic::slaveVectorBase + (irq - 8) : pic::masterVectorBase + irq);
+    return static_cast<std::uint8_t>((OnSlave(irq) ? pic::slaveVectorBase : pic::masterVectorBase) + LineOf(irq));
 }
-std::uint8_t MaskBit(std::uint8_t irq) { return static_cast<std::uint8_t>(1u << (irq & 7)); }
+std::uint8_t MaskBit(std::uint8_t irq) { return static_cast<std::uint8_t>(1u << LineOf(irq)); }
 
 // cli with the old flag kept, and its popf.
 bool DisableKeeping() {
@@ -171,13 +173,13 @@ void DiscardStatus(std::size_t index) {
 
 bool SharedIrqStillOpen(std::size_t closing) {
     for (std::size_t i = 0; i < uartPortCount; ++i)
-        if (i != closing && ports[i].isOpen && portIrq[i] == portIrq[closing]) return true;
+        if (i != closing && ports[i].isOpen && ports[i].irq == ports[closing].irq) return true;
     return false;
 }
 
 bool AnyOpenOnSlave() {
     for (std::size_t i = 0; i < uartPortCount; ++i)
-        if (ports[i].isOpen && OnSlave(portIrq[i])) return true;
+        if (ports[i].isOpen && OnSlave(ports[i].irq)) return true;
     return false;
 }
 
@@ -319,6 +321,7 @@ bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transm
         return false;
     }
     p.isOpen = true;
+    p.irq = irq;
     p.transmitStalled = false;
     Restore(wasEnabled);
     return true;
@@ -358,7 +361,7 @@ void UartClose(std::uint8_t port) {
     UartPort* p = OpenPort(port);
     if (p == nullptr) return;
     const std::size_t index = Index(port);
-    const std::uint8_t irq = portIrq[index];
+    const std::uint8_t irq = p->irq;
     const bool wasEnabled = DisableKeeping();
     outb(Register(index, reg::interruptEnable), savedIer);
     p->isOpen = false;

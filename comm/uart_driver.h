@@ -7,11 +7,16 @@
 inline constexpr int uartPortCount = 4;
 
 void UartInitAll();
+// Fails, changing nothing, for a port outside 1..4, one already open or an IRQ above 15; fails
+// too when a ring cannot be had, after undoing every step it took.
 bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transmitSize);
 void UartSetLine(std::uint8_t port, std::int32_t rate, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
 void UartClose(std::uint8_t port);
 void UartCloseAll();
 void UartPurge(std::uint8_t port, char which);
+// Both waits idle the machine and give up after 2 s of program clock in which the transmitter
+// did not move (no transmitter interrupts: a wrong IRQ, say): UartDrain then returns, and
+// UartWriteChar drops the character, as it drops every later one at once until the ring moves.
 void UartDrain(std::uint8_t port);
 std::uint16_t UartReceiveFree(std::uint8_t port);
 std::uint8_t UartReadChar(std::uint8_t port);
@@ -23,4 +28,4 @@ void UartInterrupt();
 
 // The live port table, filled only by SetPortTable.
 void UartSetPortTable(const std::array<std::uint16_t, 4>& bases, const std::array<std::uint8_t, 4>& irqs);
-std::uint16_t UartReceiveSize(std::uint8_t port);
+std::uint16_t UartReceiveSize(std::uint8_t port);  // 0 for a port that is not open

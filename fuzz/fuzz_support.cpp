@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,15 +21,25 @@ void RemoveScratch() {
 }
 }  // namespace
 
-void EnterFuzzScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+InScratchDirectory::InScratchDirectory() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (scratch.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        scratch = pattern;
+        std::atexit(&RemoveScratch);
+    }
+    if (previous_ < 0 || ::chdir(scratch.c_str()) != 0) {
+        std::perror("scratch directory");
         std::abort();
     }
-    scratch = pattern;
-    std::filesystem::current_path(scratch);
-    std::atexit(&RemoveScratch);
+}
+
+InScratchDirectory::~InScratchDirectory() {
+    if (::fchdir(previous_) != 0) std::perror("fchdir");
+    ::close(previous_);
 }
 
 void FreshDoor(std::uint64_t deadlineMs) {

@@ -9,9 +9,19 @@
 #include <string_view>
 #include <vector>
 
-// Makes the scratch directory (under the system's temporary directory) the current directory;
-// call from LLVMFuzzerInitialize. The directory is removed when the fuzzer exits.
-void EnterFuzzScratchDirectory();
+// While it lives, the scratch directory (made under the system's temporary directory at the
+// first use, removed when the fuzzer exits) is the current directory. Only for the run of one
+// input: libFuzzer resolves the corpus and artifact paths it was given against the directory it
+// was started in.
+struct InScratchDirectory {
+    InScratchDirectory();
+    ~InScratchDirectory();
+    InScratchDirectory(const InScratchDirectory&) = delete;
+    InScratchDirectory& operator=(const InScratchDirectory&) = delete;
+
+private:
+    int previous_;
+};
 
 // Every module back to its load state; the virtual clock ends the program past deadlineMs.
 void FreshDoor(std::uint64_t deadlineMs);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/serial_cards.h"
+
 namespace {
 constexpr std::string_view telnetOption = "telnet";
 
@@ -50,8 +52,10 @@ bool ParseOptions(std::string_view options, HostLineSpec& spec, std::string& err
 }
 }  // namespace
 
-bool ParseHostLineSpec(std::string_view text, HostLineSpec& spec, std::string& error) {
+bool ParseHostLineSpec(std::string_view value, HostLineSpec& spec, std::string& error) {
     spec = HostLineSpec{};
+    const std::string line = WithoutCardJumpers(value);  // the card's own options, not the line's
+    std::string_view text = line;
     if (text.empty()) return true;  // unset
     if (const std::size_t comma = text.find(','); comma != std::string_view::npos) {
         if (!ParseOptions(text.substr(comma + 1), spec, error)) return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/interrupts.h"
 #include "platform/machine.h"
 
 namespace {
@@ -17,6 +19,21 @@ struct Claim {
 std::vector<Claim> claims;
 IoObserver observer = nullptr;
 
+// Every access is a point where interrupts get in. The host side moves at most every few hundred
+// microseconds anyway, so a full machine step (which reads the clock) is taken only every so many
+// accesses; a door sending one character does about a dozen.
+constexpr unsigned accessesPerMachineStep = 16;
+unsigned accessesSinceStep = 0;
+
+void TouchPoint() {
+    if (++accessesSinceStep >= accessesPerMachineStep || ClockIsVirtual()) {
+        accessesSinceStep = 0;
+        MachinePump();
+    } else {
+        DeliverInterrupts();
+    }
+}
+
 const Claim* Decode(std::uint16_t port) {
     for (const Claim& c : claims)
         if (port >= c.first && port - c.first < c.count) return &c;
@@ -29,7 +46,7 @@ std::uint8_t inb(std::uint16_t port) {
     if (const Claim* c = Decode(port); c != nullptr && c->device.read != nullptr)
         value = c->device.read(c->device.context, static_cast<std::uint16_t>(port - c->first));
     if (observer != nullptr) observer({port, value, false});
-    MachinePump();
+    TouchPoint();
     return value;
 }
 
@@ -37,7 +54,7 @@ void outb(std::uint16_t port, std::uint8_t value) {
     if (const Claim* c = Decode(port); c != nullptr && c->device.write != nullptr)
         c->device.write(c->device.context, static_cast<std::uint16_t>(port - c->first), value);
     if (observer != nullptr) observer({port, value, true});
-    MachinePump();
+    TouchPoint();
 }
 
 bool ClaimIoPorts(std::uint16_t first, std::uint16_t count, IoPortDevice device) {
@@ -57,4 +74,5 @@ void SetIoObserver(IoObserver newObserver) { observer = newObserver; }
 void ResetIoPorts() {
     claims.clear();
     observer = nullptr;
+    accessesSinceStep = 0;
 }

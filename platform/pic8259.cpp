@@ -33,6 +33,8 @@ constexpr std::uint8_t readInService = 0x01;
 }  // namespace ocw3
 
 constexpr std::uint8_t vectorBaseMask = 0xF8;
+constexpr std::uint8_t masterVectorBase = 0x08;  // as the BIOS initialised them
+constexpr std::uint8_t slaveVectorBase = 0x70;
 constexpr std::uint8_t cascadeLine = 2;
 constexpr std::uint8_t linesPerController = 8;
 
@@ -52,8 +54,8 @@ struct Controller {
     bool expectIcw4 = false;
 };
 
-Controller master{port::masterCommand, 0x08, masterPowerOnMask};
-Controller slave{port::slaveCommand, 0x70, slavePowerOnMask};
+Controller master{port::masterCommand, masterVectorBase, masterPowerOnMask};
+Controller slave{port::slaveCommand, slaveVectorBase, slavePowerOnMask};
 std::array<std::uint32_t, 16> lineSources{};  // which cards drive each line now
 
 void PowerOn(Controller& c) {
@@ -161,13 +163,11 @@ void BootInterruptControllers() {
     PowerOn(master);
     PowerOn(slave);
     lineSources.fill(0);
-    ClaimIoPorts(port::masterCommand, port::count, {&ReadPort, &WritePort, &master});
-    ClaimIoPorts(port::slaveCommand, port::count, {&ReadPort, &WritePort, &slave});
+    for (Controller* c : {&master, &slave}) ClaimIoPorts(c->basePort, port::count, {&ReadPort, &WritePort, c});
     SetInterruptController(&Acknowledge);
 }
 
 void ShutdownInterruptControllers() {
     SetInterruptController(nullptr);
-    ReleaseIoPorts(port::masterCommand);
-    ReleaseIoPorts(port::slaveCommand);
+    for (const Controller* c : {&master, &slave}) ReleaseIoPorts(c->basePort);
 }

@@ -4,14 +4,19 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <string>
 
+#include "platform/exit_procedures.h"
+#include "platform/host_line.h"
+#include "platform/host_line_spec.h"
+#include "platform/text_screen.h"
 #include "platform/uart8250.h"
 
 namespace {
 constexpr std::array<CardJumpers, uartChipCount> standardJumpers = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 static_assert(standardJumpers.size() == 4);
 
+constexpr std::string_view baseKey = "io=";
+constexpr std::string_view irqKey = "irq=";
 constexpr std::uint8_t lowestCardIrq = 3;
 constexpr std::uint8_t highestCardIrq = 15;
 constexpr std::uint32_t highestBase = 0x10000 - 8;  // the chip's eight ports stay on the bus
@@ -23,44 +28,108 @@ bool StartsWithKey(std::string_view option, std::string_view key) {
     return true;
 }
 
+bool IsJumper(std::string_view option) { return StartsWithKey(option, baseKey) || StartsWithKey(option, irqKey); }
+
 bool ReadNumber(std::string_view text, int numberBase, std::uint32_t& value) {
     if (text.empty()) return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, numberBase);
     return error == std::errc{} && end == text.data() + text.size();
 }
 
-void ApplyOption(std::string_view option, CardJumpers& jumpers) {
+void ApplyJumper(std::string_view option, CardJumpers& jumpers) {
     std::uint32_t value = 0;
-    if (StartsWithKey(option, "io=")) {
-        if (ReadNumber(option.substr(3), 16, value) && value <= highestBase) jumpers.base = static_cast<std::uint16_t>(value);
-    } else if (StartsWithKey(option, "irq=")) {
-        if (ReadNumber(option.substr(4), 10, value) && value >= lowestCardIrq && value <= highestCardIrq)
+    if (StartsWithKey(option, baseKey)) {
+        if (ReadNumber(option.substr(baseKey.size()), 16, value) && value <= highestBase)
+            jumpers.base = static_cast<std::uint16_t>(value);
+    } else if (StartsWithKey(option, irqKey)) {
+        if (ReadNumber(option.substr(irqKey.size()), 10, value) && value >= lowestCardIrq && value <= highestCardIrq)
             jumpers.irq = static_cast<std::uint8_t>(value);
     }
 }
+
+template <typename Visit>
+void ForEachOption(std::string_view value, Visit visit) {
+    for (;;) {
+        const std::size_t comma = value.find(',');
+        visit(value.substr(0, comma));
+        if (comma == std::string_view::npos) return;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+// The card's connector to its COM port's host line.
+struct HostLinePlug : UartFarSide {
+    int com = 0;
+    std::int32_t speed = 0;
+    bool answered = false;  // the line came up for this card
+
+    int ReadByte() override {
+        std::uint8_t byte = 0;
+        return HostLineReadByte(com, byte) ? byte : -1;
+    }
+    bool WriteByte(std::uint8_t byte) override {
+        if (!HostLineCarrier(com)) return true;  // nobody is there to take it: it is lost
+        return HostLineWriteByte(com, byte);
+    }
+    bool Carrier() override { return HostLineCarrier(com); }
+    bool ClearToSend() override { return HostLineRoom(com) > 0; }
+    void SetSpeed(std::int32_t bitsPerSecond) override {
+        speed = bitsPerSecond;
+        HostLineSetSpeed(com, bitsPerSecond);
+    }
+    void SetTerminalReady(bool ready) override {
+        if (!ready) return;
+        answered = HostLineOpen(com);
+        if (answered)
+            HostLineSetSpeed(com, speed);
+        else
+            StandardWriteLine(HostLineProblem(com));  // the sysop has to know which variable to set
+    }
+};
+std::array<HostLinePlug, uartChipCount> plugs;
 }  // namespace
 
 CardJumpers ReadCardJumpers(int com, const char* environmentValue) {
     CardJumpers jumpers = standardJumpers[static_cast<std::size_t>(com - 1)];
-    if (environmentValue == nullptr) return jumpers;
-    std::string_view rest(environmentValue);
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        ApplyOption(rest.substr(0, comma), jumpers);
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
+    if (environmentValue != nullptr)
+        ForEachOption(environmentValue, [&](std::string_view option) { ApplyJumper(option, jumpers); });
     return jumpers;
+}
+
+std::string WithoutCardJumpers(std::string_view value) {
+    std::string line;
+    bool first = true;
+    ForEachOption(value, [&](std::string_view option) {
+        if (IsJumper(option)) return;
+        if (!first) line += ',';
+        line += option;
+        first = false;
+    });
+    return line;
 }
 
 void BootSerialCards() {
     for (int com = 1; com <= uartChipCount; ++com) {
-        const std::string name = "TOLVANE_COM" + std::to_string(com);
+        const std::string name = HostLineVariableName(com);
         const CardJumpers jumpers = ReadCardJumpers(com, std::getenv(name.c_str()));
-        InstallUart8250(com, jumpers.base, jumpers.irq);
+        HostLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
+        plug = HostLinePlug{};
+        plug.com = com;
+        if (InstallUart8250(com, jumpers.base, jumpers.irq)) AttachUartFarSide(com, &plug);
     }
 }
 
 void ShutdownSerialCards() {
-    for (int com = 1; com <= uartChipCount; ++com) RemoveUart8250(com);
+    for (int com = 1; com <= uartChipCount; ++com) {
+        RemoveUart8250(com);
+        HostLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
+        if (!plug.answered) continue;
+        plug.answered = false;
+        // The wire still carries what the program sent before it ended. A signal or the test
+        // clock's deadline only cuts this short: the program has ended already.
+        try {
+            HostLineFlush(com);
+        } catch (const ProgramEnded&) {
+        }
+    }
 }

@@ -10,11 +10,10 @@
 
 namespace {
 namespace reg {
-constexpr std::uint16_t receiveBuffer = 0;    // read, latch closed
-constexpr std::uint16_t transmitHolding = 0;  // write, latch closed
-constexpr std::uint16_t divisorLow = 0;       // latch open
-constexpr std::uint16_t interruptEnable = 1;  // latch closed
-constexpr std::uint16_t divisorHigh = 1;      // latch open
+// With the divisor latch open, offsets 0 and 1 are the divisor's low and high bytes.
+constexpr std::uint16_t receiveBuffer = 0;    // read
+constexpr std::uint16_t transmitHolding = 0;  // write
+constexpr std::uint16_t interruptEnable = 1;
 constexpr std::uint16_t interruptId = 2;      // read; writes are the FIFO control of later chips
 constexpr std::uint16_t lineControl = 3;
 constexpr std::uint16_t modemControl = 4;
@@ -70,6 +69,7 @@ constexpr std::uint8_t carrierDetect = 0x80;
 }  // namespace msr
 
 constexpr std::uint32_t divisorClockHz = 115200;  // 1.8432 MHz crystal / 16
+constexpr std::uint32_t divisorZeroMeans = 0x10000;
 // The chip's reset leaves the divisor alone; this machine's BIOS left 9600 bps behind.
 constexpr std::uint16_t powerOnDivisor = 12;
 constexpr std::uint64_t backlogCharacters = 16;
@@ -127,7 +127,7 @@ void Recompute(Uart& u) {
     SetIrqLine(u.irq, u.sourceBit, high);
 }
 
-std::uint32_t EffectiveDivisor(const Uart& u) { return u.divisor == 0 ? 0x10000u : u.divisor; }
+std::uint32_t EffectiveDivisor(const Uart& u) { return u.divisor == 0 ? divisorZeroMeans : u.divisor; }
 
 std::uint64_t CharacterUs(const Uart& u) {
     const std::uint64_t bits = 1 + 5 + (u.lcr & lcr::wordLengthMask) + ((u.lcr & lcr::parityEnable) ? 1 : 0) +
@@ -233,6 +233,7 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
 }
 
 void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
+    const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
     switch (offset) {
         case reg::transmitHolding:
             if (LatchOpen(u)) {
@@ -266,6 +267,9 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
         default: break;  // FIFO control, and the status registers' factory-test writes
     }
     Recompute(u);
+    // Last, with the chip consistent: a modem may take its time to answer.
+    const std::uint8_t terminalReady = u.mcr & mcr::dataTerminalReady;
+    if (terminalReady != terminalReadyBefore && u.farSide != nullptr) u.farSide->SetTerminalReady(terminalReady != 0);
 }
 
 std::uint8_t ReadPort(void* context, std::uint16_t offset) { return ReadRegister(*static_cast<Uart*>(context), offset); }

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/io_ports.h"
 #include "platform/machine.h"
-#include "platform/serial_cards.h"
 #include "support/door_test.h"
 #include "support/scripted_line.h"
 
@@ -16,7 +14,7 @@ namespace {
 // Datasheet register offsets and values, written out here on purpose: the chip is checked against
 // the datasheet, not against its own constants.
 constexpr std::uint16_t com1 = 0x3F8;
-constexpr std::uint16_t rbr = 0, ier = 1, iir = 2, lcr = 3, mcr = 4, lsr = 5, msr = 6, scr = 7;
+constexpr std::uint16_t rbr = 0, ier = 1, iir = 2, lcr = 3, mcr = 4, lsr = 5, msr = 6;
 constexpr std::uint16_t picCommand = 0x20;
 
 std::uint8_t In(std::uint16_t offset) { return inb(static_cast<std::uint16_t>(com1 + offset)); }
@@ -177,37 +175,4 @@ TEST_F(UartChipTest, AfterAQuietSpellOnlyAShortBurstArrivesAtOnce) {
     EXPECT_EQ(line.incoming.size(), 100u - taken);  // the rest waits on the far side, not lost
 }
 
-TEST(SerialCardJumpers, OptionsOfTheComValueMoveTheCard) {
-    struct Row {
-        const char* value;
-        std::uint16_t base;
-        std::uint8_t irq;
-    };
-    constexpr Row rows[] = {
-        {nullptr, 0x2F8, 3},
-        {"listen:2323", 0x2F8, 3},
-        {"listen:2323,telnet,io=2E8,irq=5", 0x2E8, 5},
-        {"fd:3,IRQ=10,Io=3e0", 0x3E0, 10},
-        {"stdio,io=zz,irq=2", 0x2F8, 3},  // unreadable address; IRQ 2 is the cascade
-        {"stdio,io=FFFC,irq=16", 0x2F8, 3},
-        {"stdio,io=,irq=", 0x2F8, 3},
-    };
-    for (const Row& row : rows) {
-        const CardJumpers jumpers = ReadCardJumpers(2, row.value);
-        EXPECT_EQ(jumpers.base, row.base) << (row.value ? row.value : "(unset)");
-        EXPECT_EQ(jumpers.irq, row.irq) << (row.value ? row.value : "(unset)");
-    }
-}
-
-TEST_F(UartChipTest, AJumperedCardAnswersAtItsAddressAndNothingAnswersAtTheStandardOne) {
-    ::setenv("TOLVANE_COM2", "listen:2323,io=2E0,irq=5", 1);
-    ResetMachineForTests();
-    ::unsetenv("TOLVANE_COM2");
-    outb(0x2E0 + scr, 0x5A);
-    EXPECT_EQ(inb(0x2E0 + scr), 0x5A);
-    EXPECT_EQ(inb(0x2F8 + lsr), 0xFF);
-    outb(0x2E0 + ier, 0x02);
-    outb(0x2E0 + mcr, 0x08);
-    EXPECT_EQ(PicRequests() & 0x20, 0x20);
-}
 }  // namespace

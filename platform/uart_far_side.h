@@ -1,7 +1,7 @@
 #pragma once
 // The far side of a COM card's connector as its UART sees it: the modem, the host socket or the
 // host tty behind the port. Only what the chip needs: bytes in and out, carrier, clear to send, and
-// the line speed its divisor sets.
+// the line speed its divisor sets, and DTR (a modem answers once the terminal is ready).
 #include <cstdint>
 
 struct UartFarSide {
@@ -11,4 +11,5 @@ struct UartFarSide {
     virtual bool Carrier() = 0;                     // DCD
     virtual bool ClearToSend() = 0;                 // CTS
     virtual void SetSpeed(std::int32_t bitsPerSecond) = 0;
+    virtual void SetTerminalReady(bool /*ready*/) {}  // DTR changed; a plain cable ignores it
 };

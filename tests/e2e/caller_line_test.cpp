@@ -103,6 +103,15 @@ struct Caller {
         if (fd >= 0) close(fd);
         fd = -1;
     }
+    // The client's own wishes before anything else, as real clients send them.
+    void StartTelnet() {
+        telnet = std::make_unique<TelnetTestClient>(TelnetTestClient::binaryClient.data());
+        telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
+        telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_TTYPE);
+        telnet->Negotiate(TELNET_DO, TELNET_TELOPT_SGA);
+        telnet->Command(TELNET_NOP);
+        Send(telnet->TakeWire());
+    }
     void Send(const std::string& bytes) {
         for (std::size_t sent = 0; sent < bytes.size();) {
             const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -149,33 +158,47 @@ void ExpectExplanationInLightCyan(const CallerScreen& screen) {
     }
 }
 
+// A telnet caller on a listening port, served by the FOSSIL driver or by the door's own UART
+// driver on a card jumpered to IRQ 5 that the control file names too.
 TEST(CallerLine, TelnetCallerOnAListeningPortGetsTheExplanationAndEndsTheDoorWithAKey) {
-    ScratchDirectory directory;
-    WriteBoardFiles(directory);
-    const int port = FreeLoopbackPort();
-    PtySysop sysop(DoorUnderSysop(directory, "listen:" + std::to_string(port) + ",telnet"));
-    ASSERT_TRUE(sysop.Started());
+    struct Row {
+        const char* name;
+        const char* controlFile;
+        const char* lineOptions;
+        bool hangUp;  // else a key ends the door
+    };
+    constexpr Row rows[] = {
+        {"FOSSIL", "BBSTYPE DOORSYS\r\nFOSSIL\r\n", ",telnet", false},
+        {"internal UART", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n", ",telnet,irq=5", false},
+        {"internal UART, caller hangs up", "BBSTYPE DOORSYS\r\nPORT1 3F8 5\r\n", ",telnet,irq=5", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchDirectory directory;
+        directory.Write("tolvane.ctl", row.controlFile);
+        directory.Write("DOOR.SYS", DoorSys());
+        const int port = FreeLoopbackPort();
+        PtySysop sysop(DoorUnderSysop(directory, "listen:" + std::to_string(port) + row.lineOptions));
+        ASSERT_TRUE(sysop.Started());
 
-    Caller caller;
-    caller.fd = CallDoor(port, sysop);
-    ASSERT_GE(caller.fd, 0) << "the door never listened\n" << sysop.ScreenText();
-    caller.telnet = std::make_unique<TelnetTestClient>(TelnetTestClient::binaryClient.data());
-    // The client's own wishes before anything else, as real clients send them.
-    caller.telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
-    caller.telnet->Negotiate(TELNET_WILL, TELNET_TELOPT_TTYPE);
-    caller.telnet->Negotiate(TELNET_DO, TELNET_TELOPT_SGA);
-    caller.telnet->Command(TELNET_NOP);
-    caller.Send(caller.telnet->TakeWire());
+        Caller caller;
+        caller.fd = CallDoor(port, sysop);
+        ASSERT_GE(caller.fd, 0) << "the door never listened\n" << sysop.ScreenText();
+        caller.StartTelnet();
 
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << sysop.ScreenText();
-    ExpectExplanationInLightCyan(caller.screen);
-    EXPECT_FALSE(Ended(sysop)) << "no telnet byte reached the door as a key";
+        ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << sysop.ScreenText();
+        ExpectExplanationInLightCyan(caller.screen);
+        EXPECT_FALSE(Ended(sysop)) << "no telnet byte reached the door as a key";
 
-    caller.Type("x");
-    ASSERT_TRUE(sysop.WaitForExit(endTimeout));
-    EXPECT_EQ(sysop.ExitCode(), 0);
-    EXPECT_NE(sysop.ScreenText().find("De-initializing fossil."), std::string::npos) << sysop.ScreenText();
-    EXPECT_TRUE(NothingLeftBehind(sysop));
+        if (row.hangUp)
+            caller.HangUp();
+        else
+            caller.Type("x");
+        ASSERT_TRUE(sysop.WaitForExit(endTimeout));
+        EXPECT_EQ(sysop.ExitCode(), 0);
+        EXPECT_NE(sysop.ScreenText().find("De-initializing fossil."), std::string::npos) << sysop.ScreenText();
+        EXPECT_TRUE(NothingLeftBehind(sysop));
+    }
 }
 
 struct RawLine {
