@@ -200,6 +200,7 @@ void Service(Line& l) {
 }
 
 void PumpLines(bool) {
+    if (MachineHostQuiet()) return;
     for (Line& l : lines) Service(l);
 }
 
