@@ -8,7 +8,7 @@
 
 namespace {
 TEST(ShortTextTest, AssignmentAndConcatenationCutAtTheCapacity) {
-    ShortText<30> name = std::string(40, 'n');
+    ShortText<30> name(std::string(40, 'n'));
     EXPECT_EQ(name.size(), 30u);
     EXPECT_EQ(name.view(), std::string(30, 'n'));
 
