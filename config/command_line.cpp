@@ -37,6 +37,7 @@ constexpr std::string_view usageText =
     "  connect:HOST:PORT  connect to HOST:PORT\n"
     "  /dev/ttyS0         a serial device (any tty path), raw at the line speed\n"
     "  Add \",telnet\" to fd:, listen: or connect: to speak the telnet protocol.\n"
+    "  Add \",io=2E8\" or \",irq=5\" to set the jumpers of the port's serial card.\n"
     "  A port without a variable has no device.\n"
     "\n"
     "Drives: TOLVANE_DRIVE_C .. TOLVANE_DRIVE_Z name the host directory of a DOS\n"

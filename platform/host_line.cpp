@@ -15,7 +15,7 @@
 
 #include "platform/byte_ring.h"
 #include "platform/clock.h"
-#include "platform/host_line_spec.h"
+#include "platform/host_line_setting.h"
 #include "platform/host_sockets.h"
 #include "platform/host_tty.h"
 #include "platform/machine.h"
@@ -43,7 +43,7 @@ struct Descriptor {
 };
 
 struct Line {
-    HostLineSpec spec;
+    HostLineSetting setting;
     LineState state = LineState::Closed;
     Descriptor in, out;  // the same descriptor for sockets, ttys and fd:N
     bool ownsDescriptors = false;
@@ -166,7 +166,7 @@ void CheckStall(Line& l) {
 void MarkUp(Line& l) {
     l.state = LineState::Up;
     l.lastProgressUs = MonotonicUs();
-    if (l.spec.telnet) {
+    if (l.setting.telnet) {
         l.telnet = std::make_unique<TelnetSession>(l.wire);
         l.telnet->Start();
     }
@@ -215,6 +215,7 @@ void Service(Line& l) {
 }
 
 void PumpLines(bool) {
+    if (MachineHostQuiet()) return;
     for (Line& l : lines) Service(l);
 }
 
@@ -260,13 +261,13 @@ bool SameFile(int a, int b) {
 }
 
 bool OpenDevice(Line& l, std::string& problem) {
-    const int fd = open(l.spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(l.setting.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        problem = l.spec.path + ": " + std::strerror(errno);
+        problem = l.setting.path + ": " + std::strerror(errno);
         return false;
     }
     if (!isatty(fd) || !MakeTtyRaw(fd, true, l.in.savedTty)) {
-        problem = l.spec.path + ": not a serial device";
+        problem = l.setting.path + ": not a serial device";
         close(fd);
         return false;
     }
@@ -278,7 +279,7 @@ bool OpenDevice(Line& l, std::string& problem) {
 }
 
 bool StartLine(Line& l, std::string& problem) {
-    switch (l.spec.kind) {
+    switch (l.setting.kind) {
         case HostLineKind::Stdio: {
             const bool oneTty = SameFile(STDIN_FILENO, STDOUT_FILENO);
             if (!PrepareHanded(l.in, STDIN_FILENO, true, problem)) return false;
@@ -287,7 +288,7 @@ bool StartLine(Line& l, std::string& problem) {
             return true;
         }
         case HostLineKind::Fd:
-            if (!PrepareHanded(l.in, l.spec.fd, true, problem)) return false;
+            if (!PrepareHanded(l.in, l.setting.fd, true, problem)) return false;
             // The descriptor stays the BBS's: it is restored, never closed.
             l.out = l.in;
             l.out.savedFlags = -1;  // restored once, through in
@@ -295,11 +296,11 @@ bool StartLine(Line& l, std::string& problem) {
             MarkUp(l);
             return true;
         case HostLineKind::Listen:
-            l.pendingFd = ListenForCaller(l.spec.host, l.spec.port, problem);
+            l.pendingFd = ListenForCaller(l.setting.host, l.setting.port, problem);
             l.state = l.pendingFd >= 0 ? LineState::Listening : LineState::Closed;
             return l.pendingFd >= 0;
         case HostLineKind::Connect:
-            l.pendingFd = StartCall(l.spec.host, l.spec.port, problem);
+            l.pendingFd = StartCall(l.setting.host, l.setting.port, problem);
             l.state = l.pendingFd >= 0 ? LineState::Calling : LineState::Closed;
             return l.pendingFd >= 0;
         case HostLineKind::Tty:
@@ -372,11 +373,11 @@ bool HostLineBegin(int comPort) {
     const std::string variable = HostLineVariableName(comPort);
     const std::string value = HostLineVariableValue(comPort);
     std::string error;
-    if (!ParseHostLineSpec(value, l->spec, error)) {
+    if (!ParseHostLineSetting(value, l->setting, error)) {
         l->problem = variable + "=" + value + ": " + error;
         return false;
     }
-    if (l->spec.kind == HostLineKind::Unset) {
+    if (l->setting.kind == HostLineKind::Unset) {
         l->problem = PortName(comPort) + " has no line: set " + variable;
         return false;
     }
@@ -498,6 +499,6 @@ bool HostLineFlush(int comPort) {
 
 void HostLineSetSpeed(int comPort, long bitsPerSecond) {
     const Line* l = LineFor(comPort);
-    if (l != nullptr && l->state == LineState::Up && l->spec.kind == HostLineKind::Tty)
+    if (l != nullptr && l->state == LineState::Up && l->setting.kind == HostLineKind::Tty)
         SetTtySpeed(l->out.fd, bitsPerSecond);
 }

@@ -24,8 +24,15 @@
 namespace {
 constexpr std::uint64_t pumpIntervalUs = 300;
 constexpr int idleSleepMs = 1;
+constexpr int idleBurstPolls = 10;
+int idleCallsInBurst = 0;
+
+constexpr std::uint64_t quietServiceIntervalUs = 20'000;
 
 std::vector<HostPoller> pollers;
+bool lastPollQuiet = false;      // the idle point's poll found no descriptor ready
+bool pumpQuiet = false;          // the pump in progress may skip host I/O: nothing is ready
+std::uint64_t lastFullPumpUs = 0;
 std::uint64_t lastPumpUs = 0;
 bool idleSleep = true;
 bool pumping = false;
@@ -38,6 +45,9 @@ void RunPumps(bool idle) {
     if (pumping) return;  // a device's pump may touch the machine again
     pumping = true;
     lastPumpUs = MonotonicUs();
+    pumpQuiet = idle && lastPollQuiet && lastPumpUs - lastFullPumpUs < quietServiceIntervalUs;
+    if (!pumpQuiet) lastFullPumpUs = lastPumpUs;
+    lastPollQuiet = false;
     try {
         for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
     } catch (...) {
@@ -64,9 +74,10 @@ void PollHost(int timeoutMs) {
             timespec pause{0, timeoutMs * 1'000'000L};
             nanosleep(&pause, nullptr);
         }
+        lastPollQuiet = timeoutMs > 0;
         return;
     }
-    poll(fds.data(), fds.size(), timeoutMs);
+    lastPollQuiet = poll(fds.data(), fds.size(), timeoutMs) == 0 && timeoutMs > 0;
 }
 }  // namespace
 
@@ -95,7 +106,13 @@ void MachineIdle() {
         PollHost(0);
         AdvanceVirtualUs(1000);
     } else if (idleSleep) {
-        PollHost(idleSleepMs);
+        // Waking the process costs far more than one of the program's polls, so the idle point
+        // answers a short burst of empty polls at once and then sleeps for the whole burst: the
+        // program still makes about one poll a millisecond (its status line keeps its pace),
+        // the host wakes it a tenth as often, and input ends the sleep at once.
+        if (++idleCallsInBurst < idleBurstPolls) return;
+        idleCallsInBurst = 0;
+        PollHost(idleSleepMs * idleBurstPolls);
     }
     RunPumps(true);
     DeliverInterrupts();
@@ -115,6 +132,8 @@ void MachineSleepUntil(std::uint64_t untilUs) {
     RunPumps(true);
     DeliverInterrupts();
 }
+
+bool MachineHostQuiet() { return pumpQuiet; }
 
 void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
 int EndingSignal() { return endingSignal; }

@@ -24,6 +24,11 @@ void MachinePump();
 // (a virtual millisecond in tests), wakes as soon as input arrives, then pumps.
 void MachineIdle();
 
+// True inside a pump that follows an idle poll in which no host descriptor was ready: a device
+// may skip its host I/O then (nothing can be read or written). A full pump still comes at least
+// every 20 ms.
+bool MachineHostQuiet();
+
 // Sleeps until the program clock reaches untilUs or host input arrives, then pumps.
 void MachineSleepUntil(std::uint64_t untilUs);
 

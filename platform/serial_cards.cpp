@@ -7,7 +7,7 @@
 
 #include "platform/exit_procedures.h"
 #include "platform/host_line.h"
-#include "platform/host_line_spec.h"
+#include "platform/host_line_setting.h"
 #include "platform/text_screen.h"
 #include "platform/uart8250.h"
 

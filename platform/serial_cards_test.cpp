@@ -7,7 +7,7 @@
 
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
-#include "platform/host_line_spec.h"
+#include "platform/host_line_setting.h"
 #include "platform/io_ports.h"
 #include "platform/text_screen.h"
 #include "support/line_test.h"
@@ -49,12 +49,12 @@ TEST(SerialCardJumpers, OptionsOfTheComValueMoveTheCardAndLeaveTheLineAlone) {
         EXPECT_EQ(jumpers.irq, row.irq);
         EXPECT_EQ(WithoutCardJumpers(row.value != nullptr ? row.value : ""), row.line);
     }
-    HostLineSpec spec;
+    HostLineSetting setting;
     std::string error;
-    ASSERT_TRUE(ParseHostLineSpec("listen:2323,telnet,io=2E8,irq=5", spec, error)) << error;
-    EXPECT_EQ(spec.kind, HostLineKind::Listen);
-    EXPECT_EQ(spec.port, 2323);
-    EXPECT_TRUE(spec.telnet);
+    ASSERT_TRUE(ParseHostLineSetting("listen:2323,telnet,io=2E8,irq=5", setting, error)) << error;
+    EXPECT_EQ(setting.kind, HostLineKind::Listen);
+    EXPECT_EQ(setting.port, 2323);
+    EXPECT_TRUE(setting.telnet);
 }
 
 struct SerialCardTest : LineTest {};

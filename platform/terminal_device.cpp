@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/host_line_spec.h"
+#include "platform/host_line_setting.h"
 
 namespace {
 constexpr int comPorts = 4;
@@ -40,17 +40,17 @@ bool TerminalDevice(int ttyFd, dev_t& device) {
     return false;
 }
 
-bool LineSettingUsesDevice(std::string_view setting, dev_t device) {
-    HostLineSpec spec;
+bool LineSettingUsesDevice(std::string_view text, dev_t device) {
+    HostLineSetting line;
     std::string error;
-    if (!ParseHostLineSpec(setting, spec, error)) return false;
-    switch (spec.kind) {
+    if (!ParseHostLineSetting(text, line, error)) return false;
+    switch (line.kind) {
         case HostLineKind::Stdio:
             return DescriptorIsDevice(STDIN_FILENO, device) || DescriptorIsDevice(STDOUT_FILENO, device);
-        case HostLineKind::Fd: return DescriptorIsDevice(spec.fd, device);
+        case HostLineKind::Fd: return DescriptorIsDevice(line.fd, device);
         case HostLineKind::Tty: {
             struct stat info {};
-            return ::stat(spec.path.c_str(), &info) == 0 && IsDevice(info, device);
+            return ::stat(line.path.c_str(), &info) == 0 && IsDevice(info, device);
         }
         default: return false;  // no line, or a socket
     }

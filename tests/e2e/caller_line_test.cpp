@@ -210,12 +210,12 @@ constexpr RawLine rawLines[] = {{"stdio", true}, {"handedSocket", false}};
 class RawCallerLine : public ::testing::TestWithParam<RawLine> {
 protected:
     // The BBS keeps one end of a socket pair as the caller; the door gets the other on standard
-    // input and output, or as a descriptor named in TOLVANE_COM1.
-    std::unique_ptr<PtySysop> StartDoor(const ScratchDirectory& directory, Caller& caller) {
+    // input and output, or as a descriptor named in TOLVANE_COM1. Each test starts at the prompt.
+    void SetUp() override {
+        WriteBoardFiles(directory);
         int ends[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         const std::string doorEnd = std::to_string(ends[0]);
-        std::unique_ptr<PtySysop> sysop;
         if (GetParam().onStdio)
             sysop = std::make_unique<PtySysop>(DoorUnderSysop(
                 directory, "stdio",
@@ -226,17 +226,16 @@ protected:
                 DoorUnderSysop(directory, "fd:" + doorEnd, {TOLVANE_BINARY}, {ends[0]}));
         close(ends[0]);
         caller.fd = ends[1];
-        return sysop;
+        ASSERT_TRUE(sysop->Started());
+        ASSERT_TRUE(caller.WaitFor(prompt, *sysop)) << sysop->ScreenText();
     }
+
+    ScratchDirectory directory;
+    Caller caller;
+    std::unique_ptr<PtySysop> sysop;
 };
 
 TEST_P(RawCallerLine, CallerGetsTheExplanationAndAKeyEndsTheDoor) {
-    ScratchDirectory directory;
-    WriteBoardFiles(directory);
-    Caller caller;
-    const std::unique_ptr<PtySysop> sysop = StartDoor(directory, caller);
-    ASSERT_TRUE(sysop && sysop->Started());
-    ASSERT_TRUE(caller.WaitFor(prompt, *sysop)) << sysop->ScreenText();
     ExpectExplanationInLightCyan(caller.screen);
     EXPECT_TRUE(sysop->WaitForText("Press any key to continue:")) << "the sysop sees what the caller sees";
     caller.Type("\r");
@@ -246,12 +245,6 @@ TEST_P(RawCallerLine, CallerGetsTheExplanationAndAKeyEndsTheDoor) {
 }
 
 TEST_P(RawCallerLine, CallerHangingUpEndsTheDoorAndLeavesNothingBehind) {
-    ScratchDirectory directory;
-    WriteBoardFiles(directory);
-    Caller caller;
-    const std::unique_ptr<PtySysop> sysop = StartDoor(directory, caller);
-    ASSERT_TRUE(sysop && sysop->Started());
-    ASSERT_TRUE(caller.WaitFor(prompt, *sysop)) << sysop->ScreenText();
     caller.HangUp();
     ASSERT_TRUE(sysop->WaitForExit(endTimeout));
     EXPECT_EQ(sysop->ExitCode(), 0);

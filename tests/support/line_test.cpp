@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/host_line.h"
-#include "platform/host_line_spec.h"
+#include "platform/host_line_setting.h"
 
 void LineTest::TearDown() {
     for (int port = 1; port <= hostLineCount; ++port) unsetenv(HostLineVariableName(port).c_str());

@@ -1,4 +1,4 @@
-#include "platform/host_line_spec.h"
+#include "platform/host_line_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -46,21 +46,21 @@ constexpr Row rows[] = {
     {"STDIO", false},
 };
 
-TEST(HostLineSpec, ParsesEveryFormAndRejectsTheRest) {
+TEST(HostLineSetting, ParsesEveryFormAndRejectsTheRest) {
     for (const Row& row : rows) {
-        HostLineSpec spec;
+        HostLineSetting setting;
         std::string error;
-        ASSERT_EQ(ParseHostLineSpec(row.text, spec, error), row.ok) << row.text;
+        ASSERT_EQ(ParseHostLineSetting(row.text, setting, error), row.ok) << row.text;
         if (!row.ok) {
             EXPECT_FALSE(error.empty()) << row.text;
             continue;
         }
-        EXPECT_EQ(spec.kind, row.kind) << row.text;
-        EXPECT_EQ(spec.host, row.host) << row.text;
-        EXPECT_EQ(spec.port, row.port) << row.text;
-        EXPECT_EQ(spec.fd, row.fd) << row.text;
-        EXPECT_EQ(spec.path, row.path) << row.text;
-        EXPECT_EQ(spec.telnet, row.telnet) << row.text;
+        EXPECT_EQ(setting.kind, row.kind) << row.text;
+        EXPECT_EQ(setting.host, row.host) << row.text;
+        EXPECT_EQ(setting.port, row.port) << row.text;
+        EXPECT_EQ(setting.fd, row.fd) << row.text;
+        EXPECT_EQ(setting.path, row.path) << row.text;
+        EXPECT_EQ(setting.telnet, row.telnet) << row.text;
     }
 }
 }  // namespace

@@ -14,7 +14,7 @@ enum class HostLineKind : std::uint8_t {
     Tty,      // a serial device path such as /dev/ttyS0
 };
 
-struct HostLineSpec {
+struct HostLineSetting {
     HostLineKind kind = HostLineKind::Unset;
     std::string host;        // Listen (empty: loopback), Connect
     std::uint16_t port = 0;  // Listen (0: any free port), Connect
@@ -24,7 +24,7 @@ struct HostLineSpec {
 };
 
 // Parses one variable's value. False with a short reason for the sysop when it names no line.
-bool ParseHostLineSpec(std::string_view text, HostLineSpec& spec, std::string& error);
+bool ParseHostLineSetting(std::string_view text, HostLineSetting& setting, std::string& error);
 
 // The value of TOLVANE_COMn for a COM port 1..4 (empty when unset).
 std::string HostLineVariableValue(int comPort);

@@ -1,4 +1,4 @@
-#include "platform/host_line_spec.h"
+#include "platform/host_line_setting.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -15,7 +15,7 @@ bool ParseNumber(std::string_view text, long maximum, long& value) {
 }
 
 // "PORT", "HOST:PORT" or "[V6HOST]:PORT".
-bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSpec& spec) {
+bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSetting& setting) {
     std::string_view host;
     std::string_view port = text;
     if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
@@ -28,19 +28,19 @@ bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSpec& spec)
     long number = 0;
     if (!ParseNumber(port, 65535, number)) return false;
     if (hostRequired && number == 0) return false;
-    spec.host = std::string(host);
-    spec.port = static_cast<std::uint16_t>(number);
+    setting.host = std::string(host);
+    setting.port = static_cast<std::uint16_t>(number);
     return true;
 }
 
 // The options after the line's form: "telnet", and the serial card's jumpers ("io=2F8",
 // "irq=5"), which are the card's business.
-bool ParseOptions(std::string_view options, HostLineSpec& spec, std::string& error) {
+bool ParseOptions(std::string_view options, HostLineSetting& setting, std::string& error) {
     while (!options.empty()) {
         const std::size_t comma = options.find(',');
         const std::string_view option = options.substr(0, comma);
         if (option == telnetOption)
-            spec.telnet = true;
+            setting.telnet = true;
         else if (option.find('=') == std::string_view::npos) {
             error = "unknown option " + std::string(option);
             return false;
@@ -52,26 +52,26 @@ bool ParseOptions(std::string_view options, HostLineSpec& spec, std::string& err
 }
 }  // namespace
 
-bool ParseHostLineSpec(std::string_view value, HostLineSpec& spec, std::string& error) {
-    spec = HostLineSpec{};
+bool ParseHostLineSetting(std::string_view value, HostLineSetting& setting, std::string& error) {
+    setting = HostLineSetting{};
     const std::string line = WithoutCardJumpers(value);  // the card's own options, not the line's
     std::string_view text = line;
     if (text.empty()) return true;  // unset
     if (const std::size_t comma = text.find(','); comma != std::string_view::npos) {
-        if (!ParseOptions(text.substr(comma + 1), spec, error)) return false;
+        if (!ParseOptions(text.substr(comma + 1), setting, error)) return false;
         text = text.substr(0, comma);
     }
     if (text.starts_with('/')) {
-        if (spec.telnet) {
+        if (setting.telnet) {
             error = "telnet is spoken on sockets, not on a serial device";
             return false;
         }
-        spec.kind = HostLineKind::Tty;
-        spec.path = std::string(text);
+        setting.kind = HostLineKind::Tty;
+        setting.path = std::string(text);
         return true;
     }
     if (text == "stdio") {
-        spec.kind = HostLineKind::Stdio;
+        setting.kind = HostLineKind::Stdio;
         return true;
     }
     if (text.starts_with("fd:")) {
@@ -80,24 +80,24 @@ bool ParseHostLineSpec(std::string_view value, HostLineSpec& spec, std::string& 
             error = "fd: wants a descriptor number";
             return false;
         }
-        spec.kind = HostLineKind::Fd;
-        spec.fd = static_cast<int>(fd);
+        setting.kind = HostLineKind::Fd;
+        setting.fd = static_cast<int>(fd);
         return true;
     }
     if (text.starts_with("listen:")) {
-        if (!ParseHostPort(text.substr(7), false, spec)) {
+        if (!ParseHostPort(text.substr(7), false, setting)) {
             error = "listen: wants PORT or HOST:PORT";
             return false;
         }
-        spec.kind = HostLineKind::Listen;
+        setting.kind = HostLineKind::Listen;
         return true;
     }
     if (text.starts_with("connect:")) {
-        if (!ParseHostPort(text.substr(8), true, spec)) {
+        if (!ParseHostPort(text.substr(8), true, setting)) {
             error = "connect: wants HOST:PORT";
             return false;
         }
-        spec.kind = HostLineKind::Connect;
+        setting.kind = HostLineKind::Connect;
         return true;
     }
     error = "not a line: use stdio, fd:N, listen:PORT, connect:HOST:PORT or a device path";
