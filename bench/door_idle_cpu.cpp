@@ -1,0 +1,118 @@
+// CPU of a door waiting for a key: one door alone, then 50 side by side, each for 10 s, beside
+// the same doors with the idle sleep turned off (the literal busy poll of the key wait).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/bench_door.h"
+
+namespace {
+constexpr auto measureFor = std::chrono::seconds(10);
+constexpr int singleRuns = 3;
+constexpr int sideBySide = 50;
+const std::string prompt = "Press any key to continue: ";
+
+struct WaitingDoor {
+    BoardDirectory board{CallerTerminal::ansi};
+    int callerEnd = -1;
+    DoorRun run;
+    std::string received;
+    ~WaitingDoor() {
+        if (callerEnd >= 0) ::close(callerEnd);
+    }
+};
+
+// Starts the door for a caller whose terminal answers the RIP query with nothing of use, and
+// waits until it sits at the explanation's key wait.
+std::unique_ptr<WaitingDoor> StartWaitingDoor(bool busyPoll) {
+    auto door = std::make_unique<WaitingDoor>();
+    int doorEnd = -1;
+    if (!LoopbackConnection(doorEnd, door->callerEnd)) return nullptr;
+    DoorStart start;
+    start.board = &door->board;
+    start.line = doorEnd;
+    start.busyPoll = busyPoll;
+    const bool started = door->run.Start(start);
+    ::close(doorEnd);
+    if (!started || !SendAll(door->callerEnd, "\r")) return nullptr;
+    return door;
+}
+
+bool AtThePrompt(WaitingDoor& door) {
+    return ReadUntil(door.callerEnd, door.received, [&] { return door.received.find(prompt) != std::string::npos; },
+                     BenchClock::now() + std::chrono::seconds(30));
+}
+
+// Share of one core each door used over the measuring time, in per cent.
+std::vector<double> CpuShares(std::vector<std::unique_ptr<WaitingDoor>>& doors) {
+    std::vector<double> before;
+    for (auto& d : doors) before.push_back(CpuSeconds(d->run.Pid()));
+    const auto start = BenchClock::now();
+    std::this_thread::sleep_for(measureFor);
+    const double seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
+    std::vector<double> shares;
+    for (std::size_t i = 0; i < doors.size(); ++i)
+        shares.push_back(100.0 * (CpuSeconds(doors[i]->run.Pid()) - before[i]) / seconds);
+    return shares;
+}
+
+// Starts count doors, waits until all wait for a key, measures; answers each door's share.
+std::vector<double> MeasureDoors(int count, bool busyPoll) {
+    std::vector<std::unique_ptr<WaitingDoor>> doors;
+    for (int i = 0; i < count; ++i) {
+        auto door = StartWaitingDoor(busyPoll);
+        if (!door) {
+            std::fprintf(stderr, "door %d did not start\n", i);
+            return {};
+        }
+        doors.push_back(std::move(door));
+    }
+    for (auto& d : doors)
+        if (!AtThePrompt(*d)) {
+            std::fprintf(stderr, "a door never reached its key wait\n");
+            return {};
+        }
+    std::vector<double> shares = CpuShares(doors);
+    for (auto& d : doors) {
+        rusage usage{};
+        d->run.Stop(usage);
+    }
+    return shares;
+}
+
+double Sum(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum;
+}
+}  // namespace
+
+int main() {
+    std::vector<double> alone, aloneBusy;
+    for (int run = 0; run < singleRuns; ++run) {
+        const std::vector<double> idle = MeasureDoors(1, false);
+        const std::vector<double> busy = MeasureDoors(1, true);
+        if (idle.empty() || busy.empty()) return 1;
+        alone.push_back(idle[0]);
+        aloneBusy.push_back(busy[0]);
+    }
+    const double aloneMedian = Median(alone);
+    ReportFigure("idle CPU, one door at a key wait, 10 s", aloneMedian, "%core", "same door, busy poll",
+                 Median(aloneBusy), "< 1% of a core", aloneMedian < 1.0);
+
+    const std::vector<double> many = MeasureDoors(sideBySide, false);
+    const std::vector<double> manyBusy = MeasureDoors(sideBySide, true);
+    if (many.empty() || manyBusy.empty()) return 1;
+    const double perDoor = Median(many);
+    ReportFigure("idle CPU, 50 doors side by side, each (median)", perDoor, "%core", "same doors, busy poll",
+                 Median(manyBusy), "< 1% of a core each", perDoor < 1.0);
+    const double all = Sum(many);
+    ReportFigure("idle CPU, 50 doors side by side, all", all, "%core", "same doors, busy poll", Sum(manyBusy),
+                 "< 10% of a core", all < 10.0);
+    return 0;
+}

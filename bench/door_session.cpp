@@ -1,0 +1,142 @@
+// A RIP caller's session on a TCP socket: the door shows a 64 KiB screen file at full speed, then
+// the caller quits. Reports the display time (first byte of the screen to the last at the caller)
+// beside cat copying the same bytes through the same kind of socket, and the door's peak resident
+// memory beside the same binary answering --version.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/bench_door.h"
+
+namespace {
+constexpr int runs = 5;
+constexpr std::size_t screenBytes = 64 * 1024;
+constexpr std::size_t bytesPerLine = 3000;  // 21 lines: no more-prompt stops the display
+constexpr std::size_t markBytes = 32;
+
+// The demo menu's RIP commands over and over, in long lines.
+std::string BigScreen() {
+    std::string commands;
+    for (char c : SourceFile("demo/tolvane.rip"))
+        if (c != '\n' && c != 26) commands.push_back(c);
+    std::string screen;
+    while (screen.size() < screenBytes) screen += commands;
+    screen.resize(screenBytes);
+    for (std::size_t at = bytesPerLine; at < screen.size(); at += bytesPerLine) screen[at] = '\n';
+    return screen;
+}
+
+struct Display {
+    double milliseconds = 0;
+    long maxResidentKb = 0;
+};
+
+// Reads until the whole screen has arrived: from its first bytes to its last.
+std::optional<double> TimeTheScreen(int callerEnd, const std::string& screen, std::string& received) {
+    const std::string first = screen.substr(0, markBytes);
+    std::optional<BenchClock::time_point> firstSeen, lastSeen;
+    std::size_t start = std::string::npos;
+    ReadUntil(
+        callerEnd, received,
+        [&] {
+            if (start == std::string::npos && (start = received.find(first)) != std::string::npos)
+                firstSeen = BenchClock::now();
+            if (start != std::string::npos && received.size() >= start + screen.size()) {
+                lastSeen = BenchClock::now();
+                return true;
+            }
+            return false;
+        },
+        BenchClock::now() + std::chrono::seconds(30));
+    if (!firstSeen || !lastSeen || received.compare(start, screen.size(), screen) != 0) return std::nullopt;
+    return Milliseconds(*lastSeen - *firstSeen);
+}
+
+std::optional<Display> DoorShowsTheScreen(const std::string& screen) {
+    const BoardDirectory board(CallerTerminal::rip, screen);
+    int doorEnd = -1, callerEnd = -1;
+    if (!LoopbackConnection(doorEnd, callerEnd)) return std::nullopt;
+    DoorRun door;
+    DoorStart start;
+    start.board = &board;
+    start.line = doorEnd;
+    const bool started = door.Start(start);
+    ::close(doorEnd);
+    std::string received;
+    const std::optional<double> ms = started ? TimeTheScreen(callerEnd, screen, received) : std::nullopt;
+    SendAll(callerEnd, "q");
+    rusage usage{};
+    int status = 0;
+    const bool ended = door.Wait(std::chrono::seconds(10), usage, status);
+    ::close(callerEnd);
+    if (!ms || !ended) return std::nullopt;
+    return Display{*ms, usage.ru_maxrss};
+}
+
+// cat, already running, copies the screen from a pipe to the socket: from the moment the bytes
+// are handed to it until the last one reaches the caller.
+std::optional<double> CatCopiesTheScreen(const std::string& screen) {
+    int doorEnd = -1, callerEnd = -1, pipeEnds[2];
+    if (!LoopbackConnection(doorEnd, callerEnd) || ::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+    ::fcntl(pipeEnds[1], F_SETPIPE_SZ, static_cast<int>(screen.size()));
+    DoorRun cat;
+    const bool started = cat.StartProgram({"/bin/cat"}, pipeEnds[0], doorEnd);
+    ::close(pipeEnds[0]);
+    ::close(doorEnd);
+    std::optional<double> ms;
+    std::string received;
+    if (started) {
+        const BenchClock::time_point handed = BenchClock::now();
+        const bool written = ::write(pipeEnds[1], screen.data(), screen.size()) == static_cast<ssize_t>(screen.size());
+        const bool arrived = written && ReadUntil(callerEnd, received, [&] { return received.size() >= screen.size(); },
+                                                  BenchClock::now() + std::chrono::seconds(10));
+        if (arrived && received == screen) ms = Milliseconds(BenchClock::now() - handed);
+    }
+    ::close(pipeEnds[1]);
+    rusage usage{};
+    int status = 0;
+    cat.Wait(std::chrono::seconds(10), usage, status);
+    ::close(callerEnd);
+    return ms;
+}
+
+std::optional<long> VersionResidentKb() {
+    DoorRun version;
+    if (!version.StartProgram({DoorBinary(), "--version"}, -1, -1)) return std::nullopt;
+    rusage usage{};
+    int status = 0;
+    if (!version.Wait(std::chrono::seconds(10), usage, status)) return std::nullopt;
+    return usage.ru_maxrss;
+}
+}  // namespace
+
+int main() {
+    const std::string screen = BigScreen();
+    std::vector<double> door, cat, doorKb, versionKb;
+    for (int run = 0; run < runs; ++run) {
+        const std::optional<Display> shown = DoorShowsTheScreen(screen);
+        const std::optional<double> copied = CatCopiesTheScreen(screen);
+        const std::optional<long> version = VersionResidentKb();
+        if (!shown || !copied || !version) {
+            std::fprintf(stderr, "run %d failed\n", run);
+            return 1;
+        }
+        door.push_back(shown->milliseconds);
+        doorKb.push_back(static_cast<double>(shown->maxResidentKb));
+        cat.push_back(*copied);
+        versionKb.push_back(static_cast<double>(*version));
+    }
+    const double doorMs = Median(door), catMs = Median(cat);
+    ReportFigure("64 KiB screen file to a socket caller", doorMs, "ms", "cat, same bytes, same socket", catMs,
+                 "< 100 ms and < 20x", doorMs < 100 && doorMs < 20 * catMs);
+    const double peakMb = Median(doorKb) / 1024;
+    ReportFigure("peak resident memory, a whole session", peakMb, "MiB", "same binary, --version",
+                 Median(versionKb) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);
+    return 0;
+}

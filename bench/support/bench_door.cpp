@@ -1,0 +1,250 @@
+#include "bench_door.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+constexpr int handedNumber = 3;
+
+std::string DoorSys(CallerTerminal terminal) {
+    const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller",
+                             "Oslo",  "",      "",  "",  "100",   "1", "",  "",  "60", terminal == CallerTerminal::rip ? "RIP" : "GR"};
+    std::string file;
+    for (const char* line : lines) file += std::string(line) + "\r\n";
+    return file;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The door's environment: ours without any COM port of our own, plus the door's settings.
+std::vector<std::string> DoorEnvironment(const DoorStart& start) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
+        environment.emplace_back(entry);
+    }
+    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedNumber));
+    if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
+    environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+}  // namespace
+
+BoardDirectory::BoardDirectory(CallerTerminal terminal, const std::string& menuScreen) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    path_ = pattern;
+    const std::filesystem::path dir(path_);
+    WriteFile(dir / "tolvane.ctl", "; a board's door directory, as demo/ with a caller on line\r\n"
+                                   "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+    WriteFile(dir / "DOOR.SYS", DoorSys(terminal));
+    for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
+        WriteFile(dir / screen, SourceFile(std::string("demo/") + screen));
+    if (!menuScreen.empty()) WriteFile(dir / "tolvane.rip", menuScreen);
+}
+
+BoardDirectory::~BoardDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+bool LoopbackConnection(int& doorEnd, int& callerEnd) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(listener);
+        return false;
+    }
+    callerEnd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected = ::connect(callerEnd, reinterpret_cast<sockaddr*>(&address), size) == 0;
+    doorEnd = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    ::close(listener);
+    const int on = 1;
+    ::setsockopt(callerEnd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // a terminal sends each key at once
+    return doorEnd >= 0;
+}
+
+DoorRun::~DoorRun() {
+    if (pid_ > 0 && !reaped_) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool DoorRun::Start(const DoorStart& start) {
+    std::vector<std::string> words{DoorBinary()};
+    words.insert(words.end(), start.arguments.begin(), start.arguments.end());
+    std::vector<std::string> environment = DoorEnvironment(start);
+    std::vector<char*> argv = Pointers(words);
+    std::vector<char*> envp = Pointers(environment);
+    const char* directory = start.board->Path().c_str();
+    started_ = BenchClock::now();
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        if (start.controllingTerminal >= 0) {
+            ::ioctl(start.controllingTerminal, TIOCSCTTY, 0);
+            for (int fd = 0; fd <= 2; ++fd) ::dup2(start.controllingTerminal, fd);
+        } else {
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(start.standardOutput >= 0 ? start.standardOutput : null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        if (start.line == handedNumber)
+            ::fcntl(handedNumber, F_SETFD, 0);
+        else
+            ::dup2(start.line, handedNumber);
+        ::syscall(SYS_close_range, handedNumber + 1, ~0U, 0);
+        if (::chdir(directory) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return pidfd_ >= 0;
+}
+
+bool DoorRun::StartProgram(const std::vector<std::string>& program, int standardInput, int standardOutput) {
+    std::vector<std::string> words = program;
+    std::vector<char*> argv = Pointers(words);
+    started_ = BenchClock::now();
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(standardInput >= 0 ? standardInput : null, STDIN_FILENO);
+        ::dup2(standardOutput >= 0 ? standardOutput : null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::syscall(SYS_close_range, 3, ~0U, 0);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return pidfd_ >= 0;
+}
+
+bool DoorRun::Wait(std::chrono::milliseconds timeout, rusage& usage, int& status) {
+    if (pid_ <= 0 || reaped_) return false;
+    pollfd ended{pidfd_, POLLIN, 0};
+    const bool inTime = ::poll(&ended, 1, static_cast<int>(timeout.count())) == 1;
+    if (!inTime) ::kill(-pid_, SIGKILL);
+    reaped_ = ::wait4(pid_, &status, 0, &usage) == pid_;
+    return inTime && reaped_;
+}
+
+bool DoorRun::Stop(rusage& usage) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    return Wait(std::chrono::seconds(5), usage, status) && WIFEXITED(status);
+}
+
+double CpuSeconds(pid_t pid) {
+    // schedstat counts nanoseconds on the CPU; stat's ticks are too coarse for an idle door.
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long onCpuNs = 0;
+    if (schedstat >> onCpuNs) return static_cast<double>(onCpuNs) / 1e9;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+bool ReadUntil(int fd, std::string& received, const std::function<bool()>& done, BenchClock::time_point deadline,
+               const std::function<void()>& alongside) {
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - BenchClock::now()).count();
+        if (left <= 0) return false;
+        pollfd line{fd, POLLIN, 0};
+        const int slice = alongside ? std::min<int>(static_cast<int>(left), 5) : static_cast<int>(left);
+        if (::poll(&line, 1, slice) == 1) {
+            char buffer[65536];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return done();
+            if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (alongside) alongside();
+    }
+    return true;
+}
+
+bool SendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Milliseconds(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
+                  double baseline, const std::string& target, bool met) {
+    std::printf("%-46s %10.3f %-6s | %-34s %10.3f %-6s | ratio %9.3f | target %-24s %s\n", what.c_str(), value,
+                unit.c_str(), baselineWhat.c_str(), baseline, unit.c_str(), baseline != 0 ? value / baseline : 0.0,
+                target.c_str(), met ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+const char* DoorBinary() { return TOLVANE_BINARY; }
+
+std::string SourceFile(const std::string& relative) {
+    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
