@@ -13,13 +13,12 @@ namespace {
 constexpr std::uint64_t deadlineMs = 10'000;
 
 void ReadAndCheck() {
-    ReadControlFile("tolvane.ctl");
+    ReadControlFile(std::string(fuzzDrive) + "tolvane.ctl");
     FUZZ_CHECK(door.boardType >= 1 && door.boardType <= 13 && door.boardType != 3);
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const InScratchDirectory here;
     FreshDoor(deadlineMs);
     WriteFuzzFile("tolvane.ctl", std::string_view(reinterpret_cast<const char*>(data), size));
     FUZZ_CHECK(RunBounded(&ReadAndCheck) == 0);

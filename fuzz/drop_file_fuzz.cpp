@@ -37,11 +37,11 @@ void ReadAndCheck() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const InScratchDirectory here;
     if (size == 0) return 0;
     FreshDoor(deadlineMs);
     door.boardType = static_cast<std::uint8_t>(data[0] % dropFileNames.size());
     door.nodeNumber = 1;
+    door.dropFilePath = fuzzDrive;
     door.maxTime = 999;
     const std::string_view contents(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string_view name = dropFileNames[door.boardType];

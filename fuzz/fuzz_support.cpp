@@ -1,6 +1,5 @@
 #include "fuzz_support.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,9 +18,8 @@ void RemoveScratch() {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 }
-}  // namespace
 
-InScratchDirectory::InScratchDirectory() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+const std::filesystem::path& Scratch() {
     if (scratch.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -30,17 +28,11 @@ InScratchDirectory::InScratchDirectory() : previous_(::open(".", O_RDONLY | O_DI
         }
         scratch = pattern;
         std::atexit(&RemoveScratch);
+        ::setenv("TOLVANE_DRIVE_C", pattern.c_str(), 1);
     }
-    if (previous_ < 0 || ::chdir(scratch.c_str()) != 0) {
-        std::perror("scratch directory");
-        std::abort();
-    }
+    return scratch;
 }
-
-InScratchDirectory::~InScratchDirectory() {
-    if (::fchdir(previous_) != 0) std::perror("fchdir");
-    ::close(previous_);
-}
+}  // namespace
 
 void FreshDoor(std::uint64_t deadlineMs) {
     ResetEverything();
@@ -50,7 +42,7 @@ void FreshDoor(std::uint64_t deadlineMs) {
 int RunBounded(void (*body)()) { return RunProgram(body); }
 
 void WriteFuzzFile(const std::string& name, std::string_view bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(Scratch() / name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> SplitParameters(std::string_view text) {

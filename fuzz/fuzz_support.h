@@ -9,28 +9,18 @@
 #include <string_view>
 #include <vector>
 
-// While it lives, the scratch directory (made under the system's temporary directory at the
-// first use, removed when the fuzzer exits) is the current directory. Only for the run of one
-// input: libFuzzer resolves the corpus and artifact paths it was given against the directory it
-// was started in.
-struct InScratchDirectory {
-    InScratchDirectory();
-    ~InScratchDirectory();
-    InScratchDirectory(const InScratchDirectory&) = delete;
-    InScratchDirectory& operator=(const InScratchDirectory&) = delete;
-
-private:
-    int previous_;
-};
+// The files a target writes live in a scratch directory (made under the system's temporary
+// directory at the first use, removed when the fuzzer exits) that is the door's drive C, so the
+// door reads them as C:\NAME. The current directory stays as it is: libFuzzer resolves the
+// corpus and artifact paths it was given against it.
+inline constexpr std::string_view fuzzDrive = "C:\\";
+void WriteFuzzFile(const std::string& name, std::string_view bytes);
 
 // Every module back to its load state; the virtual clock ends the program past deadlineMs.
 void FreshDoor(std::uint64_t deadlineMs);
 
 // Runs body as the program; answers its exit code.
 int RunBounded(void (*body)());
-
-// Writes a file in the current directory.
-void WriteFuzzFile(const std::string& name, std::string_view bytes);
 
 // Blank-separated parameters, as DOS splits a command line.
 std::vector<std::string> SplitParameters(std::string_view text);
