@@ -32,7 +32,6 @@ constexpr auto endWithin = 10s;
 // A caller who takes nothing counts as gone after 10 s (hostLineStallMs); the page rings 18 s.
 constexpr auto slowEndWithin = 40s;
 constexpr std::string_view ripQuery = "\x1b[!";
-constexpr std::string_view ripReply = "RIPSCRIP015400";
 constexpr std::string_view prompt = "Press any key to continue: ";
 constexpr std::string_view exitHandlerLine = "De-initializing fossil.";
 constexpr std::size_t bigScreenBytes = 256 * 1024;
