@@ -24,7 +24,7 @@
 namespace {
 constexpr std::uint64_t pumpIntervalUs = 300;
 constexpr int idleSleepMs = 1;
-constexpr int idleBurstPolls = 10;
+constexpr int idleBurstPolls = 20;
 int idleCallsInBurst = 0;
 
 constexpr std::uint64_t quietServiceIntervalUs = 20'000;
@@ -109,7 +109,8 @@ void MachineIdle() {
         // Waking the process costs far more than one of the program's polls, so the idle point
         // answers a short burst of empty polls at once and then sleeps for the whole burst: the
         // program still makes about one poll a millisecond (its status line keeps its pace),
-        // the host wakes it a tenth as often, and input ends the sleep at once.
+        // the host wakes it a twentieth as often (50 times a second: fifty waiting doors
+        // stay under a tenth of a core), and input ends the sleep at once.
         if (++idleCallsInBurst < idleBurstPolls) return;
         idleCallsInBurst = 0;
         PollHost(idleSleepMs * idleBurstPolls);
