@@ -268,6 +268,54 @@ std::string ResetBytes() {
     return bytes;
 }
 
+bool UsesAlternateScreen() {
+    const char* rmcup = tigetstr("rmcup");
+    return rmcup != nullptr && rmcup != reinterpret_cast<const char*>(-1) && *rmcup != '\0';
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// A DOS program's screen stays when it ends; a terminal with an alternate screen takes the door's
+// screen away with it. So the window's text is written once more on the normal screen, plain, up
+// to its last line with text: the sysop still reads how the door ended ("Carrier Dropped, returning
+// to BBS.", "De-initializing fossil.", an "ERROR: " report).
+void LeaveLastScreen() {
+    const WindowRect window{1, 1, screenColumns, screenLines - 1};
+    int lastRow = 0;
+    for (int row = window.top; row <= window.bottom; ++row)
+        if (!ScreenRowText(row).empty()) lastRow = row;
+    std::string text;
+    for (int row = window.top; row <= lastRow; ++row) {
+        int lastColumn = 0;
+        for (int column = 1; column <= screenColumns; ++column)
+            if (ScreenCellAt(column, row).character != ' ') lastColumn = column;
+        for (int column = 1; column <= lastColumn; ++column) {
+            const std::uint8_t c = ScreenCellAt(column, row).character;
+            if (terminal.utf8)
+                AppendUtf8(text, cp437ToUnicode[c]);
+            else
+                text.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?');
+        }
+        text += "\r\n";
+    }
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(terminal.outputFd, text.data() + written, text.size() - written);
+        if (n <= 0) return;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
 bool CanAddressCursor() {
     const char* cup = tigetstr("cup");
     return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
@@ -379,8 +427,10 @@ void SysopTerminalClose() {
     RemoveHostPoller(&PumpTerminal);
     SetSpeakerSink(nullptr);
     ConsoleToneSet(0);
+    const bool alternateScreen = UsesAlternateScreen();
     endwin();
     ::tcsetattr(terminal.outputFd, TCSADRAIN, &terminal.original);
+    if (alternateScreen && !terminal.gone) LeaveLastScreen();
     DisarmTerminalRestore();
     delscreen(terminal.screen);
     terminal.screen = nullptr;
