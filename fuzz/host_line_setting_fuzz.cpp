@@ -10,16 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    HostLineSetting spec;
+    HostLineSetting setting;
     std::string error;
-    if (!ParseHostLineSetting(text, spec, error)) {
+    if (!ParseHostLineSetting(text, setting, error)) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
-    switch (spec.kind) {
-        case HostLineKind::Fd: FUZZ_CHECK(spec.fd >= 0); break;
-        case HostLineKind::Connect: FUZZ_CHECK(!spec.host.empty() && spec.port != 0); break;
-        case HostLineKind::Tty: FUZZ_CHECK(!spec.path.empty() && !spec.telnet); break;
+    switch (setting.kind) {
+        case HostLineKind::Fd: FUZZ_CHECK(setting.fd >= 0); break;
+        case HostLineKind::Connect: FUZZ_CHECK(!setting.host.empty() && setting.port != 0); break;
+        case HostLineKind::Tty: FUZZ_CHECK(!setting.path.empty() && !setting.telnet); break;
         case HostLineKind::Unset:  // no form at all (the card's own options may stand alone)
         case HostLineKind::Stdio:
         case HostLineKind::Listen: break;
