@@ -9,7 +9,7 @@ deps:
 
 release: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build-release -j $(JOBS)
+	cmake --build build-release --target tolvane -j $(JOBS)
 
 run: release
 	cd demo && ../build-release/tolvane $(ARGS)
