@@ -31,15 +31,10 @@ struct WaitingDoor {
 // waits until it sits at the explanation's key wait.
 std::unique_ptr<WaitingDoor> StartWaitingDoor(bool busyPoll) {
     auto door = std::make_unique<WaitingDoor>();
-    int doorEnd = -1;
-    if (!LoopbackConnection(doorEnd, door->callerEnd)) return nullptr;
     DoorStart start;
     start.board = &door->board;
-    start.line = doorEnd;
     start.busyPoll = busyPoll;
-    const bool started = door->run.Start(start);
-    ::close(doorEnd);
-    if (!started || !SendAll(door->callerEnd, "\r")) return nullptr;
+    if (!door->run.StartOnLoopback(start, door->callerEnd) || !SendAll(door->callerEnd, "\r")) return nullptr;
     return door;
 }
 

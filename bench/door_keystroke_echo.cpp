@@ -50,16 +50,17 @@ std::optional<std::vector<double>> DoorEchoes() {
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     const BoardDirectory board(CallerTerminal::rip);
-    int doorEnd = -1, callerEnd = -1;
-    if (!LoopbackConnection(doorEnd, callerEnd)) return std::nullopt;
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    start.line = doorEnd;
     start.controllingTerminal = slave;
-    const bool started = door.Start(start);
-    ::close(doorEnd);
+    int callerEnd = -1;
+    const bool started = door.StartOnLoopback(start, callerEnd);
     ::close(slave);
+    if (callerEnd < 0) {
+        ::close(master);
+        return std::nullopt;
+    }
     const auto alongside = [&] { DrainTerminal(master); };
     std::string received;
     const auto arrived = [&](const std::string& text, std::size_t from) {

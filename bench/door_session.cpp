@@ -60,14 +60,12 @@ std::optional<double> TimeTheScreen(int callerEnd, const std::string& screen, st
 
 std::optional<Display> DoorShowsTheScreen(const std::string& screen) {
     const BoardDirectory board(CallerTerminal::rip, screen);
-    int doorEnd = -1, callerEnd = -1;
-    if (!LoopbackConnection(doorEnd, callerEnd)) return std::nullopt;
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    start.line = doorEnd;
-    const bool started = door.Start(start);
-    ::close(doorEnd);
+    int callerEnd = -1;
+    const bool started = door.StartOnLoopback(start, callerEnd);
+    if (callerEnd < 0) return std::nullopt;
     std::string received;
     const std::optional<double> ms = started ? TimeTheScreen(callerEnd, screen, received) : std::nullopt;
     SendAll(callerEnd, "q");

@@ -23,14 +23,12 @@ std::optional<double> FirstByteOf(DoorRun& run, int fd) {
 
 std::optional<double> DoorStartUp() {
     const BoardDirectory board(CallerTerminal::ansi);
-    int doorEnd = -1, callerEnd = -1;
-    if (!LoopbackConnection(doorEnd, callerEnd)) return std::nullopt;
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    start.line = doorEnd;
-    const bool started = door.Start(start);
-    ::close(doorEnd);
+    int callerEnd = -1;
+    const bool started = door.StartOnLoopback(start, callerEnd);
+    if (callerEnd < 0) return std::nullopt;
     const std::optional<double> ms = started ? FirstByteOf(door, callerEnd) : std::nullopt;
     rusage usage{};
     door.Stop(usage);

@@ -37,6 +37,7 @@
 #include "platform/terminal_keys.h"
 #include "platform/terminal_restore.h"
 #include "platform/text_screen.h"
+#include "platform/utf8.h"
 
 namespace {
 constexpr std::uint64_t redrawIntervalUs = 15'000;  // while text arrives; the program's idling draws at once
@@ -273,18 +274,6 @@ bool UsesAlternateScreen() {
     return rmcup != nullptr && rmcup != reinterpret_cast<const char*>(-1) && *rmcup != '\0';
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // A DOS program's screen stays when it ends; a terminal with an alternate screen takes the door's
 // screen away with it. So the window's text is written once more on the normal screen, plain, up

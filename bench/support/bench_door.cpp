@@ -109,6 +109,16 @@ DoorRun::~DoorRun() {
     if (pidfd_ >= 0) ::close(pidfd_);
 }
 
+bool DoorRun::StartOnLoopback(DoorStart start, int& callerEnd) {
+    int doorEnd = -1;
+    callerEnd = -1;
+    if (!LoopbackConnection(doorEnd, callerEnd)) return false;
+    start.line = doorEnd;
+    const bool started = Start(start);
+    ::close(doorEnd);
+    return started;
+}
+
 bool DoorRun::Start(const DoorStart& start) {
     std::vector<std::string> words{DoorBinary()};
     words.insert(words.end(), start.arguments.begin(), start.arguments.end());

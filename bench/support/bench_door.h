@@ -50,6 +50,9 @@ public:
     DoorRun& operator=(const DoorRun&) = delete;
 
     bool Start(const DoorStart& start);
+    // Starts the door with start.line on a new loopback connection whose caller's end is
+    // callerEnd (-1 when the connection could not be made); the door's end is closed here.
+    bool StartOnLoopback(DoorStart start, int& callerEnd);
     bool StartProgram(const std::vector<std::string>& argv, int standardInput, int standardOutput);
     pid_t Pid() const { return pid_; }
     BenchClock::time_point Started() const { return started_; }
