@@ -55,7 +55,10 @@ constexpr std::string_view usageText =
     "  the screens: tolvane.rip, page.rip, tv0.rip, tv1.rip, tv2.rip, sysop.rip\n"
     "\n"
     "  --help     this text\n"
-    "  --version  the door's name and version\n";
+    "  --version  the door's name and version\n"
+    "  --check-screen [--format] FILE...\n"
+    "             check RIP screens: RIPscrip 1.54 and the door's limits (--format:\n"
+    "             RIPscrip only); exit 0 when all pass, 1 on findings, 2 when unreadable\n";
 
 void ApplySwitch(char letter, std::string_view argument) {
     switch (letter) {

@@ -1,6 +1,7 @@
 // Tolvane: a sysop chat door for RIP callers.
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
@@ -8,6 +9,7 @@
 #include "door/chat_door.h"
 #include "platform/exit_procedures.h"
 #include "platform/machine.h"
+#include "rip/screen_check.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // ncursesw keeps its terminfo tables (built with tsearch) until the process ends: the library's
@@ -18,6 +20,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--check-screen") return RunScreenCheck(argc - 2, argv + 2);
     if (HandleInformationRequest(argc, argv)) return 0;
     MachineBoot(argc, argv);
     UartInitAll();
