@@ -34,7 +34,14 @@ struct Limits {
     std::vector<RipFinding> findings;
 
     void Finding(RipPosition at, std::string message) { findings.push_back({RipHalf::Door, at, std::move(message)}); }
-    RipPosition SceneEnd() const { return screen.commands.empty() ? RipPosition{} : screen.commands.back().at; }
+    // Where the scene ends: its final run of end marks, or its last command.
+    RipPosition SceneEnd() const {
+        const auto& c = screen.commands;
+        if (c.empty()) return {};
+        std::size_t end = c.size() - 1;
+        while (end > 0 && c[end].Code() == "#" && c[end - 1].Code() == "#") --end;
+        return c[end].at;
+    }
 
     void CheckBytes(std::string_view bytes) {
         RipPositionCounter counter;
