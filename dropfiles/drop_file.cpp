@@ -5,7 +5,7 @@
 
 #include "config/control_file.h"
 #include "dropfiles/readers.h"
-#include "platform/exit_procedures.h"
+#include "platform/dos/exit_procedures.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
-#include "platform/exit_procedures.h"
-#include "platform/machine.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/host/test_machine.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 
