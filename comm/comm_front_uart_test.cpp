@@ -24,8 +24,8 @@ struct CommFrontUartTest : DoorTest {
         DoorTest::SetUp();
         AttachUartFarSide(1, &line);
         sendReturned = false;
-        std::array<std::uint16_t, 4> bases;
-        std::array<std::uint8_t, 4> irqs;
+        PerComPort<std::uint16_t> bases;
+        PerComPort<std::uint8_t> irqs;
         GetDefaultPortTable(bases, irqs);
         SetPortTable(bases, irqs);
         SetInterruptVector(0x0C, &BiosHandler);
@@ -98,8 +98,8 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
         line.room = row.room;
         line.carrierLostAtMs = 500;
         const int exitCode = RunAsProgram([] {
-            std::array<std::uint16_t, 4> bases;
-            std::array<std::uint8_t, 4> irqs;
+            PerComPort<std::uint16_t> bases;
+            PerComPort<std::uint8_t> irqs;
             GetDefaultPortTable(bases, irqs);
             SetPortTable(bases, irqs);
             CommOpen(1);

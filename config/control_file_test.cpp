@@ -44,8 +44,8 @@ void ExpectDefaults() {
     EXPECT_FALSE(door.color1);
     EXPECT_FALSE(door.useFossil);
     EXPECT_EQ(door.lockedBaud, 0);
-    EXPECT_EQ(door.portAddresses, (std::array<std::uint16_t, 4>{0x3F8, 0x2F8, 0x3E8, 0x2E8}));
-    EXPECT_EQ(door.portIrqs, (std::array<std::uint8_t, 4>{4, 3, 4, 3}));
+    EXPECT_EQ(door.portAddresses, (PerComPort<std::uint16_t>{0x3F8, 0x2F8, 0x3E8, 0x2E8}));
+    EXPECT_EQ(door.portIrqs, (PerComPort<std::uint8_t>{4, 3, 4, 3}));
 }
 
 struct Case {
@@ -100,8 +100,8 @@ TEST_F(ControlFileTest, Settings) {
          }},
         {"PORT2 2E8 5", {"PORT2 2E8 5"},
          [] {
-             EXPECT_EQ(door.portAddresses, (std::array<std::uint16_t, 4>{0x3F8, 0x2E8, 0x3E8, 0x2E8}));
-             EXPECT_EQ(door.portIrqs, (std::array<std::uint8_t, 4>{4, 5, 4, 3}));
+             EXPECT_EQ(door.portAddresses, (PerComPort<std::uint16_t>{0x3F8, 0x2E8, 0x3E8, 0x2E8}));
+             EXPECT_EQ(door.portIrqs, (PerComPort<std::uint8_t>{4, 5, 4, 3}));
          }},
         {"PORT2 $2E8 5: a second $ does not read", {"PORT2 $2E8 5"},
          [] {
@@ -115,8 +115,8 @@ TEST_F(ControlFileTest, Settings) {
          }},
         {"port lines in lower case", {"port4 2f8 7", "PORT1 100 15"},
          [] {
-             EXPECT_EQ(door.portAddresses, (std::array<std::uint16_t, 4>{0x100, 0x2F8, 0x3E8, 0x2F8}));
-             EXPECT_EQ(door.portIrqs, (std::array<std::uint8_t, 4>{15, 3, 4, 7}));
+             EXPECT_EQ(door.portAddresses, (PerComPort<std::uint16_t>{0x100, 0x2F8, 0x3E8, 0x2F8}));
+             EXPECT_EQ(door.portIrqs, (PerComPort<std::uint8_t>{15, 3, 4, 7}));
          }},
         {"COLOR1 is not COLOR", {"MONO", "COLOR1"},
          [] {

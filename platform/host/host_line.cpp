@@ -14,9 +14,9 @@
 namespace {
 constexpr std::uint64_t usPerMs = 1000;
 
-std::array<Line, hostLineCount> lines;
+std::array<Line, comPortCount> lines;
 
-bool ValidPort(int comPort) { return comPort >= 1 && comPort <= hostLineCount; }
+bool ValidPort(int comPort) { return comPort >= 1 && comPort <= comPortCount; }
 bool InPlay(const Line& l) { return l.state != LineState::Closed; }
 
 std::string PortName(int comPort) { return "COM" + std::to_string(comPort); }
@@ -28,7 +28,7 @@ bool AnyLineInPlay() {
     return std::any_of(lines.begin(), lines.end(), [](const Line& l) { return InPlay(l); });
 }
 
-bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !HostLineVariableValue(comPort).empty(); }
+bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !ComSettingValue(comPort).empty(); }
 
 bool HostLineBegin(int comPort) {
     Line* l = LineFor(comPort);
@@ -38,8 +38,8 @@ bool HostLineBegin(int comPort) {
         return false;
     }
     if (InPlay(*l)) return true;
-    const std::string variable = HostLineVariableName(comPort);
-    const std::string value = HostLineVariableValue(comPort);
+    const std::string variable = ComSettingName(comPort);
+    const std::string value = ComSettingValue(comPort);
     std::string error;
     if (!ParseHostLineSetting(value, l->setting, error)) {
         l->problem = variable + "=" + value + ": " + error;
@@ -78,7 +78,7 @@ bool HostLineOpen(int comPort) {
     if (l.state != LineState::Closed) return l.state == LineState::Up;
     const std::string why = l.problem;
     ReleaseLine(l);
-    l.problem = PortName(comPort) + " (" + HostLineVariableValue(comPort) + "): " + why;
+    l.problem = PortName(comPort) + " (" + ComSettingValue(comPort) + "): " + why;
     if (!AnyLineInPlay()) DisconnectLinePump();
     return false;
 }
@@ -103,7 +103,7 @@ void HostLineClose(int comPort) {
 }
 
 void CloseAllHostLines() {
-    for (int port = 1; port <= hostLineCount; ++port) HostLineClose(port);
+    for (int port = 1; port <= comPortCount; ++port) HostLineClose(port);
     for (Line& l : lines) l.problem.clear();
 }
 

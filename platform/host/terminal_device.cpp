@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/host_line_setting.h"
+#include "platform/pc/com_lines.h"
 
 namespace {
 constexpr int comPorts = 4;
@@ -58,6 +59,6 @@ bool LineSettingUsesDevice(std::string_view text, dev_t device) {
 
 bool CallerLineUsesDevice(dev_t device) {
     for (int comPort = 1; comPort <= comPorts; ++comPort)
-        if (LineSettingUsesDevice(HostLineVariableValue(comPort), device)) return true;
+        if (LineSettingUsesDevice(ComSettingValue(comPort), device)) return true;
     return false;
 }
