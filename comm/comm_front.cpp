@@ -108,7 +108,6 @@ void CommClose() {
         UartCloseAll();
 }
 
-CommDriver ActiveCommDriver() { return front.commDriver; }
 bool CommLineReady() { return front.lineReady; }
 std::uint8_t CommActivePort() { return front.activePort; }
 std::uint16_t CommFossilPort() { return front.fossilPort; }

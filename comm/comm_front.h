@@ -27,7 +27,6 @@ void CommPurgeOutput();
 void CommClose();
 
 // The front's module state, read by start-up and by tests.
-CommDriver ActiveCommDriver();
 bool CommLineReady();
 std::uint8_t CommActivePort();
 std::uint16_t CommFossilPort();

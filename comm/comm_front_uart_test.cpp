@@ -6,6 +6,7 @@
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
 #include "platform/pc/io_bus.h"
@@ -97,7 +98,7 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
         line.clearToSend = row.clearToSend;
         line.room = row.room;
         line.carrierLostAtMs = 500;
-        const int exitCode = RunAsProgram([] {
+        const int exitCode = RunProgram([] {
             PerComPort<std::uint16_t> bases;
             PerComPort<std::uint8_t> irqs;
             GetDefaultPortTable(bases, irqs);

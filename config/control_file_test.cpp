@@ -26,7 +26,7 @@ void PrepareStartUp() {
 int ReadControlLines(const Lines& lines) {
     WriteTestFile("tolvane.ctl", DosText(lines));
     PrepareStartUp();
-    return RunAsProgram([] { ReadControlFile("tolvane.ctl"); });
+    return RunProgram([] { ReadControlFile("tolvane.ctl"); });
 }
 
 void ExpectDefaults() {
@@ -160,7 +160,7 @@ TEST_F(ControlFileTest, Settings) {
 TEST_F(ControlFileTest, LineFeedOnlyFileIsOneLine) {
     WriteTestFile("tolvane.ctl", "MAXTIME 5\nCOLOR1\n");
     PrepareStartUp();
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     EXPECT_EQ(door.maxTime, 0);  // its value word is "5\nCOLOR1"
     EXPECT_FALSE(door.color1);
 }
@@ -186,7 +186,7 @@ TEST_F(ControlFileTest, InvalidParameterEndsTheDoor) {
 TEST_F(ControlFileTest, MissingFileEndsTheDoorWithAFailureCode) {
     SetProgramParameters({"/N7"});
     PrepareStartUp();
-    EXPECT_EQ(RunAsProgram([] { ReadControlFile("Door.Ctl"); }), 1);
+    EXPECT_EQ(RunProgram([] { ReadControlFile("Door.Ctl"); }), 1);
     EXPECT_EQ(ScreenText(), "ERROR: Configuration file, Door.Ctl, is missing!");
     EXPECT_EQ(BellCount(), 4);
     const auto& events = SpeakerEvents();
@@ -200,7 +200,7 @@ TEST_F(ControlFileTest, MissingFileEndsTheDoorWithAFailureCode) {
 TEST_F(ControlFileTest, FallbackFileWhenTheFirstIsMissing) {
     WriteTestFile("QUIL.CTL", DosText({"BBSTYPE SPITFIRE", "SYSOPFIRST Dana"}));
     PrepareStartUp();
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     EXPECT_EQ(door.boardType, 12);
     EXPECT_EQ(door.sysopFirstName, "Dana");
     EXPECT_EQ(ScreenText(), "");
@@ -208,7 +208,7 @@ TEST_F(ControlFileTest, FallbackFileWhenTheFirstIsMissing) {
     ResetEverything();
     WriteTestFile("Tolvane.Ctl", DosText({"BBSTYPE WWIV"}));
     PrepareStartUp();
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     EXPECT_EQ(door.boardType, 5);
     EXPECT_EQ(door.sysopFirstName, "OSKEL");
 }
@@ -240,7 +240,7 @@ TEST_F(ControlFileTest, BadInputNeverCrashesTheReader) {
         ResetEverything();
         WriteTestFile("tolvane.ctl", input.bytes);
         PrepareStartUp();
-        EXPECT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+        EXPECT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
         EXPECT_EQ(ScreenText(), "");
     }
     EXPECT_EQ(door.maxTime, 9);
@@ -254,7 +254,7 @@ TEST_F(ControlFileTest, ShippedSampleStatesTheDefaults) {
     ASSERT_TRUE(sample.good());
     WriteTestFile("tolvane.ctl", std::string(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()));
     PrepareStartUp();
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     ExpectDefaults();
     EXPECT_EQ(ScreenText(), "");
 }

@@ -34,13 +34,14 @@ std::uint8_t CursorCode(std::uint8_t letter) {
     }
 }
 
-[[noreturn]] void CarrierDropped() {
+}  // namespace
+
+void EndForDroppedCarrier() {
     StandardWriteLine();
     StandardWriteLine("Carrier Dropped, returning to BBS.");
     door.carrierLost = true;
     EndProgram(0);
 }
-}  // namespace
 
 bool GetRemoteChar(std::uint8_t& ch) {
     if (!CommCharWaiting()) return false;
@@ -53,7 +54,7 @@ std::uint8_t WaitRawKey() {
     for (;;) {
         std::uint8_t remoteKey = 0;
         if (!door.localMode) {
-            if (!CommCarrier()) CarrierDropped();
+            if (!CommCarrier()) EndForDroppedCarrier();
             if (heldRemoteKey != 0) {
                 remoteKey = heldRemoteKey;
                 heldRemoteKey = 0;

@@ -8,3 +8,6 @@ std::uint8_t GetKey();
 std::uint8_t GetFilteredKey();
 bool KeyWaiting();
 void ResetKeyInput();
+
+// The caller has gone: says so on the local screen and ends the door through its exit handler.
+[[noreturn]] void EndForDroppedCarrier();

@@ -101,12 +101,7 @@ bool DetectRip() {
     int received = 0;
     do {
         ++polls;
-        if (!CommCarrier()) {
-            StandardWriteLine();
-            StandardWriteLine("Carrier Dropped, returning to BBS.");
-            door.carrierLost = true;
-            EndProgram(0);
-        }
+        if (!CommCarrier()) EndForDroppedCarrier();
         std::uint8_t ch = 0;
         GetRemoteChar(ch);
         if (ch != 0) {

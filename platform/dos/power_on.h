@@ -7,4 +7,3 @@ void ResetSpeaker();
 void ResetInterrupts();
 void ResetHeap();
 void ResetExitProcedures();
-void ResetDosFiles();
