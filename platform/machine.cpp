@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/parameters.h"
 #include "platform/speaker.h"
+#include "platform/standard_error.h"
 #include "platform/sysop_terminal.h"
 #include "platform/text_screen.h"
 #include "platform/video_bios.h"
@@ -178,6 +179,7 @@ void ResetMachineForTests() {
     ResetHeap();
     SetProgramParameters({});
     ResetDosFiles();
+    ResetStandardError();
     InstallVideoBios();
     BootDevices();
 }

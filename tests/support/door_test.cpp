@@ -9,8 +9,10 @@
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
+#include "config/control_file.h"
 #include "platform/exit_procedures.h"
 #include "platform/machine.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 
@@ -24,6 +26,8 @@ void ResetEverything() {
     ResetDoorState();
     ResetLocalAnsiModule();
     ResetKeyInput();
+    ResetControlFile();
+    ResetDoorLog();
     UartInitAll();
     CommInit();
 }
