@@ -6,6 +6,7 @@
 #include "dropfiles/drop_file.h"
 #include "platform/clock.h"
 #include "platform/exit_procedures.h"
+#include "platform/speaker.h"
 #include "platform/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/output.h"
@@ -29,6 +30,7 @@ void OpenLine() {
 }
 
 void DoorExitHandler() {
+    if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
     if (door.lineOpened && !door.localMode) {
         CommFlushOutput();
         StandardWriteLine("De-initializing fossil.");
