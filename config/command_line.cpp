@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "dropfiles/drop_file.h"
-#include "platform/parameters.h"
+#include "platform/dos/parameters.h"
+#include "platform/dos/standard_output.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 
@@ -110,11 +111,11 @@ bool HandleInformationRequest(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) return false;
     const std::string_view first = argv[1];
     if (std::find(std::begin(helpRequests), std::end(helpRequests), first) != std::end(helpRequests)) {
-        std::fputs(usageText.data(), stdout);
+        WriteStandardOutput(usageText);
         return true;
     }
     if (first == "--version") {
-        std::fputs(versionText.data(), stdout);
+        WriteStandardOutput(versionText);
         return true;
     }
     return false;

@@ -6,10 +6,10 @@
 
 #include "config/command_line.h"
 #include "dropfiles/drop_file.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/exit_procedures.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/text_screen.h"
+#include "platform/dos/dos_files.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 

@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "config/control_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "dropfiles/readers.h"
-#include "platform/exit_procedures.h"
+#include "platform/dos/exit_procedures.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "runtime/short_text.h"
 
 void ReadDropFile();

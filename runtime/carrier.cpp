@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "comm/comm_front.h"
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {

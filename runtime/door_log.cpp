@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/parameters.h"
-#include "platform/standard_error.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/parameters.h"
+#include "platform/dos/standard_error.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {
