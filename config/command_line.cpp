@@ -9,6 +9,7 @@
 
 namespace {
 bool localSwitch = false;
+bool nodeSwitch = false;
 
 constexpr char switchMark = '/';
 constexpr char directorySeparator = '\\';
@@ -61,7 +62,10 @@ void ApplySwitch(char letter, std::string_view argument) {
     switch (letter) {
         case 'B': door.lockedBaud = TextToNumber(argument); break;
         case 'L': localSwitch = true; break;
-        case 'N': door.nodeNumber = static_cast<std::uint8_t>(TextToNumber(argument)); break;
+        case 'N':
+            door.nodeNumber = static_cast<std::uint8_t>(TextToNumber(argument));
+            nodeSwitch = true;
+            break;
         case 'P':
             door.dropFilePath = argument;
             if (door.dropFilePath.empty() || door.dropFilePath[door.dropFilePath.size() - 1] != directorySeparator)
@@ -75,6 +79,7 @@ void ApplySwitch(char letter, std::string_view argument) {
 
 void ApplyCommandLine() {
     localSwitch = false;
+    nodeSwitch = false;
     door.dropFilePath.clear();
     for (int i = 1; i <= ParamCount(); ++i) {
         const ShortText<255> parameter = ToUpper(ParamStr(i));
@@ -83,6 +88,7 @@ void ApplyCommandLine() {
 }
 
 bool LocalSwitch() { return localSwitch; }
+bool NodeSwitch() { return nodeSwitch; }
 
 bool HandleInformationRequest(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) return false;

@@ -20,6 +20,7 @@
 #include "platform/host_tty.h"
 #include "platform/machine.h"
 #include "platform/telnet_session.h"
+#include "platform/text_screen.h"
 
 namespace {
 constexpr std::size_t chunkSize = 4096;    // bytes moved per read or per encoded write
@@ -39,6 +40,7 @@ struct Descriptor {
     int fd = -1;
     bool socket = false;  // recv/send with MSG_DONTWAIT: the shared file status flags stay as they are
     int savedFlags = -1;  // file status flags to restore on a descriptor we were handed
+    int savedNoDelay = -1;  // TCP_NODELAY as a handed TCP socket had it
     SavedTty savedTty;
 };
 
@@ -168,7 +170,8 @@ void MarkUp(Line& l) {
     l.lastProgressUs = MonotonicUs();
     if (l.setting.telnet) {
         l.telnet = std::make_unique<TelnetSession>(l.wire);
-        l.telnet->Start();
+        // A board that hands over its caller's connection has negotiated with the caller already.
+        if (l.setting.kind != HostLineKind::Fd) l.telnet->Start();
     }
 }
 
@@ -247,7 +250,10 @@ bool PrepareHanded(Descriptor& d, int fd, bool makeRaw, std::string& problem) {
         return false;
     }
     d.socket = IsSocket(fd);
-    if (d.socket) return true;
+    if (d.socket) {
+        d.savedNoDelay = SetNoDelay(fd);
+        return true;
+    }
     d.savedFlags = flags;
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     if (makeRaw && isatty(fd)) MakeTtyRaw(fd, false, d.savedTty);
@@ -292,7 +298,11 @@ bool StartLine(Line& l, std::string& problem) {
             // The descriptor stays the BBS's: it is restored, never closed.
             l.out = l.in;
             l.out.savedFlags = -1;  // restored once, through in
+            l.out.savedNoDelay = -1;
             l.out.savedTty = {};
+            // A serial line the board hands over: DCD is the carrier (a pseudo-terminal has none).
+            l.modemLines = isatty(l.in.fd) && TtyCarrier(l.in.fd) >= 0;
+            l.dcdOn = !l.modemLines || TtyCarrier(l.in.fd) == 1;
             MarkUp(l);
             return true;
         case HostLineKind::Listen:
@@ -316,6 +326,7 @@ void RestoreDescriptor(Descriptor& d) {
     if (d.fd < 0) return;
     RestoreTty(d.fd, d.savedTty);
     if (d.savedFlags >= 0) fcntl(d.fd, F_SETFL, d.savedFlags);
+    RestoreNoDelay(d.fd, d.savedNoDelay);
     d = Descriptor{};
 }
 
@@ -360,7 +371,7 @@ bool WaitWhile(Line& l, Condition condition) {
 }
 }  // namespace
 
-bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !HostLineVariableValue(comPort).empty(); }
+bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !HostLineValue(comPort).empty(); }
 
 bool HostLineBegin(int comPort) {
     Line* l = LineFor(comPort);
@@ -371,7 +382,7 @@ bool HostLineBegin(int comPort) {
     }
     if (InPlay(*l)) return true;
     const std::string variable = HostLineVariableName(comPort);
-    const std::string value = HostLineVariableValue(comPort);
+    const std::string value = HostLineValue(comPort);
     std::string error;
     if (!ParseHostLineSetting(value, l->setting, error)) {
         l->problem = variable + "=" + value + ": " + error;
@@ -397,6 +408,9 @@ bool HostLineBegin(int comPort) {
 bool HostLineOpen(int comPort) {
     if (!HostLineBegin(comPort)) return false;
     Line& l = *LineFor(comPort);
+    // The sysop who tries the door by hand has to know where to call it.
+    if (l.state == LineState::Listening)
+        StandardWriteLine(PortName(comPort) + " waits for a caller on " + BoundAddress(l.pendingFd));
     while (l.state == LineState::Listening || l.state == LineState::Calling) {
         const bool listening = l.state == LineState::Listening;
         if (MonotonicUs() - l.waitStartUs >= (listening ? hostLineListenMs : hostLineCallMs) * usPerMs) {
@@ -410,7 +424,7 @@ bool HostLineOpen(int comPort) {
     if (l.state != LineState::Closed) return l.state == LineState::Up;
     const std::string why = l.problem;
     ReleaseLine(l);
-    l.problem = PortName(comPort) + " (" + HostLineVariableValue(comPort) + "): " + why;
+    l.problem = PortName(comPort) + " (" + HostLineValue(comPort) + "): " + why;
     if (!AnyLineInPlay()) RemoveHostPoller(&PumpLines);
     return false;
 }
@@ -437,6 +451,7 @@ void HostLineClose(int comPort) {
 void CloseAllHostLines() {
     for (int port = 1; port <= hostLineCount; ++port) HostLineClose(port);
     for (Line& l : lines) l.problem.clear();
+    ForgetHandedLines();
 }
 
 bool HostLineCarrier(int comPort) {

@@ -1,12 +1,18 @@
 #include "platform/host_line_setting.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/host_line.h"
 #include "platform/serial_cards.h"
 
 namespace {
 constexpr std::string_view telnetOption = "telnet";
+
+std::array<int, hostLineCount> handedLines = {-1, -1, -1, -1};
+
+bool ValidPort(int comPort) { return comPort >= 1 && comPort <= hostLineCount; }
 
 bool ParseNumber(std::string_view text, long maximum, long& value) {
     if (text.empty()) return false;
@@ -109,4 +115,17 @@ std::string HostLineVariableName(int comPort) { return "TOLVANE_COM" + std::to_s
 std::string HostLineVariableValue(int comPort) {
     const char* value = std::getenv(HostLineVariableName(comPort).c_str());
     return value != nullptr ? value : "";
+}
+
+void SetHandedLine(int comPort, int fd) {
+    if (ValidPort(comPort)) handedLines[static_cast<std::size_t>(comPort - 1)] = fd;
+}
+
+void ForgetHandedLines() { handedLines.fill(-1); }
+
+std::string HostLineValue(int comPort) {
+    std::string value = HostLineVariableValue(comPort);
+    if (!value.empty() || !ValidPort(comPort)) return value;
+    const int fd = handedLines[static_cast<std::size_t>(comPort - 1)];
+    return fd >= 0 ? "fd:" + std::to_string(fd) : "";
 }

@@ -29,3 +29,10 @@ bool ParseHostLineSetting(std::string_view text, HostLineSetting& setting, std::
 // The value of TOLVANE_COMn for a COM port 1..4 (empty when unset).
 std::string HostLineVariableValue(int comPort);
 std::string HostLineVariableName(int comPort);
+
+// A descriptor the board handed over for a port (its drop file names it): the port's line when
+// the port has no variable. Forgotten when the machine's lines are closed.
+void SetHandedLine(int comPort, int fd);
+void ForgetHandedLines();
+// What names the port's line: the variable, else "fd:N" for a handed descriptor; empty: none.
+std::string HostLineValue(int comPort);

@@ -2,6 +2,8 @@
 #include "platform/host_line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -198,7 +200,12 @@ TEST_F(HostLineTest, PurgeDropsWhatIsQueuedButNotHalfAnEscape) {
 }
 
 TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {
-    const int caller = CallerPair(1, ",telnet");
+    SetLine(1, "listen:0,telnet");
+    ASSERT_TRUE(HostLineBegin(1));
+    const int caller = Keep(CallLoopback(HostLineListeningPort(1)));
+    ASSERT_GE(caller, 0);
+    const int on = 1;  // the client's bytes go one by one, not gathered until acknowledged
+    setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ASSERT_TRUE(HostLineOpen(1));
     MachinePump();
     TelnetTestClient client(TelnetTestClient::binaryClient.data());
@@ -236,6 +243,30 @@ TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {
     EXPECT_EQ(wire, "x\xFF\xFFy") << "0xFF doubled on the way out";
     client.Receive(wire);
     EXPECT_EQ(client.TakeData(), "x\xFFy");
+}
+
+// A board that hands over its caller's raw telnet connection has negotiated already: the door
+// opens nothing, yet answers what the caller asks and keeps the protocol out of the data.
+TEST_F(HostLineTest, HandedTelnetSocketOpensNoNegotiationButAnswersAndScreens) {
+    const int caller = CallerPair(1, ",telnet");
+    ASSERT_TRUE(HostLineOpen(1));
+    MachinePump();
+    EXPECT_EQ(ReadWaiting(caller), "");
+
+    TelnetTestClient client(TelnetTestClient::binaryClient.data());
+    client.Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
+    client.Negotiate(TELNET_DO, TELNET_TELOPT_ECHO);
+    client.Send("k\xFF");
+    WriteAll(caller, client.TakeWire());
+    MachinePump();
+    EXPECT_EQ(TakeReceived(1), "k\xFF");
+    const std::string answers = ReadWaiting(caller);
+    EXPECT_NE(answers.find("\xFF\xFE\x1F"), std::string::npos) << "DONT NAWS";
+    EXPECT_NE(answers.find("\xFF\xFB\x01"), std::string::npos) << "WILL ECHO";
+
+    Queue(1, "\xFF");
+    MachinePump();
+    EXPECT_EQ(ReadWaiting(caller), "\xFF\xFF");
 }
 
 TEST_F(HostLineTest, TelnetLineEndsOutsideBinaryModeArriveAsCarriageReturn) {
