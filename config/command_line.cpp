@@ -78,8 +78,7 @@ void ApplySwitch(char letter, std::string_view argument) {
 }  // namespace
 
 void ApplyCommandLine() {
-    localSwitch = false;
-    nodeSwitch = false;
+    ResetCommandLine();
     door.dropFilePath.clear();
     for (int i = 1; i <= ParamCount(); ++i) {
         const ShortText<255> parameter = ToUpper(ParamStr(i));
@@ -89,6 +88,11 @@ void ApplyCommandLine() {
 
 bool LocalSwitch() { return localSwitch; }
 bool NodeSwitch() { return nodeSwitch; }
+
+void ResetCommandLine() {
+    localSwitch = false;
+    nodeSwitch = false;
+}
 
 bool HandleInformationRequest(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) return false;

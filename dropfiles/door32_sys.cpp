@@ -25,7 +25,7 @@ int ReadCommType(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     text = WithoutTrailingBlanks(text);
     if (text.size() != 1 || text[0] < '0' || text[0] > '2')
-        AbortWithError("DOOR32.SYS line 1: comm type \"" + std::string(text) + "\" is not 0 (local), 1 (serial) or 2 (telnet)");
+        AbortWithError("DOOR32.SYS line 1: comm type \"" + std::string(text) + "\" is not 0, 1 or 2");
     return text[0] - '0';
 }
 
@@ -34,11 +34,10 @@ void ServePortByHandle(std::int32_t handle) {
     if (ComPortLineNamed(door.comPort)) return;
     const std::string variable = ComPortLineVariable(door.comPort);
     if (handle <= 0)
-        AbortWithError("DOOR32.SYS line 2: handle " + std::to_string(handle) +
-                       " is no connection of the caller's: set " + variable);
+        AbortWithError("DOOR32.SYS line 2: handle " + std::to_string(handle) + " is no line; set " + variable);
     std::string problem;
     if (!ServeComPortByHandle(door.comPort, handle, problem))
-        AbortWithError("DOOR32.SYS line 2: " + problem + "; set " + variable + " for this board");
+        AbortWithError("DOOR32.SYS line 2: " + problem + "; set " + variable);
 }
 }  // namespace
 

@@ -19,12 +19,12 @@ bool ServeComPortByHandle(int comPort, int handle, std::string& problem) {
     }
     // Everything the program opens itself is closed on exec; what it was handed cannot be.
     if ((descriptorFlags & FD_CLOEXEC) != 0) {
-        problem = name + " was not handed to the door";
+        problem = name + " is the door's own";
         return false;
     }
     struct stat info {};
     if (fstat(handle, &info) != 0 || !(S_ISSOCK(info.st_mode) || isatty(handle))) {
-        problem = name + " is neither a socket nor a terminal";
+        problem = name + " is not a socket or a tty";
         return false;
     }
     SetHandedLine(comPort, handle);
