@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/host_sockets.h"
 #include "platform/machine.h"
 #include "support/line_test.h"
 #include "support/telnet_test_client.h"
@@ -142,6 +143,34 @@ TEST_F(HostLineTest, ConnectCallsOutToTheNamedPort) {
     close(peer);
     for (int i = 0; i < 5 && HostLineCarrier(3); ++i) MachineIdle();
     EXPECT_FALSE(HostLineCarrier(3));
+}
+
+bool NoDelay(int fd) {
+    int on = 0;
+    socklen_t size = sizeof on;
+    return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
+}
+
+// A screen's last bytes must not wait for the caller's delayed acknowledgement: every TCP socket
+// to a caller sends at once. A handed one gets its setting back when the door lets go.
+TEST_F(HostLineTest, EveryTcpSocketToACallerSendsWithoutDelay) {
+    std::string error;
+    const int listener = Keep(ListenForCaller("", 0, error));
+    ASSERT_GE(listener, 0) << error;
+    const int called = Keep(CallLoopback(BoundPort(listener)));
+    int accepted = -1;
+    for (int i = 0; i < 1000 && accepted < 0; ++i) accepted = Keep(AcceptCaller(listener, error));
+    ASSERT_GE(accepted, 0) << error;
+    EXPECT_TRUE(NoDelay(accepted)) << "listen";
+    EXPECT_FALSE(NoDelay(called)) << "a socket left as it is made";
+    const int calling = Keep(StartCall("127.0.0.1", BoundPort(listener), error));
+    EXPECT_TRUE(NoDelay(calling)) << "connect";
+
+    SetLine(2, "fd:" + std::to_string(called));
+    ASSERT_TRUE(HostLineOpen(2));
+    EXPECT_TRUE(NoDelay(called)) << "handed";
+    HostLineClose(2);
+    EXPECT_FALSE(NoDelay(called)) << "the board's setting back";
 }
 
 TEST_F(HostLineTest, StalledPeerMakesWaitingForRoomAndFlushingGiveUp) {
