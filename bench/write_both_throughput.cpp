@@ -15,9 +15,9 @@
 
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
-#include "platform/clock.h"
-#include "platform/devices.h"
-#include "platform/machine.h"
+#include "platform/dos/clock.h"
+#include "platform/pc/devices.h"
+#include "platform/host/test_machine.h"
 #include "runtime/door_state.h"
 #include "runtime/output.h"
 

@@ -2,8 +2,8 @@
 
 #include "comm/fossil.h"
 #include "comm/uart_driver.h"
-#include "platform/exit_procedures.h"
-#include "platform/machine.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/machine_steps.h"
 
 namespace {
 constexpr std::uint16_t defaultRingSize = 2048;

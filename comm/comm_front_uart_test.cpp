@@ -5,10 +5,11 @@
 
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
-#include "platform/clock.h"
-#include "platform/interrupts.h"
-#include "platform/io_ports.h"
-#include "platform/uart8250.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/ports.h"
+#include "platform/pc/io_bus.h"
+#include "platform/pc/uart8250.h"
 #include "support/door_test.h"
 #include "support/scripted_line.h"
 

@@ -1,10 +1,10 @@
 #include "comm/uart_driver.h"
 
-#include "platform/clock.h"
-#include "platform/heap.h"
-#include "platform/interrupts.h"
-#include "platform/io_ports.h"
-#include "platform/machine.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/ports.h"
+#include "platform/dos/machine_steps.h"
 
 namespace {
 // Register offsets from the port's base address.

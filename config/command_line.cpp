@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "dropfiles/drop_file.h"
-#include "platform/parameters.h"
+#include "platform/dos/parameters.h"
+#include "platform/dos/standard_output.h"
 #include "runtime/door_state.h"
 
 namespace {
@@ -98,11 +99,11 @@ bool HandleInformationRequest(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) return false;
     const std::string_view first = argv[1];
     if (first == "--help") {
-        std::fputs(usageText.data(), stdout);
+        WriteStandardOutput(usageText);
         return true;
     }
     if (first == "--version") {
-        std::fputs(versionText.data(), stdout);
+        WriteStandardOutput(versionText);
         return true;
     }
     return false;

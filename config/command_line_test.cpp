@@ -4,8 +4,8 @@
 
 #include "config/control_file.h"
 #include "dropfiles/reader_test_support.h"
-#include "platform/keyboard.h"
-#include "platform/parameters.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/parameters.h"
 
 namespace {
 using CommandLineTest = DoorTest;

@@ -5,9 +5,9 @@
 
 #include "config/command_line.h"
 #include "dropfiles/drop_file.h"
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "dropfiles/reader_test_support.h"
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/parameters.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/parameters.h"
 
 namespace {
 using ControlFileTest = DoorTest;

@@ -3,11 +3,11 @@
 #include <random>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/keyboard.h"
-#include "platform/speaker.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/line_input.h"

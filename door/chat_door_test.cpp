@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/speaker.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 #include "support/scripted_fossil.h"

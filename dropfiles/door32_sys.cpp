@@ -3,8 +3,8 @@
 
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
-#include "platform/com_port_handle.h"
-#include "platform/text_screen.h"
+#include "platform/dos/com_port_settings.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {
@@ -31,8 +31,8 @@ int ReadCommType(std::string_view text) {
 
 // A remote caller is on the port's named line, else on the handle the board passed.
 void ServePortByHandle(std::int32_t handle) {
-    if (ComPortLineNamed(door.comPort)) return;
-    const std::string variable = ComPortLineVariable(door.comPort);
+    if (!ComSettingValue(door.comPort).empty()) return;
+    const std::string variable = ComSettingName(door.comPort);
     if (handle <= 0)
         AbortWithError("DOOR32.SYS line 2: handle " + std::to_string(handle) + " is no line; set " + variable);
     std::string problem;
@@ -64,6 +64,6 @@ void ReadDoor32Sys() {
 
     // A board that runs the door on its standard input and output writes comm type 0 although the
     // caller is there; the sysop's variable for the port says so.
-    door.localMode = commType == commLocal && !ComPortLineNamed(door.comPort);
+    door.localMode = commType == commLocal && ComSettingValue(door.comPort).empty();
     if (commType == commSerial || commType == commTelnet) ServePortByHandle(handle);
 }

@@ -7,9 +7,9 @@
 
 #include "config/command_line.h"
 #include "dropfiles/reader_test_support.h"
-#include "platform/host_line.h"
-#include "platform/host_line_setting.h"
-#include "platform/parameters.h"
+#include "platform/dos/parameters.h"
+#include "platform/host/host_line.h"
+#include "platform/host/host_line_setting.h"
 #include "support/line_test.h"
 
 namespace {
@@ -172,7 +172,8 @@ TEST_F(Door32Test, HandedSocketCarriesTheCallerAndStaysTheBoards) {
     CloseAllHostLines();
     EXPECT_GE(fcntl(handle, F_GETFD), 0) << "never closed";
     EXPECT_EQ(fcntl(handle, F_GETFL), flags);
-    EXPECT_EQ(HostLineValue(1), "") << "forgotten with the machine's lines";
+    ResetEverything();
+    EXPECT_EQ(HostLineValue(1), "") << "forgotten at power-on";
 }
 
 // Whatever the board wrote, the door reports it and ends; it never writes to a file that is not

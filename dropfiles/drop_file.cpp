@@ -6,7 +6,7 @@
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "dropfiles/readers.h"
-#include "platform/exit_procedures.h"
+#include "platform/dos/exit_procedures.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "dropfiles/readers.h"
 #include "dropfiles/reader_test_support.h"
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 
 namespace {
 using DropFileTest = DoorTest;

@@ -1,6 +1,6 @@
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
-#include "platform/text_screen.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 void ReadJumperDat() {

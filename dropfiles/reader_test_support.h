@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dropfiles/drop_file.h"
-#include "platform/speaker.h"
-#include "platform/text_screen.h"
+#include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 

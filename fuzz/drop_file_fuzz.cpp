@@ -10,8 +10,8 @@
 
 #include "dropfiles/drop_file.h"
 #include "fuzz_support.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/keyboard.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/exit_procedures.h"
+#include "platform/dos/exit_procedures.h"
 #include "runtime/short_text.h"
 
 // What the caller's terminal shows.

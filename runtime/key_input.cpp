@@ -1,11 +1,11 @@
 #include "runtime/key_input.h"
 
 #include "comm/comm_front.h"
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/machine_steps.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/status_line.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 #include "support/scripted_fossil.h"

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "comm/comm_front.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/exit_procedures.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/interrupts.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/output.h"
 

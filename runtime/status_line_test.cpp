@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "support/door_test.h"

@@ -10,8 +10,8 @@
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
 #include "config/command_line.h"
-#include "platform/exit_procedures.h"
-#include "platform/machine.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/host/test_machine.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 

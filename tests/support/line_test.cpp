@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/host_line.h"
-#include "platform/host_line_setting.h"
+#include "platform/host/host_line.h"
+#include "platform/host/host_line_setting.h"
 
 void LineTest::TearDown() {
     for (int port = 1; port <= hostLineCount; ++port) unsetenv(HostLineVariableName(port).c_str());

@@ -1,0 +1,22 @@
+#include "platform/dos/speaker.h"
+#include "platform/dos/power_on.h"
+
+#include "platform/dos/clock.h"
+
+namespace {
+std::vector<SpeakerEvent> events;
+SpeakerSink sink = nullptr;
+constexpr std::size_t maxEvents = 4096;  // a record for tests, not a log
+
+void Record(int frequencyHz) {
+    if (events.size() < maxEvents) events.push_back({MonotonicMs(), frequencyHz});
+    if (sink != nullptr) sink(frequencyHz);
+}
+}  // namespace
+
+void StartTone(int frequencyHz) { Record(frequencyHz > 0 ? frequencyHz : 0); }
+void StopTone() { Record(0); }
+void Beep() { Record(bellEvent); }
+const std::vector<SpeakerEvent>& SpeakerEvents() { return events; }
+void SetSpeakerSink(SpeakerSink newSink) { sink = newSink; }
+void ResetSpeaker() { events.clear(); }

@@ -1,0 +1,31 @@
+#pragma once
+// The far end of each COM port's cable (1..comPortCount): the lines the machine's serial devices
+// (the FOSSIL driver, the UART cards) talk to. The host side plugs its lines in at boot through
+// ConnectComLines; until then every port is a line with nothing attached.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/dos/com_port_settings.h"  // the setting that names each port's line
+
+inline constexpr int comPortCount = 4;
+
+struct ComLineService {
+    bool (*open)(int com);            // brings the line up (may wait, bounded); true when it is up
+    std::string (*problem)(int com);  // why open failed, in words for the sysop
+    void (*close)(int com);
+    bool (*carrier)(int com);
+    std::size_t (*received)(int com);  // bytes waiting
+    bool (*readByte)(int com, std::uint8_t& byte);
+    std::size_t (*room)(int com);  // CTS: space to queue output
+    bool (*outputEmpty)(int com);
+    bool (*writeByte)(int com, std::uint8_t byte);
+    void (*purgeOutput)(int com);
+    bool (*waitForRoom)(int com);  // waits at the idle point; false when the carrier went
+    bool (*flush)(int com);
+    void (*setSpeed)(int com, long bitsPerSecond);
+};
+void ConnectComLines(const ComLineService& service);
+void DisconnectComLines();
+const ComLineService& ComLines();
+
