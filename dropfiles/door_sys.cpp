@@ -15,7 +15,8 @@ void ReadDoorSys() {
     door.comPort = static_cast<std::uint8_t>(TextToNumber(port));
     door.localMode = door.comPort == 0;
 
-    SkipTextLines(file, 3);
+    SkipTextLines(file, 2);
+    TakeBoardNode(ReadTextLine(file, "nodeNumber"));
     door.baudRate = TextToNumber(ReadTextLine(file, "baudRate"));
     SkipTextLines(file, 4);
     SplitName(ToUpper(ReadTextLine(file, "userFirstName userLastName")), door.userFirstName, door.userLastName);

@@ -71,6 +71,9 @@ struct DropFileFindings {
     std::vector<DropFileSource> sources;
 };
 const DropFileFindings& LastDropFile();
+// The node the board wrote into its drop file, unless /N gave one; a number that is no node
+// (0, negative, above 255, not a number) leaves the node as it was.
+void TakeBoardNode(std::string_view text);
 
 // The name split of a fixed-width name field: a blank or a NUL marks the first separator.
 void SplitFieldName(std::string_view field, ShortText<30>& first, ShortText<30>& last);

@@ -179,6 +179,7 @@ void ResetMachineState() {
     SetProgramParameters({});
     ResetDosFiles();
     ResetStandardError();
+    ResetComPortHandles();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();
