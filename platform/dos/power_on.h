@@ -7,3 +7,5 @@ void ResetSpeaker();
 void ResetInterrupts();
 void ResetHeap();
 void ResetExitProcedures();
+void ResetStandardError();
+void ResetComPortHandles();

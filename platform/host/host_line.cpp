@@ -10,6 +10,7 @@
 #include "platform/host/host_sockets.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
+#include "platform/dos/text_screen.h"
 
 namespace {
 constexpr std::uint64_t usPerMs = 1000;
@@ -28,7 +29,7 @@ bool AnyLineInPlay() {
     return std::any_of(lines.begin(), lines.end(), [](const Line& l) { return InPlay(l); });
 }
 
-bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !ComSettingValue(comPort).empty(); }
+bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !HostLineValue(comPort).empty(); }
 
 bool HostLineBegin(int comPort) {
     Line* l = LineFor(comPort);
@@ -39,7 +40,7 @@ bool HostLineBegin(int comPort) {
     }
     if (InPlay(*l)) return true;
     const std::string variable = ComSettingName(comPort);
-    const std::string value = ComSettingValue(comPort);
+    const std::string value = HostLineValue(comPort);
     std::string error;
     if (!ParseHostLineSetting(value, l->setting, error)) {
         l->problem = variable + "=" + value + ": " + error;
@@ -65,6 +66,9 @@ bool HostLineBegin(int comPort) {
 bool HostLineOpen(int comPort) {
     if (!HostLineBegin(comPort)) return false;
     Line& l = *LineFor(comPort);
+    // The sysop who tries the door by hand has to know where to call it.
+    if (l.state == LineState::Listening)
+        StandardWriteLine(PortName(comPort) + " waits for a caller on " + BoundAddress(l.pendingFd));
     while (l.state == LineState::Listening || l.state == LineState::Calling) {
         const bool listening = l.state == LineState::Listening;
         if (MonotonicUs() - l.waitStartUs >= (listening ? hostLineListenMs : hostLineCallMs) * usPerMs) {
@@ -78,7 +82,7 @@ bool HostLineOpen(int comPort) {
     if (l.state != LineState::Closed) return l.state == LineState::Up;
     const std::string why = l.problem;
     ReleaseLine(l);
-    l.problem = PortName(comPort) + " (" + ComSettingValue(comPort) + "): " + why;
+    l.problem = PortName(comPort) + " (" + HostLineValue(comPort) + "): " + why;
     if (!AnyLineInPlay()) DisconnectLinePump();
     return false;
 }

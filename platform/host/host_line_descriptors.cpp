@@ -19,7 +19,10 @@ bool PrepareHanded(Descriptor& d, int fd, bool makeRaw, std::string& problem) {
         return false;
     }
     d.socket = IsSocket(fd);
-    if (d.socket) return true;
+    if (d.socket) {
+        d.savedNoDelay = SetNoDelay(fd);
+        return true;
+    }
     d.savedFlags = flags;
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     if (makeRaw && isatty(fd)) MakeTtyRaw(fd, false, d.savedTty);
@@ -54,6 +57,7 @@ void RestoreDescriptor(Descriptor& d) {
     if (d.fd < 0) return;
     RestoreTty(d.fd, d.savedTty);
     if (d.savedFlags >= 0) fcntl(d.fd, F_SETFL, d.savedFlags);
+    RestoreNoDelay(d.fd, d.savedNoDelay);
     d = Descriptor{};
 }
 }  // namespace
@@ -72,7 +76,11 @@ bool StartLine(Line& l, std::string& problem) {
             // The descriptor stays the BBS's: it is restored, never closed.
             l.out = l.in;
             l.out.savedFlags = -1;  // restored once, through in
+            l.out.savedNoDelay = -1;
             l.out.savedTty = {};
+            // A serial line the board hands over: DCD is the carrier (a pseudo-terminal has none).
+            l.modemLines = isatty(l.in.fd) && TtyCarrier(l.in.fd) >= 0;
+            l.dcdOn = !l.modemLines || TtyCarrier(l.in.fd) == 1;
             MarkUp(l);
             return true;
         case HostLineKind::Listen:

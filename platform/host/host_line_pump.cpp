@@ -144,7 +144,8 @@ void MarkUp(Line& l) {
     l.state = LineState::Up;
     if (l.setting.telnet) {
         l.telnet = std::make_unique<TelnetSession>(l.wire);
-        l.telnet->Start();
+        // A board that hands over its caller's connection has negotiated with the caller already.
+        if (l.setting.kind != HostLineKind::Fd) l.telnet->Start();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/dos/com_port_settings.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/serial_cards.h"
 
@@ -106,4 +107,11 @@ bool ParseHostLineSetting(std::string_view value, HostLineSetting& setting, std:
     }
     error = "not a line: use stdio, fd:N, listen:PORT, connect:HOST:PORT or a device path";
     return false;
+}
+
+std::string HostLineValue(int comPort) {
+    std::string value = ComSettingValue(comPort);
+    if (!value.empty()) return value;
+    const int fd = ComPortHandle(comPort);  // one the board handed over
+    return fd >= 0 ? "fd:" + std::to_string(fd) : "";
 }

@@ -25,3 +25,7 @@ struct HostLineSetting {
 
 // Parses one variable's value. False with a short reason for the sysop when it names no line.
 bool ParseHostLineSetting(std::string_view text, HostLineSetting& setting, std::string& error);
+
+// What names the port's line: its setting, else "fd:N" for a descriptor the board handed over;
+// empty: none.
+std::string HostLineValue(int comPort);

@@ -26,6 +26,7 @@ struct Descriptor {
     int fd = -1;
     bool socket = false;  // recv/send with MSG_DONTWAIT: the shared file status flags stay as they are
     int savedFlags = -1;  // file status flags to restore on a descriptor we were handed
+    int savedNoDelay = -1;  // TCP_NODELAY as a handed TCP socket had it
     SavedTty savedTty;
 };
 

@@ -34,9 +34,3 @@ bool OpenComLine(int com) {
     return false;
 }
 
-std::string ComSettingName(int com) { return "TOLVANE_COM" + std::to_string(com); }
-
-std::string ComSettingValue(int com) {
-    const char* value = std::getenv(ComSettingName(com).c_str());
-    return value != nullptr ? value : "";
-}

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/com_port_settings.h"  // the setting that names each port's line
 #include "platform/dos/com_ports.h"
 
 struct ComLineService {
@@ -31,11 +32,6 @@ const ComLineService& ComLines();
 // Opens COM com's line for a device (the FOSSIL driver, a serial card). When it does not come up,
 // the problem goes to the text screen, where the sysop reads which setting to fix.
 bool OpenComLine(int com);
-
-// The setting that names COM com's line and its card's jumpers: TOLVANE_COM1 .. TOLVANE_COM4.
-std::string ComSettingName(int com);
-// Its value (empty when unset).
-std::string ComSettingValue(int com);
 
 // Visits each comma-separated part of a setting's value, the line's form first; the serial card
 // reads its jumpers from the parts, the host line its form and options.

@@ -167,6 +167,8 @@ void ResetMachineState() {
     ResetInterrupts();
     ResetHeap();
     SetProgramParameters({});
+    ResetStandardError();
+    ResetComPortHandles();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();

@@ -9,8 +9,11 @@
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
+#include "config/command_line.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/host/test_machine.h"
+#include "config/control_file.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 
@@ -22,8 +25,11 @@ std::filesystem::path previousDirectory;
 void ResetEverything() {
     ResetMachineForTests();
     ResetDoorState();
+    ResetCommandLine();
     ResetLocalAnsiModule();
     ResetKeyInput();
+    ResetControlFile();
+    ResetDoorLog();
     UartInitAll();
     CommInit();
 }
