@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/text_screen.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/short_text.h"
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "platform/dos/power_on.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 

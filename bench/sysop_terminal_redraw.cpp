@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/sysop_terminal.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/machine_steps.h"
+#include "platform/host/test_machine.h"
+#include "platform/host/sysop_terminal.h"
+#include "platform/dos/text_screen.h"
 
 namespace {
 constexpr int lines = 20'000;

@@ -15,9 +15,9 @@
 
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
-#include "platform/clock.h"
-#include "platform/devices.h"
-#include "platform/machine.h"
+#include "platform/dos/clock.h"
+#include "platform/pc/devices.h"
+#include "platform/host/test_machine.h"
 #include "runtime/door_state.h"
 #include "runtime/output.h"
 
@@ -38,8 +38,8 @@ constexpr std::array<Path, 2> paths = {{
 bool OpenLine(CommDriver driver) {
     UartInitAll();
     CommInit();
-    std::array<std::uint16_t, 4> bases;
-    std::array<std::uint8_t, 4> irqs;
+    PerComPort<std::uint16_t> bases;
+    PerComPort<std::uint8_t> irqs;
     GetDefaultPortTable(bases, irqs);
     SetPortTable(bases, irqs);
     if (driver == CommDriver::Fossil)

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "comm/comm_front.h"
-#include "platform/interrupts.h"
+#include "platform/dos/interrupts.h"
 
 namespace {
 constexpr std::uint8_t fossilInterrupt = 0x14;

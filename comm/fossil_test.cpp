@@ -5,7 +5,7 @@
 
 #include "comm/comm_front.h"
 #include "comm/fossil.h"
-#include "platform/interrupts.h"
+#include "platform/dos/interrupts.h"
 #include "support/door_test.h"
 
 namespace {

@@ -9,9 +9,10 @@
 
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
-#include "platform/interrupts.h"
-#include "platform/io_ports.h"
-#include "platform/uart8250.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/ports.h"
+#include "platform/pc/io_bus.h"
+#include "platform/pc/uart8250.h"
 #include "support/door_test.h"
 
 namespace {

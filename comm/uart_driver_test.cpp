@@ -6,12 +6,13 @@
 #include <string>
 
 #include "comm/comm_front.h"
-#include "platform/clock.h"
-#include "platform/heap.h"
-#include "platform/interrupts.h"
-#include "platform/io_ports.h"
-#include "platform/machine.h"
-#include "platform/uart8250.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/ports.h"
+#include "platform/pc/io_bus.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/uart8250.h"
 #include "support/door_test.h"
 #include "support/scripted_line.h"
 

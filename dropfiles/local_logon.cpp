@@ -3,9 +3,9 @@
 
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
-#include "platform/keyboard.h"
-#include "platform/parameters.h"
-#include "platform/text_screen.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/parameters.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "dropfiles/reader_test_support.h"
-#include "platform/keyboard.h"
-#include "platform/parameters.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/parameters.h"
 
 namespace {
 using LocalLogonTest = DoorTest;

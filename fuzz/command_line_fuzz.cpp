@@ -10,7 +10,7 @@
 
 #include "config/command_line.h"
 #include "fuzz_support.h"
-#include "platform/parameters.h"
+#include "platform/dos/parameters.h"
 #include "runtime/door_state.h"
 
 namespace {

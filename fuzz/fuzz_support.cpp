@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "support/door_test.h"
 
 namespace {

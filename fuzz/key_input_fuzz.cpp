@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/clock.h"
+#include "platform/dos/clock.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "support/scripted_fossil.h"

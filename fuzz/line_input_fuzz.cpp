@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/clock.h"
+#include "platform/dos/clock.h"
 #include "runtime/door_state.h"
 #include "runtime/line_input.h"
 #include "support/scripted_fossil.h"

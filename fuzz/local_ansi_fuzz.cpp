@@ -9,7 +9,7 @@
 
 #include "ansi/local_ansi.h"
 #include "fuzz_support.h"
-#include "platform/text_screen.h"
+#include "platform/dos/text_screen.h"
 
 namespace {
 struct Window {

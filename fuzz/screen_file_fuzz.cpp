@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/clock.h"
+#include "platform/dos/clock.h"
 #include "runtime/door_state.h"
 #include "runtime/screen_file.h"
 #include "support/scripted_fossil.h"

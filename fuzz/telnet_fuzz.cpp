@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/telnet_session.h"
+#include "platform/host/telnet_session.h"
 
 namespace {
 namespace cmd {

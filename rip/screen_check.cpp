@@ -1,9 +1,9 @@
 #include "rip/screen_check.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/standard_output.h"
 #include "rip/door_limits.h"
 #include "rip/format_check.h"
 
@@ -45,7 +45,6 @@ bool ReadScreen(std::string_view name, std::string& bytes, std::string& why) {
     return why.empty();
 }
 
-void Print(const std::string& text) { std::fputs(text.c_str(), stdout); }
 }  // namespace
 
 std::vector<RipFinding> CheckScreen(std::string_view bytes, std::string_view fileName, bool formatOnly) {
@@ -69,7 +68,7 @@ int RunScreenCheck(int argc, char** argv) {
     const bool formatOnly = argc > 0 && std::string_view(argv[0]) == "--format";
     if (formatOnly) ++first;
     if (first >= argc) {
-        std::fputs(usage.data(), stderr);
+        WriteStandardOutput(usage);
         return exitUnreadable;
     }
     int exitCode = exitPassed;
@@ -77,14 +76,15 @@ int RunScreenCheck(int argc, char** argv) {
         const std::string_view name = argv[i];
         std::string bytes, why;
         if (!ReadScreen(name, bytes, why)) {
-            std::fputs((std::string(name) + ": " + why + "\n").c_str(), stderr);
+            WriteStandardOutput(std::string(name) + ": " + why + "\n");
             exitCode = exitUnreadable;
             continue;
         }
         const std::vector<RipFinding> findings = CheckScreen(bytes, name, formatOnly);
-        for (const RipFinding& finding : findings) Print(DescribeFinding(name, finding));
+        for (const RipFinding& finding : findings) WriteStandardOutput(DescribeFinding(name, finding));
         if (findings.empty())
-            Print(std::string(name) + (formatOnly ? ": valid RIPscrip 1.54\n" : ": valid RIPscrip 1.54 within the door's limits\n"));
+            WriteStandardOutput(std::string(name) +
+                                (formatOnly ? ": valid RIPscrip 1.54\n" : ": valid RIPscrip 1.54 within the door's limits\n"));
         else if (exitCode == exitPassed)
             exitCode = exitFindings;
     }

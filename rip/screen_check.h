@@ -15,6 +15,7 @@ std::vector<RipFinding> CheckScreen(std::string_view bytes, std::string_view fil
 // "FILE:LINE:COLUMN: format: message"
 std::string DescribeFinding(std::string_view fileName, const RipFinding& finding);
 
-// The command itself, with the arguments after "--check-screen". Exit code 0 when every file
-// passed, 1 when any has a finding, 2 when a file cannot be read (or none was named).
+// The command itself, with the arguments after "--check-screen", reporting on standard output.
+// Exit code 0 when every file passed, 1 when any has a finding, 2 when a file cannot be read (or
+// none was named).
 int RunScreenCheck(int argc, char** argv);

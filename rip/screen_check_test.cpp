@@ -36,16 +36,14 @@ struct ScreenCheckCommand : ::testing::Test {
     }
     struct Result {
         int exitCode;
-        std::string out, err;
+        std::string out;
     };
     Result Run(std::vector<std::string> arguments) const {
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
         ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
         const int exitCode = RunScreenCheck(static_cast<int>(argv.size()), argv.data());
-        std::string out = ::testing::internal::GetCapturedStdout();
-        return {exitCode, out, ::testing::internal::GetCapturedStderr()};
+        return {exitCode, ::testing::internal::GetCapturedStdout()};
     }
 };
 
@@ -61,7 +59,6 @@ TEST_F(ScreenCheckCommand, AShippedScreenPasses) {
     const Result r = Run({menu});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, menu + ": valid RIPscrip 1.54 within the door's limits\n");
-    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(ScreenCheckCommand, FindingsNameFileLineColumnAndHalf) {
@@ -86,12 +83,12 @@ TEST_F(ScreenCheckCommand, AFileThatCannotBeReadGivesTwoAndTheOthersAreStillChec
     const std::string big = Write("big.rip", std::string((1 << 20) + 1, 'x'));
     const Result r = Run({"--format", (scratch / "missing.rip").string(), broken, scratch.string(), big});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.out, broken + ":2:4: format: RIP_COLOR (c): colour 16 is outside 0..15\n");
-    EXPECT_EQ(r.err, (scratch / "missing.rip").string() + ": cannot be opened\n" + scratch.string() +
+    EXPECT_EQ(r.out, (scratch / "missing.rip").string() + ": cannot be opened\n" + broken +
+                         ":2:4: format: RIP_COLOR (c): colour 16 is outside 0..15\n" + scratch.string() +
                          ": cannot be opened\n" + big + ": is larger than 1 MiB, too large for a screen\n");
 
     const Result none = Run({"--format"});
     EXPECT_EQ(none.exitCode, 2);
-    EXPECT_NE(none.err.find("Usage: tolvane --check-screen [--format] FILE..."), std::string::npos);
+    EXPECT_NE(none.out.find("Usage: tolvane --check-screen [--format] FILE..."), std::string::npos);
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #include "runtime/door_state.h"
 
-#include "platform/text_screen.h"
+#include "platform/dos/text_screen.h"
 
 DoorState door;
 

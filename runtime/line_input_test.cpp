@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 #include "support/scripted_fossil.h"
@@ -81,6 +81,17 @@ TEST_F(LineInputTest, KeysBeyondTwoHundredFiftyFiveAreEchoedButNotStored) {
 TEST_F(LineInputTest, CursorKeysArriveAsDotsAndTabIsStored) {
     Fossil().Receive("\x1b[Ax\ty\r");
     EXPECT_EQ(Read(), ".x\ty");
+}
+
+// Keys as a terminal of today sends them on a raw line: DEL for Backspace, CR LF for Enter, a
+// cursor key with a modifier.
+TEST_F(LineInputTest, TodaysTerminalKeys) {
+    Fossil().Receive("ab\x7f" "c\r\ntwo\x1b[1;5Cx\r\n\x7f\r");
+    EXPECT_EQ(Read(), "ac");
+    EXPECT_EQ(Fossil().sent, "ab\b \bc\r\n") << "DEL erases as backspace does";
+    EXPECT_EQ(Read(), "two.x") << "no \".\" for the line feed, no tail of the sequence";
+    EXPECT_EQ(Read(), "") << "DEL on an empty line does nothing";
+    EXPECT_EQ(Fossil().sent, "ab\b \bc\r\ntwo.x\r\n\r\n");
 }
 
 TEST_F(LineInputTest, LocalAndRemoteKeysShareTheLine) {

@@ -4,7 +4,7 @@
 
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
-#include "platform/text_screen.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text_screen.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 #include "support/scripted_fossil.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "ansi/local_ansi.h"
-#include "platform/text_screen.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "comm/comm_front.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/exit_procedures.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/text_screen.h"
+#include "runtime/carrier.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"
@@ -109,12 +110,7 @@ bool DetectRip() {
     int received = 0;
     do {
         ++polls;
-        if (!CommCarrier()) {
-            StandardWriteLine();
-            StandardWriteLine("Carrier Dropped, returning to BBS.");
-            door.carrierLost = true;
-            EndProgram(0);
-        }
+        CheckCarrier();
         std::uint8_t ch = 0;
         GetRemoteChar(ch);
         if (ch != 0) {

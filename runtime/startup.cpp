@@ -4,9 +4,10 @@
 #include "comm/comm_front.h"
 #include "config/control_file.h"
 #include "dropfiles/drop_file.h"
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/text_screen.h"
+#include "platform/dos/speaker.h"
 #include "runtime/door_state.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
@@ -29,6 +30,7 @@ void OpenLine() {
 }
 
 void DoorExitHandler() {
+    if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
     if (door.lineOpened && !door.localMode) {
         CommFlushOutput();
         StandardWriteLine("De-initializing fossil.");

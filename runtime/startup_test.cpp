@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/exit_procedures.h"
-#include "platform/keyboard.h"
-#include "platform/parameters.h"
-#include "platform/text_screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/parameters.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 #include "support/scripted_fossil.h"
@@ -50,7 +50,7 @@ struct StartUpTest : DoorTest {
         previousExitProcRuns = 0;
     }
     int Start() {
-        return RunAsProgram([] {
+        return RunProgram([] {
             StartUp("tolvane.ctl");
             EndProgram(42);
         });

@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "comm/comm_front.h"
-#include "platform/clock.h"
+#include "platform/dos/clock.h"
 
 namespace {
 struct Incoming {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/interrupts.h"
+#include "platform/dos/interrupts.h"
 
 struct ScriptedFossil {
     std::string sent;                    // bytes of function 01h, in order

@@ -1,6 +1,6 @@
 #include "support/scripted_line.h"
 
-#include "platform/clock.h"
+#include "platform/dos/clock.h"
 
 void ScriptedLine::Deliver(std::string_view bytes) {
     for (char c : bytes) incoming.push_back(static_cast<std::uint8_t>(c));

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/uart_far_side.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/uart_far_side.h"
 
 struct ScriptedLine : UartFarSide {
     std::deque<std::uint8_t> incoming;

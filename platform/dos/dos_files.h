@@ -1,0 +1,32 @@
+#pragma once
+// Files by DOS name. "\" (or "/") separates directories, "X:" names a drive, and every component
+// is matched case-insensitively, so C:\BBS\NODE1\DOOR.SYS finds the door.sys a Linux BBS wrote.
+// Drive X maps to the host directory in TOLVANE_DRIVE_X, else to the host's root. A name that
+// begins with "\" starts at the root of drive C; one that begins with "/" is a host path.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+std::string HostPathForDosName(std::string_view dosName);
+// The same as an absolute host path, for messages that tell the sysop where to look.
+std::string HostFullPathForDosName(std::string_view dosName);
+
+// A file as the program holds it: a DOS handle (0: not open), numbered from 5 after the standard
+// devices, as DOS numbers them.
+using DosHandle = std::uint16_t;
+struct DosFile {
+    DosHandle handle = 0;
+    bool failed = false;
+};
+
+bool DosOpenRead(DosFile& file, std::string_view dosName);
+int DosReadByte(DosFile& file);  // 0..255, or -1 at the end of the file or on a read error
+std::size_t DosRead(DosFile& file, void* buffer, std::size_t bytes);
+bool DosReadFailed(const DosFile& file);  // a read error, as opposed to the end of the file
+void DosClose(DosFile& file);
+bool DosFileExists(std::string_view dosName);
+
+// Appends text to the file (created when missing) with one write, so that lines appended by
+// several programs at once never mix. False with the reason when it could not.
+bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason);

@@ -1,0 +1,61 @@
+#include "platform/dos/interrupts.h"
+#include "platform/dos/power_on.h"
+#include "platform/dos/scoped_flag.h"
+
+#include <array>
+
+namespace {
+// A vector nobody installed: the default BIOS handler that just returns.
+void UnusedVector() {}
+
+std::array<SoftwareInterruptHandler, 256> softwareHandlers{};
+std::array<InterruptVector, 256> vectors = [] {
+    std::array<InterruptVector, 256> table{};
+    table.fill(&UnusedVector);
+    return table;
+}();
+bool interruptFlag = true;
+bool delivering = false;
+InterruptAcknowledge controller = nullptr;
+constexpr int maxDeliveriesPerStep = 64;  // a stuck line must not hold the program forever
+}  // namespace
+
+void CallInterrupt(std::uint8_t number, RegisterRecord& registers) {
+    if (softwareHandlers[number] != nullptr) softwareHandlers[number](registers);
+}
+void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler) { softwareHandlers[number] = handler; }
+SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number) { return softwareHandlers[number]; }
+
+InterruptVector GetInterruptVector(std::uint8_t number) { return vectors[number]; }
+void SetInterruptVector(std::uint8_t number, InterruptVector vector) {
+    vectors[number] = vector != nullptr ? vector : &UnusedVector;
+}
+
+void DisableInterrupts() { interruptFlag = false; }
+void EnableInterrupts() {
+    interruptFlag = true;
+    DeliverInterrupts();
+}
+bool InterruptsEnabled() { return interruptFlag; }
+
+void SetInterruptController(InterruptAcknowledge acknowledge) { controller = acknowledge; }
+
+void DeliverInterrupts() {
+    if (!interruptFlag || delivering || controller == nullptr) return;
+    const ScopedFlag deliveringNow(delivering, true);
+    for (int i = 0; i < maxDeliveriesPerStep; ++i) {
+        const int vector = controller();
+        if (vector < 0) break;
+        // The processor clears the flag on entry; the routine's return restores it.
+        const ScopedFlag insideRoutine(interruptFlag, false);
+        vectors[static_cast<std::uint8_t>(vector)]();
+    }
+}
+
+void ResetInterrupts() {
+    softwareHandlers.fill(nullptr);
+    vectors.fill(&UnusedVector);
+    interruptFlag = true;
+    delivering = false;
+    controller = nullptr;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The processor side of interrupts: the register record of a software interrupt, the 256-entry
+// interrupt vector table, and the interrupt flag. Hardware interrupts reach the vectors through
+// the interrupt controller model, only at the points where the program touches the machine.
+#include <cstdint>
+
+struct RegisterRecord {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
+
+    std::uint8_t al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
+    std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+    std::uint8_t bl() const { return static_cast<std::uint8_t>(bx & 0xFF); }
+    std::uint8_t bh() const { return static_cast<std::uint8_t>(bx >> 8); }
+    std::uint8_t cl() const { return static_cast<std::uint8_t>(cx & 0xFF); }
+    std::uint8_t ch() const { return static_cast<std::uint8_t>(cx >> 8); }
+    std::uint8_t dl() const { return static_cast<std::uint8_t>(dx & 0xFF); }
+    std::uint8_t dh() const { return static_cast<std::uint8_t>(dx >> 8); }
+    void setAl(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | v); }
+    void setAh(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FF) | (v << 8)); }
+    void setBl(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0xFF00) | v); }
+    void setBh(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0x00FF) | (v << 8)); }
+    void setCl(std::uint8_t v) { cx = static_cast<std::uint16_t>((cx & 0xFF00) | v); }
+    void setCh(std::uint8_t v) { cx = static_cast<std::uint16_t>((cx & 0x00FF) | (v << 8)); }
+    void setDl(std::uint8_t v) { dx = static_cast<std::uint16_t>((dx & 0xFF00) | v); }
+    void setDh(std::uint8_t v) { dx = static_cast<std::uint16_t>((dx & 0x00FF) | (v << 8)); }
+};
+
+// Software interrupts (INT n): the BIOS and resident drivers of the machine answer them.
+using SoftwareInterruptHandler = void (*)(RegisterRecord& registers);
+void CallInterrupt(std::uint8_t number, RegisterRecord& registers);
+void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler);
+SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number);
+
+// Hardware interrupt vectors: a far address is a routine of the program (or of the machine).
+using InterruptVector = void (*)();
+InterruptVector GetInterruptVector(std::uint8_t number);
+void SetInterruptVector(std::uint8_t number, InterruptVector vector);
+
+// The interrupt flag. Enabling it delivers what the controller holds pending.
+void DisableInterrupts();
+void EnableInterrupts();
+bool InterruptsEnabled();
+
+// The interrupt controller pair: acknowledges its highest pending request and answers the
+// vector number, or -1 when nothing is pending for the processor.
+using InterruptAcknowledge = int (*)();
+void SetInterruptController(InterruptAcknowledge acknowledge);
+void DeliverInterrupts();
+

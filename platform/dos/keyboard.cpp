@@ -1,0 +1,105 @@
+#include "platform/dos/keyboard.h"
+#include "platform/dos/power_on.h"
+
+#include <deque>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/machine_steps.h"
+#include "platform/dos/text_screen.h"
+
+namespace {
+struct QueuedKey {
+    std::uint64_t atMs;
+    std::uint8_t ascii;
+    std::uint8_t scanCode;
+    bool extended;
+};
+std::deque<QueuedKey> queue;
+bool scanCodePending = false;
+std::uint8_t pendingScanCode = 0;
+constexpr std::size_t queueCapacity = 4096;
+
+bool FrontReady() { return !queue.empty() && queue.front().atMs <= MonotonicMs(); }
+
+void Push(const QueuedKey& key) {
+    if (queue.size() >= queueCapacity) return;  // as a full BIOS buffer: the key is lost
+    // Keep the queue in time order so a scripted key never overtakes an earlier one.
+    auto it = queue.end();
+    while (it != queue.begin() && std::prev(it)->atMs > key.atMs) --it;
+    queue.insert(it, key);
+}
+}  // namespace
+
+bool KeyAvailable() {
+    if (scanCodePending) return true;
+    if (FrontReady()) return true;
+    MachinePump();
+    return FrontReady();
+}
+
+std::uint8_t ReadKeyboard() {
+    if (scanCodePending) {
+        scanCodePending = false;
+        return pendingScanCode;
+    }
+    while (!KeyAvailable()) MachineIdle();
+    const QueuedKey key = queue.front();
+    queue.pop_front();
+    if (key.extended) {
+        scanCodePending = true;
+        pendingScanCode = key.scanCode;
+        return 0;
+    }
+    return key.ascii;
+}
+
+std::string StandardReadLine() {
+    std::string line;
+    for (;;) {
+        const std::uint8_t c = ReadKeyboard();
+        if (c == 0) {
+            ReadKeyboard();  // an extended key has no place in a typed line
+            continue;
+        }
+        if (c == 13) break;
+        if (c == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                StandardWrite("\b \b");
+            }
+            continue;
+        }
+        if (line.size() < standardInputCapacity && c >= 32) {
+            line.push_back(static_cast<char>(c));
+            StandardWriteChar(c);
+        }
+    }
+    StandardWriteLine();
+    return line;
+}
+
+namespace {
+// A NUL is the lead byte of an extended key, so a typed Ctrl-@ is queued as the PC queues it:
+// NUL and scan code 3.
+constexpr std::uint8_t ctrlAtScanCode = 3;
+QueuedKey Key(std::uint64_t atMs, std::uint8_t ascii) {
+    return ascii == 0 ? QueuedKey{atMs, 0, ctrlAtScanCode, true} : QueuedKey{atMs, ascii, 0, false};
+}
+}  // namespace
+
+void KeyboardPush(std::uint8_t ascii) { Push(Key(MonotonicMs(), ascii)); }
+void KeyboardPushExtended(std::uint8_t scanCode) { Push({MonotonicMs(), 0, scanCode, true}); }
+void KeyboardPushText(std::string_view text) {
+    for (char c : text) KeyboardPush(static_cast<std::uint8_t>(c));
+}
+void KeyboardPushAt(std::uint64_t atMs, std::uint8_t ascii) { Push(Key(atMs, ascii)); }
+void KeyboardPushTextAt(std::uint64_t atMs, std::string_view text) {
+    for (char c : text) KeyboardPushAt(atMs, static_cast<std::uint8_t>(c));
+}
+void KeyboardPushExtendedAt(std::uint64_t atMs, std::uint8_t scanCode) { Push({atMs, 0, scanCode, true}); }
+std::size_t KeyboardQueued() { return queue.size() + (scanCodePending ? 1 : 0); }
+
+void ResetKeyboard() {
+    queue.clear();
+    scanCodePending = false;
+}

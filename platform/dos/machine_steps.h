@@ -1,0 +1,19 @@
+#pragma once
+// The points at which the program lets the machine under it move: a key or carrier poll, a delay,
+// the idle point of a wait. There is one thread; the machine advances only here and at port
+// accesses. The machine connects its steps when it boots; with none connected they do nothing.
+#include <cstdint>
+
+// A step: pending host I/O now and then, and pending interrupts.
+void MachinePump();
+// The idle point: nothing was pending. The machine may sleep until input arrives.
+void MachineIdle();
+// A delay: sleeps until the program clock reaches untilUs or input arrives.
+void MachineSleepUntil(std::uint64_t untilUs);
+
+struct MachineSteps {
+    void (*pump)();
+    void (*idle)();
+    void (*sleepUntil)(std::uint64_t untilUs);
+};
+void ConnectMachine(const MachineSteps& steps);

@@ -1,0 +1,166 @@
+#include "platform/dos/text_screen.h"
+#include "platform/dos/power_on.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/dos/speaker.h"
+
+namespace {
+constexpr std::uint8_t blankCharacter = ' ';
+
+struct Screen {
+    std::array<std::array<ScreenCell, screenColumns + 1>, screenLines + 1> cells{};  // [row][column], 1-based
+    WindowRect window{1, 1, screenColumns, screenLines};
+    int column = 1;  // screen-absolute
+    int row = 1;
+    std::uint8_t attribute = 0x07;
+    int textMode = textModeColour80;
+    std::uint8_t cursorStart = 6;
+    std::uint8_t cursorEnd = 7;
+    std::uint64_t changes = 0;
+};
+Screen screen;
+
+void Touch() { ++screen.changes; }
+
+void ScrollWindowUp() {
+    const WindowRect& w = screen.window;
+    for (int r = w.top; r < w.bottom; ++r)
+        for (int c = w.left; c <= w.right; ++c) screen.cells[r][c] = screen.cells[r + 1][c];
+    for (int c = w.left; c <= w.right; ++c) screen.cells[w.bottom][c] = {blankCharacter, screen.attribute};
+}
+
+void LineFeed() {
+    if (screen.row < screen.window.bottom)
+        ++screen.row;
+    else
+        ScrollWindowUp();
+}
+
+void PutCharacter(std::uint8_t c) {
+    switch (c) {
+        case 7: Beep(); return;
+        case 8:
+            if (screen.column > screen.window.left) --screen.column;
+            break;
+        case 13: screen.column = screen.window.left; break;
+        case 10: LineFeed(); break;
+        default:
+            screen.cells[screen.row][screen.column] = {c, screen.attribute};
+            if (++screen.column > screen.window.right) {
+                screen.column = screen.window.left;
+                LineFeed();
+            }
+    }
+    Touch();
+}
+
+}  // namespace
+
+void SetWindow(int left, int top, int right, int bottom) {
+    // As the PC's CRT window: a window that does not fit the screen is ignored.
+    if (left < 1 || top < 1 || right > screenColumns || bottom > screenLines || left > right || top > bottom) return;
+    screen.window = {left, top, right, bottom};
+    screen.column = left;
+    screen.row = top;
+    Touch();
+}
+
+void ClearWindow() {
+    const WindowRect& w = screen.window;
+    for (int r = w.top; r <= w.bottom; ++r)
+        for (int c = w.left; c <= w.right; ++c) screen.cells[r][c] = {blankCharacter, screen.attribute};
+    screen.column = w.left;
+    screen.row = w.top;
+    Touch();
+}
+
+void ClearToLineEnd() {
+    for (int c = screen.column; c <= screen.window.right; ++c)
+        screen.cells[screen.row][c] = {blankCharacter, screen.attribute};
+    Touch();
+}
+
+void MoveCursor(int column, int row) {
+    const WindowRect& w = screen.window;
+    if (column < 1 || row < 1 || column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
+    screen.column = w.left + column - 1;
+    screen.row = w.top + row - 1;
+    Touch();
+}
+
+int CursorX() { return screen.column - screen.window.left + 1; }
+int CursorY() { return screen.row - screen.window.top + 1; }
+
+void SetTextColor(int colour) {
+    std::uint8_t a = screen.attribute & attr::backgroundMask;
+    a |= static_cast<std::uint8_t>(colour & 0x0F);
+    if (colour & 0x10) a |= attr::blink;
+    screen.attribute = a;
+}
+
+void SetTextBackground(int colour) {
+    screen.attribute = static_cast<std::uint8_t>((screen.attribute & (attr::foregroundMask | attr::blink)) |
+                                                 ((colour & 0x07) << 4));
+}
+
+std::uint8_t TextAttribute() { return screen.attribute; }
+
+void StandardWrite(std::string_view text) {
+    for (char c : text) PutCharacter(static_cast<std::uint8_t>(c));
+}
+void StandardWriteChar(std::uint8_t character) { PutCharacter(character); }
+void StandardWriteInt(long value) {
+    char digits[24];
+    int n = std::snprintf(digits, sizeof digits, "%ld", value);
+    StandardWrite(std::string_view(digits, static_cast<std::size_t>(n)));
+}
+void StandardWriteLine(std::string_view text) {
+    StandardWrite(text);
+    PutCharacter(13);
+    PutCharacter(10);
+}
+
+int currentTextMode() { return screen.textMode; }
+
+void SetTextMode(int mode) {
+    screen.textMode = mode;
+    screen.window = {1, 1, screenColumns, screenLines};
+    screen.attribute = 0x07;
+    ClearWindow();
+}
+
+void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+    screen.cursorStart = startLine;
+    screen.cursorEnd = endLine;
+    Touch();
+}
+bool CursorHidden() { return (screen.cursorStart & 0x20) != 0; }
+std::uint8_t CursorStartLine() { return screen.cursorStart; }
+std::uint8_t CursorEndLine() { return screen.cursorEnd; }
+
+ScreenCell ScreenCellAt(int column, int row) {
+    if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return {};
+    return screen.cells[row][column];
+}
+int CursorScreenColumn() { return screen.column; }
+int CursorScreenRow() { return screen.row; }
+
+std::string ScreenRowText(int row) {
+    std::string text;
+    if (row < 1 || row > screenLines) return text;
+    for (int c = 1; c <= screenColumns; ++c) text.push_back(static_cast<char>(screen.cells[row][c].character));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::uint64_t ScreenChangeCount() { return screen.changes; }
+WindowRect CurrentWindow() { return screen.window; }
+
+void ResetTextScreen() {
+    std::uint64_t changes = screen.changes;
+    screen = Screen{};
+    for (auto& row : screen.cells) row.fill(ScreenCell{});
+    screen.changes = changes + 1;
+}

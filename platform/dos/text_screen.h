@@ -1,0 +1,65 @@
+#pragma once
+// The PC's 80x25 colour text screen: the truth of the local screen. The sysop's terminal is
+// drawn from these cells; tests read them directly. Coordinates are 1-based; cursor positions
+// given to and taken from the door are relative to the current window.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int screenColumns = 80;
+inline constexpr int screenLines = 25;
+
+struct ScreenCell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+};
+
+namespace attr {
+inline constexpr std::uint8_t foregroundMask = 0x0F;
+inline constexpr std::uint8_t backgroundMask = 0x70;
+inline constexpr std::uint8_t blink = 0x80;
+}  // namespace attr
+
+// Text modes as the video BIOS numbers them.
+inline constexpr int textModeBw80 = 2;
+inline constexpr int textModeColour80 = 3;
+inline constexpr int textModeMono = 7;
+
+void SetWindow(int left, int top, int right, int bottom);
+void ClearWindow();
+void ClearToLineEnd();
+void MoveCursor(int column, int row);
+int CursorX();
+int CursorY();
+void SetTextColor(int colour);       // 0..15; 16..31 blinking
+void SetTextBackground(int colour);  // 0..7, higher bits ignored
+std::uint8_t TextAttribute();
+
+// standardOutput: written at the cursor in the current colours; BEL beeps, BS moves left
+// (never past the window's left edge, erasing nothing), CR to the left edge, LF one row down;
+// wraps at the window's right edge and scrolls inside the window.
+void StandardWrite(std::string_view text);
+void StandardWriteChar(std::uint8_t character);
+void StandardWriteInt(long value);
+void StandardWriteLine(std::string_view text = {});
+
+int currentTextMode();
+void SetTextMode(int mode);
+
+// Cursor shape as set through the video BIOS (start line bit 5 set hides it).
+void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+bool CursorHidden();
+std::uint8_t CursorStartLine();
+std::uint8_t CursorEndLine();
+
+// For the sysop's terminal and for tests.
+ScreenCell ScreenCellAt(int column, int row);  // screen-absolute
+int CursorScreenColumn();
+int CursorScreenRow();
+std::string ScreenRowText(int row);  // the row's characters, trailing blanks removed
+std::uint64_t ScreenChangeCount();   // grows with every change of a cell, the cursor or its shape
+struct WindowRect {
+    int left, top, right, bottom;
+};
+WindowRect CurrentWindow();
+

@@ -1,6 +1,0 @@
-#pragma once
-// The resident FOSSIL driver of the emulated PC: INT 14h over the host lines, FOSSIL port 0 being
-// COM1. Functions 00h-05h, 08h and 09h; signature 0x1954.
-void InstallFossilDriver();
-// Uninstalls the driver and closes every host line.
-void ShutdownFossilDriver();

@@ -1,0 +1,173 @@
+// The host lines' state and their interface; the pump (host_line_pump.cpp) moves the bytes and
+// host_line_descriptors.cpp prepares and puts back what a line uses.
+#include "platform/host/host_line.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/dos/clock.h"
+#include "platform/host/host_line_state.h"
+#include "platform/host/host_sockets.h"
+#include "platform/pc/com_lines.h"
+#include "platform/pc/machine.h"
+#include "platform/dos/text_screen.h"
+
+namespace {
+constexpr std::uint64_t usPerMs = 1000;
+
+std::array<Line, comPortCount> lines;
+
+bool ValidPort(int comPort) { return comPort >= 1 && comPort <= comPortCount; }
+bool InPlay(const Line& l) { return l.state != LineState::Closed; }
+
+std::string PortName(int comPort) { return "COM" + std::to_string(comPort); }
+}  // namespace
+
+Line* LineFor(int comPort) { return ValidPort(comPort) ? &lines[static_cast<std::size_t>(comPort - 1)] : nullptr; }
+
+bool AnyLineInPlay() {
+    return std::any_of(lines.begin(), lines.end(), [](const Line& l) { return InPlay(l); });
+}
+
+bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !HostLineValue(comPort).empty(); }
+
+bool HostLineBegin(int comPort) {
+    Line* l = LineFor(comPort);
+    if (l == nullptr) return false;
+    if (l->state == LineState::Lost) {
+        l->problem = PortName(comPort) + ": the caller has gone";
+        return false;
+    }
+    if (InPlay(*l)) return true;
+    const std::string variable = ComSettingName(comPort);
+    const std::string value = HostLineValue(comPort);
+    std::string error;
+    if (!ParseHostLineSetting(value, l->setting, error)) {
+        l->problem = variable + "=" + value + ": " + error;
+        return false;
+    }
+    if (l->setting.kind == HostLineKind::Unset) {
+        l->problem = PortName(comPort) + " has no line: set " + variable;
+        return false;
+    }
+    l->receive.Allocate(hostLineQueueSize);
+    l->transmit.Allocate(hostLineQueueSize);
+    l->waitStartUs = MonotonicUs();
+    l->problem.clear();
+    if (!StartLine(*l, error)) {
+        ReleaseLine(*l);
+        l->problem = PortName(comPort) + " (" + value + "): " + error;
+        return false;
+    }
+    ConnectLinePump();
+    return true;
+}
+
+bool HostLineOpen(int comPort) {
+    if (!HostLineBegin(comPort)) return false;
+    Line& l = *LineFor(comPort);
+    // The sysop who tries the door by hand has to know where to call it.
+    if (l.state == LineState::Listening)
+        StandardWriteLine(PortName(comPort) + " waits for a caller on " + BoundAddress(l.pendingFd));
+    while (l.state == LineState::Listening || l.state == LineState::Calling) {
+        const bool listening = l.state == LineState::Listening;
+        if (MonotonicUs() - l.waitStartUs >= (listening ? hostLineListenMs : hostLineCallMs) * usPerMs) {
+            l.problem = listening ? "no caller came" : "the call was not answered";
+            l.state = LineState::Closed;
+            break;
+        }
+        MachineIdle();
+        Service(l);
+    }
+    if (l.state != LineState::Closed) return l.state == LineState::Up;
+    const std::string why = l.problem;
+    ReleaseLine(l);
+    l.problem = PortName(comPort) + " (" + HostLineValue(comPort) + "): " + why;
+    if (!AnyLineInPlay()) DisconnectLinePump();
+    return false;
+}
+
+std::string HostLineProblem(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l != nullptr ? l->problem : PortName(comPort) + " is not a port of this machine";
+}
+
+std::uint16_t HostLineListeningPort(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l != nullptr && l->state == LineState::Listening ? BoundPort(l->pendingFd) : 0;
+}
+
+void HostLineClose(int comPort) {
+    Line* l = LineFor(comPort);
+    if (l == nullptr || !InPlay(*l)) return;
+    Transmit(*l);  // what the host takes at once still goes out; nothing waits here
+    ReleaseLine(*l);
+    l->problem.clear();
+    if (!AnyLineInPlay()) DisconnectLinePump();
+}
+
+void CloseAllHostLines() {
+    for (int port = 1; port <= comPortCount; ++port) HostLineClose(port);
+    for (Line& l : lines) l.problem.clear();
+}
+
+bool HostLineCarrier(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l != nullptr && l->state == LineState::Up && l->dcdOn;
+}
+
+std::size_t HostLineReceived(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l != nullptr ? l->receive.Size() : 0;
+}
+
+bool HostLineReadByte(int comPort, std::uint8_t& byte) {
+    Line* l = LineFor(comPort);
+    if (l == nullptr || l->receive.Empty()) return false;
+    byte = l->receive.Pop();
+    return true;
+}
+
+std::size_t HostLineRoom(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l != nullptr && l->state == LineState::Up ? l->transmit.Room() : 0;
+}
+
+bool HostLineOutputEmpty(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l == nullptr || (l->transmit.Empty() && l->wireSent == l->wire.size());
+}
+
+bool HostLineWriteByte(int comPort, std::uint8_t byte) {
+    Line* l = LineFor(comPort);
+    return l != nullptr && l->state == LineState::Up && l->transmit.Push(byte);
+}
+
+void HostLinePurgeOutput(int comPort) {
+    // Bytes already encoded for the wire stay: a telnet answer or half of a doubled 0xFF must
+    // not be cut.
+    if (Line* l = LineFor(comPort)) l->transmit.Clear();
+}
+
+bool HostLineWaitForRoom(int comPort) {
+    Line* l = LineFor(comPort);
+    return l != nullptr && WaitWhile(*l, [](const Line& line) { return line.transmit.Room() == 0; });
+}
+
+bool HostLineFlush(int comPort) {
+    Line* l = LineFor(comPort);
+    return l != nullptr &&
+           WaitWhile(*l, [](const Line& line) { return !line.transmit.Empty() || line.wireSent < line.wire.size(); });
+}
+
+void HostLineSetSpeed(int comPort, long bitsPerSecond) {
+    const Line* l = LineFor(comPort);
+    if (l != nullptr && l->state == LineState::Up && l->setting.kind == HostLineKind::Tty)
+        SetTtySpeed(l->out.fd, bitsPerSecond);
+}
+
+void PlugHostLines() {
+    ConnectComLines({&HostLineOpen, &HostLineProblem, &HostLineClose, &HostLineCarrier, &HostLineReceived,
+                     &HostLineReadByte, &HostLineRoom, &HostLineOutputEmpty, &HostLineWriteByte,
+                     &HostLinePurgeOutput, &HostLineWaitForRoom, &HostLineFlush, &HostLineSetSpeed});
+}

@@ -1,0 +1,367 @@
+// The caller's line on the host: socket pairs, loopback TCP, telnet and a pseudo-terminal.
+#include "platform/host/host_line.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/dos/clock.h"
+#include "platform/host/host_sockets.h"
+#include "platform/pc/machine.h"
+#include "support/line_test.h"
+#include "support/telnet_test_client.h"
+
+namespace {
+using HostLineTest = LineTest;
+
+void Queue(int comPort, const std::string& bytes) {
+    for (char c : bytes) ASSERT_TRUE(HostLineWriteByte(comPort, static_cast<std::uint8_t>(c)));
+}
+
+std::string TakeReceived(int comPort) {
+    std::string bytes;
+    std::uint8_t b = 0;
+    while (HostLineReadByte(comPort, b)) bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+TEST_F(HostLineTest, HandedSocketCarriesBytesBothWaysInBatches) {
+    const int caller = CallerPair(1);
+    ASSERT_TRUE(HostLineOpen(1));
+    EXPECT_TRUE(HostLineCarrier(1));
+    const std::string all(std::string("plain \xFF text \r\n") + std::string(1, '\0'));
+    Queue(1, all);
+    EXPECT_EQ(ReadWaiting(caller), "") << "output waits for the machine's pump";
+    EXPECT_FALSE(HostLineOutputEmpty(1));
+    MachinePump();
+    EXPECT_EQ(ReadWaiting(caller), all);
+    EXPECT_TRUE(HostLineOutputEmpty(1));
+
+    WriteAll(caller, "keys\xFF");
+    EXPECT_EQ(HostLineReceived(1), 0u);
+    MachinePump();
+    EXPECT_EQ(HostLineReceived(1), 5u);
+    EXPECT_EQ(TakeReceived(1), "keys\xFF");
+}
+
+TEST_F(HostLineTest, EndOfInputIsCarrierLossThatStays) {
+    const int caller = CallerPair(1);
+    ASSERT_TRUE(HostLineOpen(1));
+    WriteAll(caller, "bye");
+    shutdown(caller, SHUT_WR);
+    MachinePump();
+    EXPECT_FALSE(HostLineCarrier(1));
+    EXPECT_EQ(TakeReceived(1), "bye") << "what came before the hang-up is still read";
+    EXPECT_FALSE(HostLineWriteByte(1, 'x'));
+    EXPECT_EQ(HostLineRoom(1), 0u);
+    for (int i = 0; i < 10; ++i) MachineIdle();
+    EXPECT_FALSE(HostLineCarrier(1));
+    EXPECT_FALSE(HostLineOpen(1));
+    EXPECT_NE(HostLineProblem(1).find("gone"), std::string::npos);
+}
+
+TEST_F(HostLineTest, UnsetBadAndUnreachablePortsDoNotOpenAndSayWhy) {
+    struct Row {
+        const char* value;  // nullptr: unset
+        const char* problem;
+    };
+    const int closedFd = Keep(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const std::string closedFdLine = "fd:" + std::to_string(closedFd + 100);
+    const Row rows[] = {
+        {nullptr, "COM2 has no line: set TOLVANE_COM2"},
+        {"", "COM2 has no line: set TOLVANE_COM2"},
+        {"modem", "TOLVANE_COM2=modem: not a line"},
+        {closedFdLine.c_str(), "is not open"},
+        {"/nonexistent/ttyS9", "/nonexistent/ttyS9"},
+        {"/dev/null", "not a serial device"},
+        {"connect:127.0.0.1:1", "COM2 (connect:127.0.0.1:1): Connection refused"},
+    };
+    for (const Row& row : rows) {
+        if (row.value == nullptr)
+            unsetenv("TOLVANE_COM2");
+        else
+            SetLine(2, row.value);
+        EXPECT_EQ(HostLineConfigured(2), row.value != nullptr && row.value[0] != '\0');
+        EXPECT_FALSE(HostLineOpen(2)) << (row.value ? row.value : "unset");
+        EXPECT_NE(HostLineProblem(2).find(row.problem), std::string::npos) << HostLineProblem(2);
+        EXPECT_FALSE(HostLineCarrier(2));
+    }
+    EXPECT_FALSE(HostLineOpen(0));
+    EXPECT_FALSE(HostLineOpen(5));
+    EXPECT_FALSE(HostLineCarrier(5));
+    EXPECT_FALSE(HostLineWriteByte(5, 'x'));
+}
+
+TEST_F(HostLineTest, ListenTakesOneCallerOnLoopbackThenStopsListening) {
+    SetLine(1, "listen:0");
+    ASSERT_TRUE(HostLineBegin(1));
+    const int port = HostLineListeningPort(1);
+    ASSERT_GT(port, 0);
+    EXPECT_FALSE(HostLineCarrier(1)) << "no caller yet";
+    const int caller = Keep(CallLoopback(port));
+    ASSERT_GE(caller, 0);
+    ASSERT_TRUE(HostLineOpen(1));
+    EXPECT_TRUE(HostLineCarrier(1));
+    EXPECT_EQ(HostLineListeningPort(1), 0);
+    EXPECT_LT(Keep(CallLoopback(port)), 0) << "a second caller finds nobody listening";
+
+    Queue(1, "hello");
+    ASSERT_TRUE(HostLineFlush(1));
+    EXPECT_EQ(ReadWaiting(caller), "hello");
+    WriteAll(caller, "hi");
+    MachinePump();
+    EXPECT_EQ(TakeReceived(1), "hi");
+
+    // A reset from the caller's side is carrier loss too.
+    const linger abort{1, 0};
+    setsockopt(caller, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    WriteAll(caller, "x");
+    shutdown(caller, SHUT_RDWR);
+    MachinePump();
+    MachinePump();
+    EXPECT_FALSE(HostLineCarrier(1));
+}
+
+TEST_F(HostLineTest, ConnectCallsOutToTheNamedPort) {
+    int port = 0;
+    const int listener = Keep(ListenOnLoopback(port));
+    ASSERT_GE(listener, 0);
+    SetLine(3, "connect:127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(HostLineOpen(3)) << HostLineProblem(3);
+    const int peer = Keep(accept(listener, nullptr, nullptr));
+    ASSERT_GE(peer, 0);
+    Queue(3, "out");
+    ASSERT_TRUE(HostLineFlush(3));
+    EXPECT_EQ(ReadWaiting(peer), "out");
+    close(peer);
+    for (int i = 0; i < 5 && HostLineCarrier(3); ++i) MachineIdle();
+    EXPECT_FALSE(HostLineCarrier(3));
+}
+
+bool NoDelay(int fd) {
+    int on = 0;
+    socklen_t size = sizeof on;
+    return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
+}
+
+// A screen's last bytes must not wait for the caller's delayed acknowledgement: every TCP socket
+// to a caller sends at once. A handed one gets its setting back when the door lets go.
+TEST_F(HostLineTest, EveryTcpSocketToACallerSendsWithoutDelay) {
+    std::string error;
+    const int listener = Keep(ListenForCaller("", 0, error));
+    ASSERT_GE(listener, 0) << error;
+    const int called = Keep(CallLoopback(BoundPort(listener)));
+    int accepted = -1;
+    for (int i = 0; i < 1000 && accepted < 0; ++i) accepted = Keep(AcceptCaller(listener, error));
+    ASSERT_GE(accepted, 0) << error;
+    EXPECT_TRUE(NoDelay(accepted)) << "listen";
+    EXPECT_FALSE(NoDelay(called)) << "a socket left as it is made";
+    const int calling = Keep(StartCall("127.0.0.1", BoundPort(listener), error));
+    EXPECT_TRUE(NoDelay(calling)) << "connect";
+
+    SetLine(2, "fd:" + std::to_string(called));
+    ASSERT_TRUE(HostLineOpen(2));
+    EXPECT_TRUE(NoDelay(called)) << "handed";
+    HostLineClose(2);
+    EXPECT_FALSE(NoDelay(called)) << "the board's setting back";
+}
+
+TEST_F(HostLineTest, StalledPeerMakesWaitingForRoomAndFlushingGiveUp) {
+    const int caller = CallerPair(1);
+    SetSendBuffer(DoorEnd(), 4096);
+    ASSERT_TRUE(HostLineOpen(1));
+    std::size_t queued = 0;
+    for (int i = 0; i < 4'000'000 && HostLineRoom(1) > 0; ++i) {
+        HostLineWriteByte(1, 'a');
+        ++queued;
+        if (i % 1024 == 0) MachinePump();
+    }
+    ASSERT_EQ(HostLineRoom(1), 0u) << "the queue is bounded";
+    ASSERT_TRUE(HostLineCarrier(1));
+    const std::uint64_t startMs = MonotonicMs();
+    EXPECT_FALSE(HostLineWaitForRoom(1));
+    const std::uint64_t waitedMs = MonotonicMs() - startMs;
+    EXPECT_GE(waitedMs, hostLineStallMs);
+    EXPECT_LE(waitedMs, hostLineStallMs + 100);
+    EXPECT_FALSE(HostLineCarrier(1)) << "a peer that takes nothing has gone";
+    EXPECT_FALSE(HostLineFlush(1));
+    EXPECT_LT(ReadWaiting(caller).size(), queued);
+}
+
+TEST_F(HostLineTest, FlushWaitsOnlyWhileThePeerKeepsTaking) {
+    const int caller = CallerPair(1);
+    SetSendBuffer(DoorEnd(), 4096);
+    ASSERT_TRUE(HostLineOpen(1));
+    // More than the socket holds: the flush must wait for the peer, which reads only after it.
+    for (int i = 0; i < 20000; ++i) HostLineWriteByte(1, 'b');
+    const std::uint64_t startMs = MonotonicMs();
+    EXPECT_FALSE(HostLineFlush(1));
+    EXPECT_GE(MonotonicMs() - startMs, hostLineStallMs);
+    EXPECT_FALSE(ReadWaiting(caller).empty());
+}
+
+TEST_F(HostLineTest, PurgeDropsWhatIsQueuedButNotHalfAnEscape) {
+    const int caller = CallerPair(1, ",telnet");
+    SetSendBuffer(DoorEnd(), 4096);
+    ASSERT_TRUE(HostLineOpen(1));
+    for (int i = 0; i < 30000; ++i) HostLineWriteByte(1, 0xFF);
+    MachinePump();
+    ASSERT_FALSE(HostLineOutputEmpty(1));
+    HostLinePurgeOutput(1);
+    std::string wire;
+    for (int i = 0; i < 200 && !HostLineOutputEmpty(1); ++i) {
+        wire += ReadWaiting(caller);
+        MachinePump();
+    }
+    wire += ReadWaiting(caller);
+    ASSERT_TRUE(HostLineOutputEmpty(1));
+    TelnetTestClient client(TelnetTestClient::binaryClient.data());
+    client.Receive(wire);
+    EXPECT_LT(client.Data().size(), 30000u);
+    EXPECT_EQ(client.Data(), std::string(client.Data().size(), '\xFF')) << "every 0xFF arrived whole";
+}
+
+TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {
+    SetLine(1, "listen:0,telnet");
+    ASSERT_TRUE(HostLineBegin(1));
+    const int caller = Keep(CallLoopback(HostLineListeningPort(1)));
+    ASSERT_GE(caller, 0);
+    const int on = 1;  // the client's bytes go one by one, not gathered until acknowledged
+    setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ASSERT_TRUE(HostLineOpen(1));
+    MachinePump();
+    TelnetTestClient client(TelnetTestClient::binaryClient.data());
+    client.Receive(ReadWaiting(caller));
+    EXPECT_TRUE(client.Saw(TELNET_DO, TELNET_TELOPT_BINARY)) << "door: WILL BINARY";
+    EXPECT_TRUE(client.Saw(TELNET_WILL, TELNET_TELOPT_BINARY)) << "door: DO BINARY";
+    EXPECT_TRUE(client.Saw(TELNET_WILL, TELNET_TELOPT_SGA));
+    EXPECT_TRUE(client.Saw(TELNET_WILL, TELNET_TELOPT_ECHO));
+
+    // The client's own wishes, commands and data, fed a byte at a time so every sequence is
+    // split at every point.
+    client.Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
+    client.Subnegotiate(TELNET_TELOPT_NAWS, std::string("\x00\x50\x00\x18", 4));
+    client.Negotiate(TELNET_WILL, TELNET_TELOPT_TTYPE);
+    client.Negotiate(TELNET_DO, TELNET_TELOPT_LINEMODE);
+    client.Send("a\xFF");
+    client.Command(TELNET_NOP);
+    client.Command(TELNET_AYT);
+    client.Send("b\r\n");
+    for (char byte : client.TakeWire()) {
+        WriteAll(caller, std::string(1, byte));
+        MachinePump();
+    }
+    EXPECT_EQ(TakeReceived(1), "a\xFF" "b\r\n");
+
+    const std::string answers = ReadWaiting(caller);
+    EXPECT_NE(answers.find("\xFF\xFE\x1F"), std::string::npos) << "DONT NAWS";
+    EXPECT_NE(answers.find("\xFF\xFE\x18"), std::string::npos) << "DONT TTYPE";
+    EXPECT_NE(answers.find("\xFF\xFC\x22"), std::string::npos) << "WONT LINEMODE";
+    client.Receive(answers);
+
+    Queue(1, "x\xFFy");
+    MachinePump();
+    const std::string wire = ReadWaiting(caller);
+    EXPECT_EQ(wire, "x\xFF\xFFy") << "0xFF doubled on the way out";
+    client.Receive(wire);
+    EXPECT_EQ(client.TakeData(), "x\xFFy");
+}
+
+// A board that hands over its caller's raw telnet connection has negotiated already: the door
+// opens nothing, yet answers what the caller asks and keeps the protocol out of the data.
+TEST_F(HostLineTest, HandedTelnetSocketOpensNoNegotiationButAnswersAndScreens) {
+    const int caller = CallerPair(1, ",telnet");
+    ASSERT_TRUE(HostLineOpen(1));
+    MachinePump();
+    EXPECT_EQ(ReadWaiting(caller), "");
+
+    TelnetTestClient client(TelnetTestClient::binaryClient.data());
+    client.Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
+    client.Negotiate(TELNET_DO, TELNET_TELOPT_ECHO);
+    client.Send("k\xFF");
+    WriteAll(caller, client.TakeWire());
+    MachinePump();
+    EXPECT_EQ(TakeReceived(1), "k\xFF");
+    const std::string answers = ReadWaiting(caller);
+    EXPECT_NE(answers.find("\xFF\xFE\x1F"), std::string::npos) << "DONT NAWS";
+    EXPECT_NE(answers.find("\xFF\xFB\x01"), std::string::npos) << "WILL ECHO";
+
+    Queue(1, "\xFF");
+    MachinePump();
+    EXPECT_EQ(ReadWaiting(caller), "\xFF\xFF");
+}
+
+TEST_F(HostLineTest, TelnetLineEndsOutsideBinaryModeArriveAsCarriageReturn) {
+    const int caller = CallerPair(1, ",telnet");
+    ASSERT_TRUE(HostLineOpen(1));
+    MachinePump();
+    TelnetTestClient client(TelnetTestClient::textClient.data());
+    client.Receive(ReadWaiting(caller));
+    EXPECT_FALSE(client.Saw(TELNET_WILL, TELNET_TELOPT_BINARY));
+    client.Send(std::string("one\r\ntwo\r\0three\r", 16));
+    const std::string wire = client.TakeWire();
+    WriteAll(caller, wire.substr(0, 4));  // split between CR and LF
+    MachinePump();
+    WriteAll(caller, wire.substr(4));
+    MachinePump();
+    WriteAll(caller, std::string("\n", 1));
+    MachinePump();
+    EXPECT_EQ(TakeReceived(1), "one\rtwo\rthree\r");
+}
+
+TEST_F(HostLineTest, SerialDeviceIsRawAtTheLineSpeedAndRestoredOnClose) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    Keep(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    SetLine(4, ttyname(slave));
+    ASSERT_TRUE(HostLineOpen(4)) << HostLineProblem(4);
+    EXPECT_TRUE(HostLineCarrier(4));
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(raw.c_cflag & CLOCAL, 0u);
+
+    HostLineSetSpeed(4, 2400);
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B2400));
+
+    // The pseudo-terminal hands bytes on in the kernel's own time: wait for them (bounded).
+    Queue(4, "ring\n");
+    ASSERT_TRUE(HostLineFlush(4));
+    pollfd readable{master, POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, 2000), 1);
+    char buffer[16] = {};
+    EXPECT_EQ(read(master, buffer, sizeof buffer), 5) << "no output processing: LF stays LF";
+    WriteAll(master, "ata\r");
+    std::string received;
+    for (int i = 0; i < 2000 && received.size() < 4; ++i) {
+        MachineIdle();
+        received += TakeReceived(4);
+        if (received.size() < 4) {
+            pollfd input{slave, POLLIN, 0};
+            poll(&input, 1, 1);
+        }
+    }
+    EXPECT_EQ(received, "ata\r") << "no input processing";
+
+    HostLineClose(4);
+    termios restored{};
+    ASSERT_EQ(tcgetattr(slave, &restored), 0);
+    EXPECT_NE(restored.c_lflag & ICANON, 0u);
+
+    ASSERT_TRUE(HostLineOpen(4));
+    close(master);  // the modem hangs up
+    MachinePump();
+    EXPECT_FALSE(HostLineCarrier(4));
+}
+
+}  // namespace

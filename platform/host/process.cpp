@@ -1,0 +1,19 @@
+#include "platform/host/process.h"
+
+#include "platform/host/host_line.h"
+#include "platform/host/standard_error_copy.h"
+#include "platform/host/sysop_terminal.h"
+#include "platform/pc/com_lines.h"
+#include "platform/pc/machine.h"
+
+void HostBoot(int argc, char** argv) {
+    PlugHostLines();
+    MachineBoot(argc, argv);
+    ConnectStandardErrorCopy(SysopTerminalOpen());
+}
+
+void HostShutdown() {
+    SysopTerminalClose();
+    MachineShutdown();
+    DisconnectComLines();
+}

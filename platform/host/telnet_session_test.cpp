@@ -1,0 +1,51 @@
+#include "platform/host/telnet_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+// Everything the caller sends, read whole and one byte at a time: the door gets the data alone.
+struct ScreeningCase {
+    const char* name;
+    std::string wire;
+    std::string data;
+};
+
+std::string Received(const std::string& wire, std::size_t readSize, bool& failed) {
+    std::vector<std::uint8_t> answers, data;
+    TelnetSession session(answers);
+    session.Start();
+    for (std::size_t at = 0; at < wire.size(); at += readSize) {
+        const std::string piece = wire.substr(at, readSize);
+        session.Receive(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), data);
+    }
+    failed = session.Failed();
+    return std::string(data.begin(), data.end());
+}
+
+const std::string iac = "\xff", sb = "\xfa", se = "\xf0", will = "\xfb";
+const std::string newEnviron = "\x27", compress2 = "\x56", terminalType = "\x18";
+
+TEST(TelnetSessionTest, NothingOfABrokenOrUnwantedSubnegotiationReachesTheDoor) {
+    const ScreeningCase cases[] = {
+        {"a NEW-ENVIRON broken off by another SB", iac + sb + newEnviron + std::string("\0\0\x22\x24", 4) + iac + sb +
+                                                       "\x97&)" + iac + se + "k",
+         "k"},
+        {"a NEW-ENVIRON broken off by a negotiation", iac + sb + newEnviron + std::string("\0\x22", 2) + iac + will +
+                                                          "\x01" + "x",
+         "x"},
+        {"COMPRESS2 from the caller", iac + sb + compress2 + iac + se + "hello", "hello"},
+        {"an overlong subnegotiation", iac + sb + terminalType + std::string(20000, 'a') + iac + se + "z", "z"},
+        {"a doubled IAC inside and outside", iac + sb + terminalType + "a" + iac + iac + "b" + iac + se + iac + iac,
+         "\xff"},
+    };
+    for (const ScreeningCase& c : cases)
+        for (std::size_t readSize : {c.wire.size(), std::size_t{1}}) {
+            bool failed = true;
+            EXPECT_EQ(Received(c.wire, readSize, failed), c.data) << c.name << ", reads of " << readSize;
+            EXPECT_FALSE(failed) << c.name;
+        }
+}
+}  // namespace

@@ -1,0 +1,12 @@
+#include "platform/host/test_machine.h"
+
+#include "platform/host/host_line.h"
+#include "platform/host/sysop_terminal.h"
+#include "platform/pc/machine.h"
+
+void ResetMachineForTests() {
+    SysopTerminalClose();
+    PlugHostLines();
+    CloseAllHostLines();
+    ResetMachineState();
+}

@@ -1,0 +1,147 @@
+#include "platform/pc/fossil_driver.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/pc/com_lines.h"
+#include "platform/dos/interrupts.h"
+#include "platform/pc/machine.h"
+
+namespace {
+constexpr std::uint8_t fossilInterrupt = 0x14;
+
+namespace fn {
+constexpr std::uint8_t setSpeed = 0x00;
+constexpr std::uint8_t transmit = 0x01;
+constexpr std::uint8_t receive = 0x02;
+constexpr std::uint8_t status = 0x03;
+constexpr std::uint8_t initialise = 0x04;
+constexpr std::uint8_t deinitialise = 0x05;
+constexpr std::uint8_t flushOutput = 0x08;
+constexpr std::uint8_t purgeOutput = 0x09;
+}  // namespace fn
+
+// Line status (AH) and modem status (AL), laid out as the UART's registers are.
+namespace lineStatus {
+constexpr std::uint8_t dataReady = 0x01;
+constexpr std::uint8_t transmitRoom = 0x20;
+constexpr std::uint8_t transmitEmpty = 0x40;
+constexpr std::uint8_t timeout = 0x80;
+}  // namespace lineStatus
+namespace modemStatus {
+constexpr std::uint8_t alwaysSet = 0x08;  // FOSSIL drivers report it set whatever the modem says
+constexpr std::uint8_t carrierDetect = 0x80;
+}  // namespace modemStatus
+
+constexpr std::uint16_t signature = 0x1954;
+constexpr std::uint8_t highestFunction = 0x1B;
+constexpr std::uint8_t revision = 5;
+
+// Function 00h: bits 7..5 of AL select the rate.
+constexpr std::array<long, 8> rateByCode = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+static_assert(rateByCode.size() == 8);
+constexpr int rateShift = 5;
+
+struct DriverState {
+    std::array<bool, comPortCount> initialised{};
+};
+DriverState driver;
+
+// The COM port (1..4) that DX addresses, or 0 for a port this machine does not have.
+int ComPortOf(const RegisterRecord& r) { return r.dx < comPortCount ? r.dx + 1 : 0; }
+
+std::uint16_t PortStatus(int comPort) {
+    std::uint8_t line = 0;
+    std::uint8_t modem = modemStatus::alwaysSet;
+    if (ComLines().received(comPort) > 0) line |= lineStatus::dataReady;
+    if (ComLines().carrier(comPort)) {
+        modem |= modemStatus::carrierDetect;
+        if (ComLines().room(comPort) > 0) line |= lineStatus::transmitRoom;
+        if (ComLines().outputEmpty(comPort)) line |= lineStatus::transmitEmpty;
+    } else {
+        line |= lineStatus::transmitRoom | lineStatus::transmitEmpty;  // nothing ever waits to leave
+    }
+    return static_cast<std::uint16_t>(line << 8 | modem);
+}
+
+void SetSpeed(RegisterRecord& r, int comPort) {
+    ComLines().setSpeed(comPort, rateByCode[r.al() >> rateShift]);
+    r.ax = PortStatus(comPort);
+}
+
+void Transmit(RegisterRecord& r, int comPort) {
+    if (ComLines().carrier(comPort) && (ComLines().room(comPort) > 0 || ComLines().waitForRoom(comPort)))
+        ComLines().writeByte(comPort, r.al());
+    MachinePump();
+    r.ax = PortStatus(comPort);
+}
+
+void ReceiveWaiting(RegisterRecord& r, int comPort) {
+    for (;;) {
+        MachinePump();
+        std::uint8_t byte = 0;
+        if (ComLines().readByte(comPort, byte)) {
+            r.ax = byte;
+            return;
+        }
+        if (!ComLines().carrier(comPort)) {
+            r.ax = static_cast<std::uint16_t>(lineStatus::timeout << 8);
+            return;
+        }
+        MachineIdle();
+    }
+}
+
+// Answered from the state the last pump left; the pump itself is rate-limited, so a key check
+// before every character costs no system call.
+void Status(RegisterRecord& r, int comPort) {
+    MachinePump();
+    r.ax = PortStatus(comPort);
+}
+
+void Initialise(RegisterRecord& r, int comPort) {
+    if (comPort == 0) return;
+    if (!OpenComLine(comPort)) return;
+    driver.initialised[static_cast<std::size_t>(comPort - 1)] = true;
+    r.ax = signature;
+    r.setBl(highestFunction);
+    r.setBh(revision);
+}
+
+void Deinitialise(int comPort) {
+    if (comPort != 0) driver.initialised[static_cast<std::size_t>(comPort - 1)] = false;
+}
+
+// A port serves only between its initialisation and de-initialisation; before, it acts as a port
+// with nothing attached.
+int ActivePortOf(const RegisterRecord& r) {
+    const int comPort = ComPortOf(r);
+    return comPort != 0 && driver.initialised[static_cast<std::size_t>(comPort - 1)] ? comPort : 0;
+}
+
+void FossilInterrupt(RegisterRecord& r) {
+    const std::uint8_t function = r.ah();
+    const int comPort = function == fn::initialise || function == fn::deinitialise ? ComPortOf(r) : ActivePortOf(r);
+    switch (function) {
+        case fn::setSpeed: SetSpeed(r, comPort); break;
+        case fn::transmit: Transmit(r, comPort); break;
+        case fn::receive: ReceiveWaiting(r, comPort); break;
+        case fn::status: Status(r, comPort); break;
+        case fn::initialise: Initialise(r, comPort); break;
+        case fn::deinitialise: Deinitialise(comPort); break;
+        case fn::flushOutput: ComLines().flush(comPort); break;
+        case fn::purgeOutput: ComLines().purgeOutput(comPort); break;
+        default: break;  // not offered: the registers come back as they went in
+    }
+}
+}  // namespace
+
+void InstallFossilDriver() {
+    driver = DriverState{};
+    SetSoftwareInterrupt(fossilInterrupt, &FossilInterrupt);
+}
+
+void ShutdownFossilDriver() {
+    if (GetSoftwareInterrupt(fossilInterrupt) == &FossilInterrupt) SetSoftwareInterrupt(fossilInterrupt, nullptr);
+    driver = DriverState{};
+}

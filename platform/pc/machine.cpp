@@ -1,0 +1,175 @@
+#include "platform/pc/machine.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/parameters.h"
+#include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
+#include "platform/dos/power_on.h"
+#include "platform/dos/scoped_flag.h"
+#include "platform/dos/video_bios.h"
+#include "platform/pc/devices.h"
+
+namespace {
+constexpr std::uint64_t pumpIntervalUs = 300;
+constexpr int idleSleepMs = 1;
+constexpr int idleBurstPolls = 20;
+int idleCallsInBurst = 0;
+
+constexpr std::uint64_t quietServiceIntervalUs = 20'000;
+
+std::vector<HostPoller> pollers;
+bool lastPollQuiet = false;      // the idle point's poll found no descriptor ready
+bool pumpQuiet = false;          // the pump in progress may skip host I/O: nothing is ready
+std::uint64_t lastFullPumpUs = 0;
+std::uint64_t lastPumpUs = 0;
+bool idleSleep = true;
+bool pumping = false;
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void OnTerminationSignal(int signalNumber) { pendingSignal = signalNumber; }
+
+void RunPumps(bool idle) {
+    if (pumping) return;  // a device's pump may touch the machine again
+    const ScopedFlag pumpingNow(pumping, true);
+    lastPumpUs = MonotonicUs();
+    pumpQuiet = idle && lastPollQuiet && lastPumpUs - lastFullPumpUs < quietServiceIntervalUs;
+    if (!pumpQuiet) lastFullPumpUs = lastPumpUs;
+    lastPollQuiet = false;
+    for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
+}
+
+void CheckSignals() {
+    if (pendingSignal == 0 || ProgramEnding()) return;
+    pendingSignal = 0;
+    // A hang-up or a termination request ends the door the orderly way, through its exit handler.
+    EndProgram(0);
+}
+
+void PollHost(int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (const HostPoller& p : pollers)
+        if (p.collect != nullptr) p.collect(fds);
+    if (fds.empty()) {
+        if (timeoutMs > 0) {
+            timespec pause{0, timeoutMs * 1'000'000L};
+            nanosleep(&pause, nullptr);
+        }
+        lastPollQuiet = timeoutMs > 0;
+        return;
+    }
+    lastPollQuiet = poll(fds.data(), fds.size(), timeoutMs) == 0 && timeoutMs > 0;
+}
+}  // namespace
+
+void AddHostPoller(HostPoller poller) {
+    RemoveHostPoller(poller.pump);
+    pollers.push_back(poller);
+}
+
+void RemoveHostPoller(void (*pump)(bool)) {
+    for (auto it = pollers.begin(); it != pollers.end(); ++it)
+        if (it->pump == pump) {
+            pollers.erase(it);
+            return;
+        }
+}
+
+namespace {
+void Pump() {
+    CheckSignals();
+    if (MonotonicUs() - lastPumpUs >= pumpIntervalUs || ClockIsVirtual()) RunPumps(false);
+    DeliverInterrupts();
+}
+
+void Idle() {
+    CheckSignals();
+    if (ClockIsVirtual()) {
+        PollHost(0);
+        AdvanceVirtualUs(1000);
+    } else if (idleSleep) {
+        // Waking the process costs far more than one of the program's polls, so the idle point
+        // answers a short burst of empty polls at once and then sleeps for the whole burst: the
+        // program still makes about one poll a millisecond (its status line keeps its pace),
+        // the host wakes it a twentieth as often (50 times a second: fifty waiting doors
+        // stay under a tenth of a core), and input ends the sleep at once.
+        if (++idleCallsInBurst < idleBurstPolls) return;
+        idleCallsInBurst = 0;
+        PollHost(idleSleepMs * idleBurstPolls);
+    }
+    RunPumps(true);
+    DeliverInterrupts();
+}
+
+void SleepUntil(std::uint64_t untilUs) {
+    CheckSignals();
+    const std::uint64_t now = MonotonicUs();
+    if (now >= untilUs) return;
+    if (ClockIsVirtual()) {
+        PollHost(0);
+        AdvanceVirtualUs(std::min<std::uint64_t>(untilUs - now, 1000));
+    } else {
+        const std::uint64_t remainingMs = (untilUs - now + 999) / 1000;
+        PollHost(static_cast<int>(std::min<std::uint64_t>(remainingMs, 20)));
+    }
+    RunPumps(true);
+    DeliverInterrupts();
+}
+
+void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil}); }
+}  // namespace
+
+bool MachineHostQuiet() { return pumpQuiet; }
+
+void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
+
+void MachineBoot(int argc, char** argv) {
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+    SetProgramParameters(parameters);
+    if (const char* busy = std::getenv("TOLVANE_BUSY_POLL"); busy != nullptr && std::strcmp(busy, "1") == 0)
+        idleSleep = false;
+
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write: carrier loss
+
+    ConnectSteps();
+    InstallVideoBios();
+    BootDevices();
+}
+
+void MachineShutdown() { ShutdownDevices(); }
+
+void ResetMachineState() {
+    ShutdownDevices();
+    pollers.clear();
+    pendingSignal = 0;
+    idleSleep = true;
+    UseVirtualClock();
+    ResetExitProcedures();
+    ResetTextScreen();
+    ResetKeyboard();
+    ResetSpeaker();
+    ResetInterrupts();
+    ResetHeap();
+    SetProgramParameters({});
+    ResetStandardError();
+    ResetComPortHandles();
+    ConnectSteps();
+    InstallVideoBios();
+    BootDevices();
+}

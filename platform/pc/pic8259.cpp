@@ -1,0 +1,173 @@
+#include "platform/pc/pic8259.h"
+
+#include <array>
+#include <bit>
+
+#include "platform/dos/interrupts.h"
+#include "platform/pc/io_bus.h"
+
+namespace {
+namespace port {
+constexpr std::uint16_t masterCommand = 0x20;
+constexpr std::uint16_t slaveCommand = 0xA0;
+constexpr std::uint16_t count = 2;  // command at +0, data (mask) at +1
+}  // namespace port
+
+namespace icw1 {
+constexpr std::uint8_t select = 0x10;      // a command with this bit starts initialisation
+constexpr std::uint8_t needsIcw4 = 0x01;
+constexpr std::uint8_t single = 0x02;      // no cascade, so no ICW3
+}  // namespace icw1
+
+namespace ocw2 {
+constexpr std::uint8_t commandMask = 0xE0;
+constexpr std::uint8_t nonSpecificEoi = 0x20;
+constexpr std::uint8_t specificEoi = 0x60;
+constexpr std::uint8_t levelMask = 0x07;
+}  // namespace ocw2
+
+namespace ocw3 {
+constexpr std::uint8_t select = 0x08;  // with icw1::select clear: OCW3 rather than OCW2
+constexpr std::uint8_t readRegister = 0x02;
+constexpr std::uint8_t readInService = 0x01;
+}  // namespace ocw3
+
+constexpr std::uint8_t vectorBaseMask = 0xF8;
+constexpr std::uint8_t masterVectorBase = 0x08;  // as the BIOS initialised them
+constexpr std::uint8_t slaveVectorBase = 0x70;
+constexpr std::uint8_t cascadeLine = 2;
+constexpr std::uint8_t linesPerController = 8;
+
+enum class InitStep : std::uint8_t { Ready, Icw2, Icw3, Icw4 };
+
+struct Controller {
+    std::uint16_t basePort;
+    std::uint8_t powerOnVectorBase;
+    std::uint8_t powerOnMask;
+    std::uint8_t irr = 0;  // requests latched on rising edges
+    std::uint8_t isr = 0;  // in service until end of interrupt
+    std::uint8_t imr = 0;
+    std::uint8_t vectorBase = 0;
+    bool readIsr = false;  // OCW3: the command port reads ISR instead of IRR
+    InitStep step = InitStep::Ready;
+    bool expectIcw3 = false;
+    bool expectIcw4 = false;
+};
+
+Controller master{port::masterCommand, masterVectorBase, masterPowerOnMask};
+Controller slave{port::slaveCommand, slaveVectorBase, slavePowerOnMask};
+std::array<std::uint32_t, 16> lineSources{};  // which cards drive each line now
+
+void PowerOn(Controller& c) {
+    c.irr = c.isr = 0;
+    c.imr = c.powerOnMask;
+    c.vectorBase = c.powerOnVectorBase;
+    c.readIsr = false;
+    c.step = InitStep::Ready;
+}
+
+// -1, or the line of the highest-priority request the controller would pass on now: unmasked and
+// above every line in service (fully nested mode).
+int Deliverable(const Controller& c, std::uint8_t requests) {
+    const std::uint8_t waiting = requests & static_cast<std::uint8_t>(~c.imr);
+    if (waiting == 0) return -1;
+    const int line = std::countr_zero(waiting);
+    if (c.isr != 0 && std::countr_zero(c.isr) <= line) return -1;
+    return line;
+}
+
+// The master's line 2 is the slave's output, not a latch of its own.
+std::uint8_t MasterRequests() {
+    std::uint8_t requests = master.irr & static_cast<std::uint8_t>(~(1u << cascadeLine));
+    if (Deliverable(slave, slave.irr) >= 0) requests |= 1u << cascadeLine;
+    return requests;
+}
+
+int Acknowledge() {
+    const int line = Deliverable(master, MasterRequests());
+    if (line < 0) return -1;
+    master.isr |= static_cast<std::uint8_t>(1u << line);
+    if (line != cascadeLine) {
+        master.irr &= static_cast<std::uint8_t>(~(1u << line));
+        return master.vectorBase + line;
+    }
+    const int slaveLine = Deliverable(slave, slave.irr);
+    slave.isr |= static_cast<std::uint8_t>(1u << slaveLine);
+    slave.irr &= static_cast<std::uint8_t>(~(1u << slaveLine));
+    return slave.vectorBase + slaveLine;
+}
+
+void WriteCommand(Controller& c, std::uint8_t value) {
+    if (value & icw1::select) {
+        // Initialisation clears the mask and forgets old edges and services.
+        c.irr = c.isr = c.imr = 0;
+        c.readIsr = false;
+        c.expectIcw3 = (value & icw1::single) == 0;
+        c.expectIcw4 = (value & icw1::needsIcw4) != 0;
+        c.step = InitStep::Icw2;
+        return;
+    }
+    if (value & ocw3::select) {
+        if (value & ocw3::readRegister) c.readIsr = (value & ocw3::readInService) != 0;
+        return;
+    }
+    switch (value & ocw2::commandMask) {
+        case ocw2::nonSpecificEoi:
+            if (c.isr != 0) c.isr &= static_cast<std::uint8_t>(c.isr - 1);  // the highest in service
+            break;
+        case ocw2::specificEoi: c.isr &= static_cast<std::uint8_t>(~(1u << (value & ocw2::levelMask))); break;
+        default: break;  // rotation and priority commands: not used on the PC
+    }
+}
+
+void WriteData(Controller& c, std::uint8_t value) {
+    switch (c.step) {
+        case InitStep::Ready: c.imr = value; break;
+        case InitStep::Icw2:
+            c.vectorBase = value & vectorBaseMask;
+            c.step = c.expectIcw3 ? InitStep::Icw3 : c.expectIcw4 ? InitStep::Icw4 : InitStep::Ready;
+            break;
+        case InitStep::Icw3: c.step = c.expectIcw4 ? InitStep::Icw4 : InitStep::Ready; break;
+        case InitStep::Icw4: c.step = InitStep::Ready; break;
+    }
+}
+
+std::uint8_t ReadPort(void* context, std::uint16_t offset) {
+    const Controller& c = *static_cast<Controller*>(context);
+    if (offset == 1) return c.imr;
+    return c.readIsr ? c.isr : c.irr;
+}
+
+void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
+    Controller& c = *static_cast<Controller*>(context);
+    if (offset == 1)
+        WriteData(c, value);
+    else
+        WriteCommand(c, value);
+}
+}  // namespace
+
+void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
+    if (irq >= lineSources.size() || irq == cascadeLine) return;
+    const bool wasHigh = lineSources[irq] != 0;
+    if (high)
+        lineSources[irq] |= source;
+    else
+        lineSources[irq] &= ~source;
+    if (wasHigh || lineSources[irq] == 0) return;
+    Controller& c = irq < linesPerController ? master : slave;
+    c.irr |= static_cast<std::uint8_t>(1u << (irq % linesPerController));
+}
+
+void BootInterruptControllers() {
+    PowerOn(master);
+    PowerOn(slave);
+    lineSources.fill(0);
+    for (Controller* c : {&master, &slave}) ClaimIoPorts(c->basePort, port::count, {&ReadPort, &WritePort, c});
+    SetInterruptController(&Acknowledge);
+}
+
+void ShutdownInterruptControllers() {
+    SetInterruptController(nullptr);
+    for (const Controller* c : {&master, &slave}) ReleaseIoPorts(c->basePort);
+}

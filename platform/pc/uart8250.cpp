@@ -1,0 +1,316 @@
+#include "platform/pc/uart8250.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/dos/clock.h"
+#include "platform/pc/io_bus.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pic8259.h"
+
+namespace {
+namespace reg {
+// With the divisor latch open, offsets 0 and 1 are the divisor's low and high bytes.
+constexpr std::uint16_t receiveBuffer = 0;    // read
+constexpr std::uint16_t transmitHolding = 0;  // write
+constexpr std::uint16_t interruptEnable = 1;
+constexpr std::uint16_t interruptId = 2;      // read; writes are the FIFO control of later chips
+constexpr std::uint16_t lineControl = 3;
+constexpr std::uint16_t modemControl = 4;
+constexpr std::uint16_t lineStatus = 5;
+constexpr std::uint16_t modemStatus = 6;
+constexpr std::uint16_t scratch = 7;
+constexpr std::uint16_t count = 8;
+}  // namespace reg
+
+namespace ier {
+constexpr std::uint8_t receivedData = 0x01;
+constexpr std::uint8_t transmitterEmpty = 0x02;
+constexpr std::uint8_t receiverLineStatus = 0x04;
+constexpr std::uint8_t modemStatus = 0x08;
+constexpr std::uint8_t writable = 0x0F;
+}  // namespace ier
+
+namespace iir {
+constexpr std::uint8_t noInterruptPending = 0x01;
+constexpr std::uint8_t receiverLineStatus = 0x06;
+constexpr std::uint8_t receivedData = 0x04;
+constexpr std::uint8_t transmitterEmpty = 0x02;
+constexpr std::uint8_t modemStatus = 0x00;
+}  // namespace iir
+
+namespace lcr {
+constexpr std::uint8_t wordLengthMask = 0x03;  // 5 + value data bits
+constexpr std::uint8_t twoStopBits = 0x04;
+constexpr std::uint8_t parityEnable = 0x08;
+constexpr std::uint8_t divisorLatchAccess = 0x80;
+}  // namespace lcr
+
+namespace mcr {
+constexpr std::uint8_t dataTerminalReady = 0x01;
+constexpr std::uint8_t out2 = 0x08;      // enables the card's interrupt driver
+constexpr std::uint8_t writable = 0x1F;  // DTR, RTS, OUT1, OUT2, loop (loopback is not emulated)
+}  // namespace mcr
+
+namespace lsr {
+constexpr std::uint8_t dataReady = 0x01;
+constexpr std::uint8_t overrunError = 0x02;
+constexpr std::uint8_t errors = 0x1E;  // overrun, parity, framing, break: cleared by reading
+constexpr std::uint8_t transmitterHoldingEmpty = 0x20;
+constexpr std::uint8_t transmitterEmpty = 0x40;
+}  // namespace lsr
+
+namespace msr {
+constexpr std::uint8_t deltaClearToSend = 0x01;
+constexpr std::uint8_t deltaCarrierDetect = 0x08;
+constexpr std::uint8_t deltas = 0x0F;  // cleared by reading
+constexpr std::uint8_t clearToSend = 0x10;
+constexpr std::uint8_t carrierDetect = 0x80;
+}  // namespace msr
+
+constexpr std::uint32_t divisorClockHz = 115200;  // 1.8432 MHz crystal / 16
+constexpr std::uint32_t divisorZeroMeans = 0x10000;
+// The chip's reset leaves the divisor alone; this machine's BIOS left 9600 bps behind.
+constexpr std::uint16_t powerOnDivisor = 12;
+constexpr std::uint64_t backlogCharacters = 16;
+constexpr std::uint8_t floatingBus = 0xFF;
+
+struct Uart {
+    bool installed = false;
+    std::uint16_t base = 0;
+    std::uint8_t irq = 0;
+    std::uint32_t sourceBit = 0;
+    UartFarSide* farSide = nullptr;
+
+    std::uint8_t rbr = 0, thr = 0, ier = 0, lcr = 0, mcr = 0, msr = 0, scratch = 0;
+    std::uint8_t lsr = 0;  // data ready and the error bits; the transmitter bits follow thrFull
+    std::uint16_t divisor = powerOnDivisor;
+    std::uint16_t announcedDivisor = powerOnDivisor;
+    bool thrFull = false;
+    bool thrEmptyPending = false;  // the THRE indication: set when THR empties, cleared by reading IIR
+    std::uint8_t iir = iir::noInterruptPending;
+    bool irqHigh = false;
+
+    std::uint64_t nextArrivalUs = 0;
+    std::uint64_t rbrSinceUs = 0;
+    bool rbrSeenByStep = false;  // a machine step passed with the byte unread
+};
+std::array<Uart, comPortCount> chips;
+
+bool LatchOpen(const Uart& u) { return (u.lcr & lcr::divisorLatchAccess) != 0; }
+
+struct InterruptSource {
+    std::uint8_t enableBit;
+    std::uint8_t id;
+    bool (*pending)(const Uart& u);
+};
+// Highest priority first, as the datasheet ranks them.
+constexpr std::array<InterruptSource, 4> interruptPriority = {{
+    {ier::receiverLineStatus, iir::receiverLineStatus, [](const Uart& u) { return (u.lsr & lsr::errors) != 0; }},
+    {ier::receivedData, iir::receivedData, [](const Uart& u) { return (u.lsr & lsr::dataReady) != 0; }},
+    {ier::transmitterEmpty, iir::transmitterEmpty, [](const Uart& u) { return u.thrEmptyPending; }},
+    {ier::modemStatus, iir::modemStatus, [](const Uart& u) { return (u.msr & msr::deltas) != 0; }},
+}};
+static_assert(interruptPriority.size() == 4);
+
+// After every change: the identification register and the card's interrupt line.
+void Recompute(Uart& u) {
+    u.iir = iir::noInterruptPending;
+    for (const InterruptSource& source : interruptPriority)
+        if ((u.ier & source.enableBit) != 0 && source.pending(u)) {
+            u.iir = source.id;
+            break;
+        }
+    const bool high = (u.iir & iir::noInterruptPending) == 0 && (u.mcr & mcr::out2) != 0;
+    if (high == u.irqHigh) return;
+    u.irqHigh = high;
+    SetIrqLine(u.irq, u.sourceBit, high);
+}
+
+std::uint32_t EffectiveDivisor(const Uart& u) { return u.divisor == 0 ? divisorZeroMeans : u.divisor; }
+
+std::uint64_t CharacterUs(const Uart& u) {
+    const std::uint64_t bits = 1 + 5 + (u.lcr & lcr::wordLengthMask) + ((u.lcr & lcr::parityEnable) ? 1 : 0) +
+                               ((u.lcr & lcr::twoStopBits) ? 2 : 1);
+    return bits * EffectiveDivisor(u) * 1'000'000 / divisorClockHz;
+}
+
+void AnnounceSpeed(Uart& u) {
+    u.announcedDivisor = u.divisor;
+    if (u.farSide != nullptr) u.farSide->SetSpeed(static_cast<std::int32_t>(divisorClockHz / EffectiveDivisor(u)));
+}
+
+void TryTransmit(Uart& u) {
+    if (!u.thrFull) return;
+    if (u.farSide != nullptr && !u.farSide->WriteByte(u.thr)) return;
+    u.thrFull = false;
+    u.thrEmptyPending = true;
+}
+
+void SampleModemLines(Uart& u) {
+    std::uint8_t lines = 0;
+    if (u.farSide != nullptr) {
+        if (u.farSide->ClearToSend()) lines |= msr::clearToSend;
+        if (u.farSide->Carrier()) lines |= msr::carrierDetect;
+    }
+    const std::uint8_t changed = (u.msr ^ lines) & (msr::clearToSend | msr::carrierDetect);
+    if (changed & msr::clearToSend) u.msr |= msr::deltaClearToSend;
+    if (changed & msr::carrierDetect) u.msr |= msr::deltaCarrierDetect;
+    u.msr = static_cast<std::uint8_t>((u.msr & msr::deltas) | lines);
+}
+
+// The next byte of the line into the receive buffer, when one is due. A byte still unread there is
+// lost.
+void TakeFromLine(Uart& u) {
+    if ((u.mcr & mcr::dataTerminalReady) == 0 || u.farSide == nullptr) return;
+    const std::uint64_t now = MonotonicUs();
+    if (now < u.nextArrivalUs) return;
+    const int byte = u.farSide->ReadByte();
+    if (byte < 0) return;
+    if (u.lsr & lsr::dataReady) u.lsr |= lsr::overrunError;
+    u.rbr = static_cast<std::uint8_t>(byte);
+    u.lsr |= lsr::dataReady;
+    u.rbrSinceUs = now;
+    u.rbrSeenByStep = false;
+    const std::uint64_t characterUs = CharacterUs(u);
+    const std::uint64_t backlogUs = backlogCharacters * characterUs;
+    const std::uint64_t earliest = now > backlogUs ? now - backlogUs : 0;
+    u.nextArrivalUs = std::max(u.nextArrivalUs, earliest) + characterUs;
+}
+
+// A machine step: the line moves on without the program.
+void Step(Uart& u) {
+    TryTransmit(u);
+    SampleModemLines(u);
+    if ((u.lsr & lsr::dataReady) == 0)
+        TakeFromLine(u);
+    else if (!u.rbrSeenByStep)
+        u.rbrSeenByStep = true;
+    else if (MonotonicUs() - u.rbrSinceUs >= CharacterUs(u))
+        TakeFromLine(u);
+    Recompute(u);
+}
+
+void PumpChips(bool) {
+    for (Uart& u : chips)
+        if (u.installed) Step(u);
+}
+
+std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
+    std::uint8_t value = floatingBus;
+    switch (offset) {
+        case reg::receiveBuffer:
+            if (LatchOpen(u)) {
+                value = static_cast<std::uint8_t>(u.divisor & 0xFF);
+            } else {
+                value = u.rbr;
+                u.lsr &= static_cast<std::uint8_t>(~lsr::dataReady);
+                TakeFromLine(u);
+            }
+            break;
+        case reg::interruptEnable: value = LatchOpen(u) ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier; break;
+        case reg::interruptId:
+            value = u.iir;
+            if (value == iir::transmitterEmpty) u.thrEmptyPending = false;
+            break;
+        case reg::lineControl: value = u.lcr; break;
+        case reg::modemControl: value = u.mcr; break;
+        case reg::lineStatus:
+            value = u.lsr;
+            if (!u.thrFull) value |= lsr::transmitterHoldingEmpty | lsr::transmitterEmpty;
+            u.lsr &= static_cast<std::uint8_t>(~lsr::errors);
+            break;
+        case reg::modemStatus:
+            SampleModemLines(u);
+            value = u.msr;
+            u.msr &= static_cast<std::uint8_t>(~msr::deltas);
+            break;
+        case reg::scratch: value = u.scratch; break;
+        default: break;
+    }
+    Recompute(u);
+    return value;
+}
+
+void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
+    const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
+    switch (offset) {
+        case reg::transmitHolding:
+            if (LatchOpen(u)) {
+                u.divisor = static_cast<std::uint16_t>((u.divisor & 0xFF00) | value);
+            } else {
+                u.thr = value;  // a byte still waiting there is overwritten
+                u.thrFull = true;
+                u.thrEmptyPending = false;
+                TryTransmit(u);
+            }
+            break;
+        case reg::interruptEnable:
+            if (LatchOpen(u)) {
+                u.divisor = static_cast<std::uint16_t>((value << 8) | (u.divisor & 0xFF));
+            } else {
+                // Enabling the transmitter interrupt with the holding register empty raises it
+                // anew: drivers toggle the bit to re-arm it.
+                const bool rising = (value & ier::transmitterEmpty) != 0 && (u.ier & ier::transmitterEmpty) == 0;
+                u.ier = value & ier::writable;
+                if (rising && !u.thrFull) u.thrEmptyPending = true;
+            }
+            break;
+        case reg::lineControl: {
+            const bool closing = LatchOpen(u) && (value & lcr::divisorLatchAccess) == 0;
+            u.lcr = value;
+            if (closing && u.divisor != u.announcedDivisor) AnnounceSpeed(u);
+            break;
+        }
+        case reg::modemControl: u.mcr = value & mcr::writable; break;
+        case reg::scratch: u.scratch = value; break;
+        default: break;  // FIFO control, and the status registers' factory-test writes
+    }
+    Recompute(u);
+    // Last, with the chip consistent: a modem may take its time to answer.
+    const std::uint8_t terminalReady = u.mcr & mcr::dataTerminalReady;
+    if (terminalReady != terminalReadyBefore && u.farSide != nullptr) u.farSide->SetTerminalReady(terminalReady != 0);
+}
+
+std::uint8_t ReadPort(void* context, std::uint16_t offset) { return ReadRegister(*static_cast<Uart*>(context), offset); }
+void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
+    WriteRegister(*static_cast<Uart*>(context), offset, value);
+}
+
+Uart* Chip(int com) { return com >= 1 && com <= comPortCount ? &chips[static_cast<std::size_t>(com - 1)] : nullptr; }
+}  // namespace
+
+bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {
+    Uart* u = Chip(com);
+    if (u == nullptr) return false;
+    RemoveUart8250(com);
+    *u = Uart{};
+    u->base = base;
+    u->irq = irq;
+    u->sourceBit = 1u << (com - 1);
+    if (!ClaimIoPorts(base, reg::count, {&ReadPort, &WritePort, u})) return false;
+    u->installed = true;
+    AddHostPoller({nullptr, &PumpChips});
+    return true;
+}
+
+void RemoveUart8250(int com) {
+    Uart* u = Chip(com);
+    if (u == nullptr || !u->installed) return;
+    TryTransmit(*u);  // the last byte still leaves the shift register
+    if (u->irqHigh) SetIrqLine(u->irq, u->sourceBit, false);
+    ReleaseIoPorts(u->base);
+    *u = Uart{};
+    if (std::none_of(chips.begin(), chips.end(), [](const Uart& c) { return c.installed; }))
+        RemoveHostPoller(&PumpChips);
+}
+
+void AttachUartFarSide(int com, UartFarSide* farSide) {
+    Uart* u = Chip(com);
+    if (u == nullptr || !u->installed) return;
+    u->farSide = farSide;
+    AnnounceSpeed(*u);
+    SampleModemLines(*u);
+    u->msr &= static_cast<std::uint8_t>(~msr::deltas);  // plugging in is not a change the chip saw
+    Recompute(*u);
+}
