@@ -243,19 +243,29 @@ TEST_F(ChatDoorTest, TheChatScreenItsBannerAndTheLineColours) {
     EXPECT_NE(sent.find("\x1b[1;34mone\r\n"), std::string::npos) << "light blue to the caller";
 }
 
-// A caller who hangs up while the speaker rings ends the door at once, as a key wait would.
+// A caller who hangs up while the speaker rings ends the door at once, as a key wait would: in the
+// high tone, in the low tone and in the pause after them.
 TEST_F(ChatDoorTest, AHangUpDuringThePageEndsTheDoorAtOnce) {
-    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
-    Fossil().ReceiveAt(1000, "p");
-    Fossil().carrierLostAtMs = 2500;
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
-    EXPECT_TRUE(door.carrierLost);
-    EXPECT_LE(MonotonicMs(), 2500u + 20u) << "ended within a check of the line";
-    EXPECT_NE(AllRows().find("Carrier Dropped, returning to BBS."), std::string::npos) << AllRows();
-    EXPECT_EQ(AllRows().find("So, you decide to ignore"), std::string::npos);
-    std::vector<int> tones;
-    for (const SpeakerEvent& e : SpeakerEvents())
-        if (e.frequencyHz != bellEvent) tones.push_back(e.frequencyHz);
-    EXPECT_EQ(tones, (std::vector<int>{1000, 500, 0})) << "the speaker is silenced on the way out";
+    const struct {
+        std::uint64_t lostAtMs;  // the page starts at about 1020
+        std::vector<int> tones;
+    } cases[] = {{1500, {1000, 0}}, {2500, {1000, 500, 0}}, {5000, {1000, 500, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lostAtMs);
+        ResetEverything();
+        InstallScriptedFossil();
+        WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+        Fossil().ReceiveAt(1000, "p");
+        Fossil().carrierLostAtMs = c.lostAtMs;
+        EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+        EXPECT_TRUE(door.carrierLost);
+        EXPECT_LE(MonotonicMs(), c.lostAtMs + 20) << "ended within a check of the line";
+        EXPECT_NE(AllRows().find("Carrier Dropped, returning to BBS."), std::string::npos) << AllRows();
+        EXPECT_EQ(AllRows().find("So, you decide to ignore"), std::string::npos);
+        std::vector<int> tones;
+        for (const SpeakerEvent& e : SpeakerEvents())
+            if (e.frequencyHz != bellEvent) tones.push_back(e.frequencyHz);
+        EXPECT_EQ(tones, c.tones) << "the speaker is silenced on the way out";
+    }
 }
 }  // namespace
