@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
@@ -51,7 +52,7 @@ struct ChatDoorTest : DoorTest {
 TEST_F(ChatDoorTest, ACallerWithoutRipGetsTheExplanationInLightCyan) {
     WriteTestFile("DOOR.SYS", DoorSys("GR"));
     Fossil().ReceiveAt(5000, "k");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
 
     const std::string explanation =
         "\x1b[2J\x1b[1;36m"
@@ -83,7 +84,7 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     Fossil().ReceiveAt(10000, "hello\r");
     KeyboardPushTextAt(12000, "hi there\r");
     Fossil().ReceiveAt(14000, "X\r x\rx \rafter\rx\r");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
 
     const std::string& sent = Fossil().sent;
     const std::size_t menu = sent.find(ReadSourceFile("demo/tolvane.rip"));
@@ -121,7 +122,7 @@ TEST_F(ChatDoorTest, WithoutTheSysopThePageGivesUpAfterThreeCycles) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     Fossil().ReceiveAt(25000, "k");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(Fossil().sent.find("\x1b[!"), std::string::npos) << "a caller known to be RIP is not probed";
     EXPECT_NE(Fossil().sent.find(ReadSourceFile("demo/sysop.rip")), std::string::npos);
     int cycles = 0;
@@ -133,7 +134,7 @@ TEST_F(ChatDoorTest, ThePageNoticeNamesTheCallerWhileTheSpeakerRings) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     UseVirtualClock(12 * 3600, 4000);  // stop the program in the middle of the first ring cycle
-    RunAsProgram(&RunChatDoor);
+    RunProgram(&RunChatDoor);
     EXPECT_EQ(ScreenRowText(2), "JANE QCALLER is requesting you to join him in TOLVANE.");
     EXPECT_EQ(ScreenRowText(3), "Hit any key to enter Tolvane!");
     EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x0B);
@@ -143,14 +144,14 @@ TEST_F(ChatDoorTest, TheIgnoreNoticeStandsAboveTheIgnoreScreen) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     UseVirtualClock(12 * 3600, 22000);  // after the three cycles, while the ignore screen waits
-    RunAsProgram(&RunChatDoor);
+    RunProgram(&RunChatDoor);
     EXPECT_NE(AllRows().find("So, you decide to ignore this person....."), std::string::npos) << AllRows();
 }
 
 TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "Qq");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(Fossil().sent.find(ReadSourceFile("demo/page.rip")), std::string::npos);
     EXPECT_TRUE(SpeakerEvents().empty());
 }
@@ -174,7 +175,7 @@ TEST_F(ChatDoorTest, KeysFromTheCallerNeverAnswerThePage) {
     Fossil().ReceiveAt(2500, "hello sysop\r");
     Fossil().ReceiveAt(9000, " ");
     UseVirtualClock(12 * 3600, 22000);  // after the three cycles, while the ignore screen waits
-    RunAsProgram(&RunChatDoor);
+    RunProgram(&RunChatDoor);
     int cycles = 0;
     for (const SpeakerEvent& e : SpeakerEvents()) cycles += e.frequencyHz == 1000;
     EXPECT_EQ(cycles, 3);
@@ -190,7 +191,7 @@ TEST_F(ChatDoorTest, ASysopKeyDuringTheFirstCycleIsNoticedWhenItsSixSecondsAreOv
         UseVirtualClock(12 * 3600, deadlineMs);
         Fossil().ReceiveAt(1000, "p");
         KeyboardPushAt(1500, ' ');
-        RunAsProgram(&RunChatDoor);
+        RunProgram(&RunChatDoor);
     };
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     run(60000);
@@ -218,7 +219,7 @@ TEST_F(ChatDoorTest, TheChatScreenItsBannerAndTheLineColours) {
     Fossil().ReceiveAt(1000, "p");
     KeyboardPushAt(1500, ' ');
     Fossil().ReceiveAt(9000, "one\rtwo\rx\r");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     SetChatDoorDraw(nullptr);
 
     EXPECT_EQ(draws, (std::vector<std::pair<int, int>>{{0, 3}, {9, 13}, {9, 13}, {9, 13}}));
@@ -257,7 +258,7 @@ TEST_F(ChatDoorTest, AHangUpDuringThePageEndsTheDoorAtOnce) {
         WriteTestFile("DOOR.SYS", DoorSys("RIP"));
         Fossil().ReceiveAt(1000, "p");
         Fossil().carrierLostAtMs = c.lostAtMs;
-        EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+        EXPECT_EQ(RunProgram(&RunChatDoor), 0);
         EXPECT_TRUE(door.carrierLost);
         EXPECT_LE(MonotonicMs(), c.lostAtMs + 20) << "ended within a check of the line";
         EXPECT_NE(AllRows().find("Carrier Dropped, returning to BBS."), std::string::npos) << AllRows();

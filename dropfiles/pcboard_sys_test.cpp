@@ -280,7 +280,7 @@ TEST_F(PcboardSysTest, TheBoardWordsChooseTheLayoutAndTheRipFlag) {
         ResetEverything();
         WriteTestFile("tolvane.ctl", std::string("BBSTYPE ") + c.word + "\r\n");
         WriteTestFile("pcboard.sys", c.record);
-        ASSERT_EQ(RunAsProgram([] {
+        ASSERT_EQ(RunProgram([] {
                       ReadControlFile("tolvane.ctl");
                       ReadDropFile();
                   }),

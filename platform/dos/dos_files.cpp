@@ -1,5 +1,4 @@
 #include "platform/dos/dos_files.h"
-#include "platform/dos/power_on.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,14 +6,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 namespace {
+constexpr DosHandle firstHandle = 5;  // 0..4 are the standard devices
+constexpr std::size_t handleCount = 255;  // a DOS process's file table holds no more
+
+// The host file behind each handle the program holds.
+std::array<std::FILE*, handleCount> openFiles{};
+
+std::FILE* HostFile(const DosFile& file) {
+    if (file.handle < firstHandle || file.handle >= firstHandle + handleCount) return nullptr;
+    return openFiles[file.handle - firstHandle];
+}
+
+// The first free handle for stream, or 0 when the table is full.
+DosHandle TakeHandle(std::FILE* stream) {
+    for (std::size_t i = 0; i < handleCount; ++i)
+        if (openFiles[i] == nullptr) {
+            openFiles[i] = stream;
+            return static_cast<DosHandle>(firstHandle + i);
+        }
+    return 0;
+}
+
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -98,30 +120,38 @@ bool DosOpenRead(DosFile& file, std::string_view dosName) {
     const std::string path = HostPathForDosName(dosName);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    file.stream = std::fopen(path.c_str(), "rb");
     file.failed = false;
-    return file.stream != nullptr;
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) return false;
+    file.handle = TakeHandle(stream);
+    if (file.handle == 0) std::fclose(stream);  // too many files open
+    return file.handle != 0;
 }
 
 int DosReadByte(DosFile& file) {
-    if (file.stream == nullptr) return -1;
-    const int c = std::getc(file.stream);
-    if (c == EOF && std::ferror(file.stream)) file.failed = true;
+    std::FILE* stream = HostFile(file);
+    if (stream == nullptr) return -1;
+    const int c = std::getc(stream);
+    if (c == EOF && std::ferror(stream)) file.failed = true;
     return c == EOF ? -1 : c;
 }
 
 std::size_t DosRead(DosFile& file, void* buffer, std::size_t bytes) {
-    if (file.stream == nullptr) return 0;
-    const std::size_t got = std::fread(buffer, 1, bytes, file.stream);
-    if (got < bytes && std::ferror(file.stream)) file.failed = true;
+    std::FILE* stream = HostFile(file);
+    if (stream == nullptr) return 0;
+    const std::size_t got = std::fread(buffer, 1, bytes, stream);
+    if (got < bytes && std::ferror(stream)) file.failed = true;
     return got;
 }
 
 bool DosReadFailed(const DosFile& file) { return file.failed; }
 
 void DosClose(DosFile& file) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.stream = nullptr;
+    if (std::FILE* stream = HostFile(file)) {
+        std::fclose(stream);
+        openFiles[file.handle - firstHandle] = nullptr;
+    }
+    file.handle = 0;
 }
 
 bool DosFileExists(std::string_view dosName) {
@@ -149,5 +179,3 @@ bool DosAppend(std::string_view dosName, std::string_view text, std::string& rea
     reason = written < 0 ? std::strerror(writeError) : "the disk is full";
     return false;
 }
-
-void ResetDosFiles() {}

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/dos/clock.h"
-#include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/interrupts.h"
@@ -18,6 +17,7 @@
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
+#include "platform/dos/scoped_flag.h"
 #include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
 
@@ -37,29 +37,21 @@ std::uint64_t lastPumpUs = 0;
 bool idleSleep = true;
 bool pumping = false;
 volatile std::sig_atomic_t pendingSignal = 0;
-int endingSignal = 0;
 
 void OnTerminationSignal(int signalNumber) { pendingSignal = signalNumber; }
 
 void RunPumps(bool idle) {
     if (pumping) return;  // a device's pump may touch the machine again
-    pumping = true;
+    const ScopedFlag pumpingNow(pumping, true);
     lastPumpUs = MonotonicUs();
     pumpQuiet = idle && lastPollQuiet && lastPumpUs - lastFullPumpUs < quietServiceIntervalUs;
     if (!pumpQuiet) lastFullPumpUs = lastPumpUs;
     lastPollQuiet = false;
-    try {
-        for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
-    } catch (...) {
-        pumping = false;
-        throw;
-    }
-    pumping = false;
+    for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
 }
 
 void CheckSignals() {
     if (pendingSignal == 0 || ProgramEnding()) return;
-    endingSignal = pendingSignal;
     pendingSignal = 0;
     // A hang-up or a termination request ends the door the orderly way, through its exit handler.
     EndProgram(0);
@@ -141,7 +133,6 @@ void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil}); }
 bool MachineHostQuiet() { return pumpQuiet; }
 
 void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
-int EndingSignal() { return endingSignal; }
 
 void MachineBoot(int argc, char** argv) {
     std::vector<std::string> parameters;
@@ -167,7 +158,6 @@ void ResetMachineState() {
     ShutdownDevices();
     pollers.clear();
     pendingSignal = 0;
-    endingSignal = 0;
     idleSleep = true;
     UseVirtualClock();
     ResetExitProcedures();
@@ -177,7 +167,6 @@ void ResetMachineState() {
     ResetInterrupts();
     ResetHeap();
     SetProgramParameters({});
-    ResetDosFiles();
     ResetStandardError();
     ResetComPortHandles();
     ConnectSteps();

@@ -40,5 +40,3 @@ void ResetMachineState();
 // Benchmark only: the idle point stops sleeping, giving the literal busy poll.
 void SetIdleSleepEnabled(bool enabled);
 
-// The signal that ended the program, or 0.
-int EndingSignal();
