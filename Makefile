@@ -15,7 +15,7 @@ run: release
 	cd demo && ../build-release/tolvane $(ARGS)
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
 test: build
@@ -28,4 +28,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-release build-fuzz
+	rm -rf build build-release build-fuzz build-clang build-ci-release
