@@ -6,6 +6,7 @@
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
 #include "platform/pc/io_bus.h"
@@ -24,8 +25,8 @@ struct CommFrontUartTest : DoorTest {
         DoorTest::SetUp();
         AttachUartFarSide(1, &line);
         sendReturned = false;
-        std::array<std::uint16_t, 4> bases;
-        std::array<std::uint8_t, 4> irqs;
+        PerComPort<std::uint16_t> bases;
+        PerComPort<std::uint8_t> irqs;
         GetDefaultPortTable(bases, irqs);
         SetPortTable(bases, irqs);
         SetInterruptVector(0x0C, &BiosHandler);
@@ -97,9 +98,9 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
         line.clearToSend = row.clearToSend;
         line.room = row.room;
         line.carrierLostAtMs = 500;
-        const int exitCode = RunAsProgram([] {
-            std::array<std::uint16_t, 4> bases;
-            std::array<std::uint8_t, 4> irqs;
+        const int exitCode = RunProgram([] {
+            PerComPort<std::uint16_t> bases;
+            PerComPort<std::uint8_t> irqs;
             GetDefaultPortTable(bases, irqs);
             SetPortTable(bases, irqs);
             CommOpen(1);

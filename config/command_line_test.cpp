@@ -4,6 +4,7 @@
 
 #include "config/control_file.h"
 #include "dropfiles/reader_test_support.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"
 
@@ -15,7 +16,7 @@ void ReadWithParameters(const std::vector<std::string>& parameters) {
     WriteTestFile("tolvane.ctl", DosText({"BBSTYPE DOORSYS", "LOCKBAUD 19200"}));
     SetProgramParameters(parameters);
     door.nodeNumber = 1;
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
 }
 
 TEST_F(CommandLineTest, Switches) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
@@ -51,7 +52,7 @@ struct ChatDoorTest : DoorTest {
 TEST_F(ChatDoorTest, ACallerWithoutRipGetsTheExplanationInLightCyan) {
     WriteTestFile("DOOR.SYS", DoorSys("GR"));
     Fossil().ReceiveAt(5000, "k");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
 
     const std::string explanation =
         "\x1b[2J\x1b[1;36m"
@@ -83,7 +84,7 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     Fossil().ReceiveAt(10000, "hello\r");
     KeyboardPushTextAt(12000, "hi there\r");
     Fossil().ReceiveAt(14000, "X\rx\r");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
 
     const std::string& sent = Fossil().sent;
     const std::size_t menu = sent.find(ReadSourceFile("demo/tolvane.rip"));
@@ -120,7 +121,7 @@ TEST_F(ChatDoorTest, WithoutTheSysopThePageGivesUpAfterThreeCycles) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     Fossil().ReceiveAt(25000, "k");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(Fossil().sent.find("\x1b[!"), std::string::npos) << "a caller known to be RIP is not probed";
     EXPECT_NE(Fossil().sent.find(ReadSourceFile("demo/sysop.rip")), std::string::npos);
     int cycles = 0;
@@ -132,7 +133,7 @@ TEST_F(ChatDoorTest, ThePageNoticeNamesTheCallerWhileTheSpeakerRings) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     UseVirtualClock(12 * 3600, 4000);  // stop the program in the middle of the first ring cycle
-    RunAsProgram(&RunChatDoor);
+    RunProgram(&RunChatDoor);
     EXPECT_EQ(ScreenRowText(2), "JANE QCALLER is requesting you to join him in TOLVANE.");
     EXPECT_EQ(ScreenRowText(3), "Hit any key to enter Tolvane!");
     EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x0B);
@@ -142,14 +143,14 @@ TEST_F(ChatDoorTest, TheIgnoreNoticeStandsAboveTheIgnoreScreen) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     UseVirtualClock(12 * 3600, 22000);  // after the three cycles, while the ignore screen waits
-    RunAsProgram(&RunChatDoor);
+    RunProgram(&RunChatDoor);
     EXPECT_NE(AllRows().find("So, you decide to ignore this person....."), std::string::npos) << AllRows();
 }
 
 TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "Qq");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(Fossil().sent.find(ReadSourceFile("demo/page.rip")), std::string::npos);
     EXPECT_TRUE(SpeakerEvents().empty());
 }

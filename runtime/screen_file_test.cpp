@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
@@ -201,7 +202,7 @@ TEST_F(ScreenFileTest, AReadErrorInsideAnOpenFileEndsTheProgram) {
     door.graphicsMode = graphicsPlainText;
     static bool returned;
     returned = false;
-    EXPECT_EQ(RunAsProgram([] {
+    EXPECT_EQ(RunProgram([] {
                   ShowScreenFile("/proc/self/mem");
                   returned = true;
               }),
@@ -251,7 +252,7 @@ TEST_F(DetectRipTest, AnAnsiDeviceReportIsConsumedAndNotShown) {
 
 TEST_F(DetectRipTest, CarrierLossDuringTheProbeEndsTheDoor) {
     Fossil().carrierLostAtMs = start + 300;
-    EXPECT_EQ(RunAsProgram([] { DetectRip(); }), 0);
+    EXPECT_EQ(RunProgram([] { DetectRip(); }), 0);
     EXPECT_TRUE(door.carrierLost);
     EXPECT_NE(AllRows().find("\nCarrier Dropped, returning to BBS.\n"), std::string::npos);
     EXPECT_EQ(Fossil().sent, "\x1b[!");

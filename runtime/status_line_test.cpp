@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
@@ -81,7 +82,7 @@ TEST_F(StatusLineTest, ElapsedTimeRunsAcrossMidnight) {
 TEST_F(StatusLineTest, TheTimeLimitEndsTheDoorOnBothScreens) {
     StartAt(10, 0, 0);
     Advance(10 * 60);
-    const int exitCode = RunAsProgram([] { UpdateStatusLine(); });
+    const int exitCode = RunProgram([] { UpdateStatusLine(); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(Fossil().sent, "(*** Time limit exceeded ***)\r\n\r\n");
     // Locally the message follows the time on the bottom row, wraps and scrolls the screen.

@@ -1,16 +1,42 @@
 #include "platform/dos/dos_files.h"
-#include "platform/dos/power_on.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
+constexpr DosHandle firstHandle = 5;  // 0..4 are the standard devices
+constexpr std::size_t handleCount = 255;  // a DOS process's file table holds no more
+
+// The host file behind each handle the program holds.
+std::array<std::FILE*, handleCount> openFiles{};
+
+std::FILE* HostFile(const DosFile& file) {
+    if (file.handle < firstHandle || file.handle >= firstHandle + handleCount) return nullptr;
+    return openFiles[file.handle - firstHandle];
+}
+
+// The first free handle for stream, or 0 when the table is full.
+DosHandle TakeHandle(std::FILE* stream) {
+    for (std::size_t i = 0; i < handleCount; ++i)
+        if (openFiles[i] == nullptr) {
+            openFiles[i] = stream;
+            return static_cast<DosHandle>(firstHandle + i);
+        }
+    return 0;
+}
+
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -80,36 +106,52 @@ std::string HostPathForDosName(std::string_view dosName) {
     return path.empty() ? std::string(".") : path;
 }
 
+std::string HostFullPathForDosName(std::string_view dosName) {
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(HostPathForDosName(dosName), ignored);
+    std::string path = full.lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 bool DosOpenRead(DosFile& file, std::string_view dosName) {
     DosClose(file);
     if (dosName.empty() || dosName.find('\0') != std::string_view::npos) return false;
     const std::string path = HostPathForDosName(dosName);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    file.stream = std::fopen(path.c_str(), "rb");
     file.failed = false;
-    return file.stream != nullptr;
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) return false;
+    file.handle = TakeHandle(stream);
+    if (file.handle == 0) std::fclose(stream);  // too many files open
+    return file.handle != 0;
 }
 
 int DosReadByte(DosFile& file) {
-    if (file.stream == nullptr) return -1;
-    const int c = std::getc(file.stream);
-    if (c == EOF && std::ferror(file.stream)) file.failed = true;
+    std::FILE* stream = HostFile(file);
+    if (stream == nullptr) return -1;
+    const int c = std::getc(stream);
+    if (c == EOF && std::ferror(stream)) file.failed = true;
     return c == EOF ? -1 : c;
 }
 
 std::size_t DosRead(DosFile& file, void* buffer, std::size_t bytes) {
-    if (file.stream == nullptr) return 0;
-    const std::size_t got = std::fread(buffer, 1, bytes, file.stream);
-    if (got < bytes && std::ferror(file.stream)) file.failed = true;
+    std::FILE* stream = HostFile(file);
+    if (stream == nullptr) return 0;
+    const std::size_t got = std::fread(buffer, 1, bytes, stream);
+    if (got < bytes && std::ferror(stream)) file.failed = true;
     return got;
 }
 
 bool DosReadFailed(const DosFile& file) { return file.failed; }
 
 void DosClose(DosFile& file) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.stream = nullptr;
+    if (std::FILE* stream = HostFile(file)) {
+        std::fclose(stream);
+        openFiles[file.handle - firstHandle] = nullptr;
+    }
+    file.handle = 0;
 }
 
 bool DosFileExists(std::string_view dosName) {
@@ -119,4 +161,21 @@ bool DosFileExists(std::string_view dosName) {
     return opened;
 }
 
-void ResetDosFiles() {}
+bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason) {
+    if (dosName.empty() || dosName.find('\0') != std::string_view::npos) {
+        reason = "no file name";
+        return false;
+    }
+    const std::string path = HostPathForDosName(dosName);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    const int writeError = errno;
+    ::close(fd);
+    if (written == static_cast<ssize_t>(text.size())) return true;
+    reason = written < 0 ? std::strerror(writeError) : "the disk is full";
+    return false;
+}

@@ -7,4 +7,5 @@ void ResetSpeaker();
 void ResetInterrupts();
 void ResetHeap();
 void ResetExitProcedures();
-void ResetDosFiles();
+void ResetStandardError();
+void ResetComPortHandles();

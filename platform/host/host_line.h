@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int hostLineCount = 4;
+#include "platform/dos/com_ports.h"
+
 inline constexpr std::size_t hostLineQueueSize = 64 * 1024;  // each way
 inline constexpr std::uint64_t hostLineStallMs = 10'000;     // a peer that takes nothing this long is gone
 inline constexpr std::uint64_t hostLineCallMs = 10'000;      // connect: time to reach the other side
@@ -36,12 +37,10 @@ void CloseAllHostLines();
 // Carrier: the connection is up (DCD for a serial device). A hang-up, a reset or the end of the
 // input is carrier loss, and it stays lost until the line is closed.
 bool HostLineCarrier(int comPort);
-bool HostLineIsOpen(int comPort);  // opened (carrier may be lost since)
 
 // Receive side.
 std::size_t HostLineReceived(int comPort);  // bytes waiting
 bool HostLineReadByte(int comPort, std::uint8_t& byte);
-void HostLinePurgeInput(int comPort);
 
 // Transmit side. Room is CTS: space in the queue. Empty: the host took every queued byte.
 std::size_t HostLineRoom(int comPort);

@@ -1,6 +1,7 @@
 #include "platform/host/process.h"
 
 #include "platform/host/host_line.h"
+#include "platform/host/standard_error_copy.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
@@ -8,7 +9,7 @@
 void HostBoot(int argc, char** argv) {
     PlugHostLines();
     MachineBoot(argc, argv);
-    SysopTerminalOpen();
+    ConnectStandardErrorCopy(SysopTerminalOpen());
 }
 
 void HostShutdown() {

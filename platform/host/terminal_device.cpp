@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/host/host_line_setting.h"
+#include "platform/pc/com_lines.h"
 
 namespace {
-constexpr int comPorts = 4;
 
 bool IsDevice(const struct stat& info, dev_t device) { return S_ISCHR(info.st_mode) && info.st_rdev == device; }
 
@@ -57,7 +57,7 @@ bool LineSettingUsesDevice(std::string_view text, dev_t device) {
 }
 
 bool CallerLineUsesDevice(dev_t device) {
-    for (int comPort = 1; comPort <= comPorts; ++comPort)
-        if (LineSettingUsesDevice(HostLineVariableValue(comPort), device)) return true;
+    for (int comPort = 1; comPort <= comPortCount; ++comPort)
+        if (LineSettingUsesDevice(HostLineValue(comPort), device)) return true;
     return false;
 }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/dos/clock.h"
-#include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/interrupts.h"
@@ -19,6 +18,7 @@
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
+#include "platform/dos/scoped_flag.h"
 #include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
 
@@ -38,7 +38,6 @@ std::uint64_t lastPumpUs = 0;
 bool idleSleep = true;
 bool pumping = false;
 volatile std::sig_atomic_t pendingSignal = 0;
-int endingSignal = 0;
 
 // Signals whose default action ends the process, besides the faults that cannot wait (the
 // terminal's last defence restores it from their handler): each ends the program the orderly
@@ -60,18 +59,12 @@ void InstallSignalHandlers() {
 
 void RunPumps(bool idle) {
     if (pumping) return;  // a device's pump may touch the machine again
-    pumping = true;
+    const ScopedFlag pumpingNow(pumping, true);
     lastPumpUs = MonotonicUs();
     pumpQuiet = idle && lastPollQuiet && lastPumpUs - lastFullPumpUs < quietServiceIntervalUs;
     if (!pumpQuiet) lastFullPumpUs = lastPumpUs;
     lastPollQuiet = false;
-    try {
-        for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
-    } catch (...) {
-        pumping = false;
-        throw;
-    }
-    pumping = false;
+    for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
 }
 
 // Only at the program's own steps (its key and line polls, delays and idling), as DOS looks at
@@ -79,7 +72,6 @@ void RunPumps(bool idle) {
 // routine's, where the exit handler could not wait for the interrupts it needs.
 void CheckSignals() {
     if (pendingSignal == 0 || ProgramEnding()) return;
-    endingSignal = pendingSignal;
     pendingSignal = 0;
     // A hang-up or a termination request ends the door the orderly way, through its exit handler.
     EndProgram(0);
@@ -165,7 +157,6 @@ void MachinePortStep() {
 bool MachineHostQuiet() { return pumpQuiet; }
 
 void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
-int EndingSignal() { return endingSignal; }
 
 void NoteTerminationSignal(int signalNumber) {
     if (pendingSignal == 0) pendingSignal = signalNumber;
@@ -190,7 +181,6 @@ void ResetMachineState() {
     ShutdownDevices();
     pollers.clear();
     pendingSignal = 0;
-    endingSignal = 0;
     idleSleep = true;
     UseVirtualClock();
     ResetExitProcedures();
@@ -200,7 +190,8 @@ void ResetMachineState() {
     ResetInterrupts();
     ResetHeap();
     SetProgramParameters({});
-    ResetDosFiles();
+    ResetStandardError();
+    ResetComPortHandles();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();

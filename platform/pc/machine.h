@@ -44,8 +44,6 @@ void ResetMachineState();
 // Benchmark only: the idle point stops sleeping, giving the literal busy poll.
 void SetIdleSleepEnabled(bool enabled);
 
-// The signal that ended the program, or 0.
-int EndingSignal();
-// What the signal handlers do (async-signal-safe): the program ends at its next idle point or
-// sleep, through its exit handler. The first signal counts.
+// What the signal handlers do (async-signal-safe): the program ends at its next own step, through
+// its exit handler. The first signal counts.
 void NoteTerminationSignal(int signalNumber);

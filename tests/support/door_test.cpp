@@ -9,8 +9,11 @@
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
+#include "config/command_line.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/host/test_machine.h"
+#include "config/control_file.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 
@@ -22,13 +25,15 @@ std::filesystem::path previousDirectory;
 void ResetEverything() {
     ResetMachineForTests();
     ResetDoorState();
+    ResetCommandLine();
     ResetLocalAnsiModule();
     ResetKeyInput();
+    ResetControlFile();
+    ResetDoorLog();
     UartInitAll();
     CommInit();
 }
 
-int RunAsProgram(void (*body)()) { return RunProgram(body); }
 
 void DoorTest::SetUp() {
     previousDirectory = std::filesystem::current_path();
