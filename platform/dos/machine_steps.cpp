@@ -1,7 +1,7 @@
 #include "platform/dos/machine_steps.h"
 
 namespace {
-MachineSteps connected{nullptr, nullptr, nullptr};
+MachineSteps connected{nullptr, nullptr, nullptr, nullptr};
 }
 
 void ConnectMachine(const MachineSteps& steps) { connected = steps; }
@@ -16,4 +16,8 @@ void MachineIdle() {
 
 void MachineSleepUntil(std::uint64_t untilUs) {
     if (connected.sleepUntil != nullptr) connected.sleepUntil(untilUs);
+}
+
+void MachineDosCall() {
+    if (connected.dosCall != nullptr) connected.dosCall();
 }

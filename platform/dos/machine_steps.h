@@ -12,9 +12,14 @@ void MachineIdle();
 // A delay: sleeps until the program clock reaches untilUs or input arrives.
 void MachineSleepUntil(std::uint64_t untilUs);
 
+// A DOS call that can take long (a file read): a pending signal may end the program here, as
+// DOS looked at Ctrl-Break at its own calls.
+void MachineDosCall();
+
 struct MachineSteps {
     void (*pump)();
     void (*idle)();
     void (*sleepUntil)(std::uint64_t untilUs);
+    void (*dosCall)();
 };
 void ConnectMachine(const MachineSteps& steps);

@@ -146,7 +146,7 @@ void SleepUntil(std::uint64_t untilUs) {
     DeliverInterrupts();
 }
 
-void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil}); }
+void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil, &CheckSignals}); }
 }  // namespace
 
 void MachinePortStep() {

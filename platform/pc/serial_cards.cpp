@@ -1,10 +1,10 @@
 #include "platform/pc/serial_cards.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
@@ -20,10 +20,7 @@ constexpr std::uint8_t highestCardIrq = 15;
 constexpr std::uint32_t highestBase = 0x10000 - 8;  // the chip's eight ports stay on the bus
 
 bool StartsWithKey(std::string_view option, std::string_view key) {
-    if (option.size() < key.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(option[i])) != key[i]) return false;
-    return true;
+    return option.size() >= key.size() && SameIgnoringAsciiCase(option.substr(0, key.size()), key);
 }
 
 bool IsJumper(std::string_view option) { return StartsWithKey(option, baseKey) || StartsWithKey(option, irqKey); }
