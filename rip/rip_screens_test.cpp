@@ -89,9 +89,10 @@ TEST(RipScreens, TextsAndButtonsAreCentred) {
                 const double middle = c.values[0] + 4.0 * size * static_cast<double>(c.text.size());
                 EXPECT_NEAR(middle, 320.0, 4.0) << c.text;
             }
-            if (c.Code() == "1U" || c.Code() == "1M")
-                EXPECT_NEAR((c.values[c.Code() == "1M" ? 1 : 0] + c.values[c.Code() == "1M" ? 3 : 2]) / 2.0, 319.5, 1.0)
-                    << c.text;
+            if (c.Code() == "1U" || c.Code() == "1M") {
+                const std::size_t left = c.Code() == "1M" ? 1 : 0;  // a region's number comes first
+                EXPECT_NEAR((c.values[left] + c.values[left + 2]) / 2.0, 319.5, 1.0) << c.text;
+            }
         }
     }
 }

@@ -237,7 +237,9 @@ TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnc
                 const bool text = column <= static_cast<int>(rows[r].text.size());
                 EXPECT_EQ(cell.character, text ? static_cast<std::uint8_t>(rows[r].text[column - 1]) : ' ')
                     << "row " << row << " column " << column;
-                if (text) EXPECT_EQ(cell.attribute, rows[r].attribute) << "row " << row << " column " << column;
+                if (text) {
+                    EXPECT_EQ(cell.attribute, rows[r].attribute) << "row " << row << " column " << column;
+                }
             }
         }
         EXPECT_EQ(CursorScreenRow(), 8);
