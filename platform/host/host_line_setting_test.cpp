@@ -6,12 +6,13 @@ namespace {
 struct Row {
     const char* text;
     bool ok;
-    HostLineKind kind;
-    const char* host;
-    int port;
-    int fd;
-    const char* path;
-    bool telnet;
+    // What a good text names; a bad one leaves these as they are.
+    HostLineKind kind = HostLineKind::Unset;
+    const char* host = "";
+    int port = 0;
+    int fd = -1;
+    const char* path = "";
+    bool telnet = false;
 };
 
 constexpr Row rows[] = {

@@ -65,6 +65,10 @@ struct Board {
     const std::string& Path() const { return directory.Path(); }
 };
 
+std::string DriverName(const ::testing::TestParamInfo<Board::Driver>& info) {
+    return info.param == Board::fossil ? "Fossil" : "InternalUart";
+}
+
 // The sysop runs a Linux console: no alternate screen, so the door's last screen (the exit
 // handler's line among it) stays readable after the end.
 PtySysopOptions DoorAt(const Board& board, const std::string& line, std::vector<int> inherited = {}) {
@@ -258,11 +262,103 @@ TEST_P(CallerStopsReading, AndCountsAsGoneOnceNothingMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CallerStopsReading, ::testing::Values(Board::fossil, Board::internalUart),
-                         [](const ::testing::TestParamInfo<Board::Driver>& info) {
-                             return std::string(info.param == Board::fossil ? "Fossil" : "InternalUart");
-                         });
+                         DriverName);
 
-class BoardSignals : public ::testing::TestWithParam<int> {};
+// The door's resident memory in bytes, from the kernel's account of the process.
+std::size_t ResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A telnet caller who sends option requests in a stream and reads only a little: the same
+// request again and again, or requests that each want an answer (it changes its mind every time).
+// The door must neither queue answers without end nor stop serving the caller once it reads again.
+struct FloodCase {
+    const char* name;
+    std::string requests;  // sent over and over
+};
+const FloodCase floodCases[] = {
+    {"TheSameRequests", [] {
+         std::string all;
+         for (int option = 40; option < 240; ++option) all += std::string{'\xff', '\xfd', static_cast<char>(option)};
+         return all;
+     }()},
+    {"RequestsThatEachWantAnAnswer", std::string("\xff\xfd\x28\xff\xfe\x28")},
+};
+
+class NegotiationFlood : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(NegotiationFlood, WithASlowReaderKeepsTheDoorSmallAndServing) {
+    constexpr std::size_t residentLimit = 32u << 20;
+    constexpr auto floodFor = 3s;
+    constexpr std::size_t readPerSlice = 512;
+    const Board board(Board::ansiCaller);
+    SocketLine line(4096);
+    PtySysop sysop(DoorAt(board, line.Variable() + ",telnet", {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ::fcntl(caller.fd, F_SETFL, ::fcntl(caller.fd, F_GETFL) | O_NONBLOCK);
+
+    std::string flood;
+    while (flood.size() < 4096) flood += GetParam().requests;
+    std::size_t sent = 0, peakResident = 0;
+    const Clock::time_point floodEnd = Clock::now() + floodFor;
+    Clock::time_point nextRead = Clock::now();
+    while (Clock::now() < floodEnd && !sysop.Exited() && peakResident < residentLimit) {
+        pollfd room{caller.fd, POLLOUT, 0};
+        if (::poll(&room, 1, 1) == 1 && (room.revents & POLLOUT) != 0)
+            if (const ssize_t n = ::send(caller.fd, flood.data(), flood.size(), MSG_NOSIGNAL); n > 0)
+                sent += static_cast<std::size_t>(n);
+        if (Clock::now() >= nextRead) {
+            nextRead = Clock::now() + 10ms;
+            char buffer[readPerSlice];
+            if (const ssize_t got = ::read(caller.fd, buffer, sizeof buffer); got > 0)
+                caller.received.append(buffer, static_cast<std::size_t>(got));
+            peakResident = std::max(peakResident, ResidentBytes(sysop.Pid()));
+        }
+        sysop.Pump(0);
+        sysop.WaitForExit(0ms);
+    }
+    EXPECT_LT(peakResident, residentLimit) << sent << " bytes sent";
+    ASSERT_FALSE(sysop.Exited()) << sysop.ScreenText();
+
+    // The caller reads again and presses a key behind the flood: it is answered at once, not by
+    // the stall limit.
+    bool keySent = false;
+    caller.ReadUntil(
+        [&] {
+            if (!keySent) keySent = ::send(caller.fd, " ", 1, MSG_NOSIGNAL) == 1;
+            return false;
+        },
+        sysop, endWithin);
+    EXPECT_TRUE(keySent);
+    ExpectOrderlyEnd(sysop);
+    EXPECT_EQ(ScreenAsOneLine(sysop).find("Carrier Dropped"), std::string::npos) << sysop.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, NegotiationFlood, ::testing::ValuesIn(floodCases),
+                         [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// Every signal whose default action would end the door: the board's hang-up and termination, the
+// sysop's interrupt and quit keys, a CPU or file size limit, timers and user signals nobody set.
+struct SignalCase {
+    const char* name;
+    int number;
+};
+const SignalCase endingSignals[] = {
+    {"Hangup", SIGHUP},      {"Terminate", SIGTERM}, {"Interrupt", SIGINT},     {"Quit", SIGQUIT},
+    {"User1", SIGUSR1},      {"User2", SIGUSR2},     {"Alarm", SIGALRM},        {"CpuLimit", SIGXCPU},
+    {"FileSizeLimit", SIGXFSZ}, {"VirtualTimer", SIGVTALRM}, {"ProfilingTimer", SIGPROF}, {"Poll", SIGPOLL},
+    {"Power", SIGPWR},       {"RealTime", SIGRTMIN}, {"LastRealTime", SIGRTMAX},
+};
+
+class BoardSignals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(BoardSignals, EndTheDoorWaitingForAKey) {
     const Board board(Board::ansiCaller);
@@ -273,15 +369,39 @@ TEST_P(BoardSignals, EndTheDoorWaitingForAKey) {
     CallerEnd caller(line.callerEnd);
     caller.Send("\r");  // a terminal that does not answer the RIP query
     ASSERT_TRUE(caller.WaitFor(prompt, sysop));
-    ASSERT_EQ(::kill(sysop.Pid(), GetParam()), 0);
+    ASSERT_EQ(::kill(sysop.Pid(), GetParam().number), 0);
     ExpectOrderlyEnd(sysop);
     EXPECT_TRUE(LineClosed(caller.fd));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::Values(SIGHUP, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::ValuesIn(endingSignals),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// A termination request while a large screen is on its way to a caller who reads it all: the end
+// comes at once, through the exit handler, on either driver (the internal one sends from its
+// interrupt routine).
+class SignalDuringAScreen : public ::testing::TestWithParam<Board::Driver> {};
+
+TEST_P(SignalDuringAScreen, EndsTheDoorWithinASecond) {
+    constexpr auto within = 1s;
+    const Board board(Board::ripCaller, GetParam(), true);
+    SocketLine line;
+    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }, sysop));
+    const Clock::time_point sent = Clock::now();
+    ASSERT_EQ(::kill(sysop.Pid(), SIGTERM), 0);
+    caller.ReadUntil([&] { return false; }, sysop, 2 * within);  // the caller keeps reading
+    const auto took = Clock::now() - sent;
+    ExpectOrderlyEnd(sysop);
+    EXPECT_LT(took, within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(caller.received.size(), bigScreenBytes) << "the screen was sent to its end first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SignalDuringAScreen, ::testing::Values(Board::fossil, Board::internalUart),
+                         DriverName);
 
 TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
     const Board board(Board::ansiCaller);
