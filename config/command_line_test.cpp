@@ -143,6 +143,11 @@ TEST_F(CommandLineTest, VersionAndHelpAreAnsweredBeforeTheDoorStarts) {
           "SFDOORS.DAT", "JUMPER.DAT", "tolvane.rip", "sysop.rip"})
         EXPECT_NE(help.find(topic), std::string::npos) << topic;
 
+    for (const char* request : {"/?", "-?", "-h"}) {
+        EXPECT_EQ(RequestOutput({"tolvane", request}, handled), help) << request;
+        EXPECT_TRUE(handled) << request;
+    }
+
     for (const auto& arguments : std::vector<std::vector<const char*>>{
              {"tolvane"}, {"tolvane", "/L"}, {"tolvane", "/N1", "--help"}, {"tolvane", "--HELP"}}) {
         EXPECT_EQ(RequestOutput(arguments, handled), "");

@@ -1,6 +1,9 @@
 #include "door/chat_door.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +15,8 @@
 #include "platform/dos/keyboard.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
+#include "rip/rip_session.h"
+#include "rip/screen_check.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 #include "support/scripted_fossil.h"
@@ -154,6 +159,84 @@ TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {
     EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(Fossil().sent.find(ReadSourceFile("demo/page.rip")), std::string::npos);
     EXPECT_TRUE(SpeakerEvents().empty());
+}
+// The bytes a RIP caller receives, read as a strict RIP terminal reads them: menu, page, and then
+// the chat or the ignore screen.
+struct Session {
+    std::string name;
+    void (*script)();
+    std::vector<std::vector<std::string>> liveAtEachEnd;  // host commands of the live buttons
+};
+
+RipSession RunSession(void (*script)()) {
+    script();
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+    return ReadRipSession(Fossil().sent);
+}
+
+void AnsweredPage() {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    KeyboardPushAt(3000, ' ');
+    Fossil().ReceiveAt(10000, "hello\rx\r");
+}
+
+void UnansweredPage() {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    Fossil().ReceiveAt(25000, "k");
+}
+
+std::string Described(const RipSession& session) {
+    std::string out;
+    for (const RipFinding& f : session.findings) out += DescribeFinding("session", f);
+    return out;
+}
+
+TEST_F(ChatDoorTest, EachShippedScreenStartsAfreshInTheSessionARipTerminalSees) {
+    const std::vector<Session> sessions = {
+        {"page answered, chat", &AnsweredPage, {{"p", "q"}, {}, {}}},
+        {"page unanswered, ignore screen", &UnansweredPage, {{"p", "q"}, {}, {"^M"}}},
+    };
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(s.name);
+        ResetEverything();
+        InstallScriptedFossil();
+        SeedChatDoorRandom(7);
+        const RipSession session = RunSession(s.script);
+        EXPECT_TRUE(session.findings.empty()) << Described(session);
+        ASSERT_EQ(session.scenes.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(session.scenes[i].startsWithReset) << i;
+            EXPECT_TRUE(session.scenes[i].ended) << i;
+            EXPECT_EQ(session.scenes[i].liveHostCommands, s.liveAtEachEnd[i]) << i;
+            EXPECT_TRUE(session.scenes[i].textWindowSet) << i;
+            EXPECT_TRUE(session.scenes[i].lineStyleSet) << i;
+            EXPECT_EQ(session.scenes[i].lineThickness, 1u) << i;
+        }
+    }
+    // The chat lines go to a window inside the chat screen's frame, not to the whole screen.
+    ResetEverything();
+    InstallScriptedFossil();
+    SeedChatDoorRandom(7);
+    const RipSessionScene chat = RunSession(&AnsweredPage).scenes.back();
+    EXPECT_EQ(chat.textWindow, (std::array<std::uint32_t, 6>{3, 6, 76, 22, 1, 2}));
+}
+
+// The screens as they were first written: the first line a RIP line, thick arcs on the paging
+// screen, a chat screen that draws its frame with whatever line style it finds.
+TEST_F(ChatDoorTest, TheSessionReaderFindsScreensThatDoNotStartAfresh) {
+    WriteTestFile("page.rip", "!|*\r\n!|S010E|c0E|W00\r\n!|=00000003\r\n!|A8W460K1O2D\r\n!|#|#|#\r\n");
+    for (const char* chat : {"tv0.rip", "tv1.rip", "tv2.rip"})
+        WriteTestFile(chat, "\r\n!|*\r\n!|c07\r\n!|R0G24HB95\r\n!|w0306240M12\r\n!|#|#|#\r\n");
+    const RipSession session = RunSession(&AnsweredPage);
+    const std::string found = Described(session);
+    EXPECT_THAT(found, ::testing::HasSubstr("RIP commands after \"ESC[0mESC[30m\" on the same line"));
+    EXPECT_THAT(found, ::testing::HasSubstr("a scene that does not start with a reset"));
+    EXPECT_THAT(found, ::testing::HasSubstr("the button \"Quit  (q)\" of an earlier scene is still live here"));
+    EXPECT_THAT(found, ::testing::HasSubstr("RIP_RECTANGLE draws with the write mode, line style and thickness left from before"));
+    ASSERT_EQ(session.scenes.size(), 3u);
+    EXPECT_EQ(session.scenes[2].lineThickness, 3u);
 }
 
 // The time of the page's first tone: the page began then.
