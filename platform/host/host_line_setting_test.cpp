@@ -43,6 +43,9 @@ constexpr Row rows[] = {
     {"COM1", false},
     {",telnet", false},
     {"stdio,telent", false},
+    {"stdio,iq=5", false},
+    {"listen:23,speed=9600", false},
+    {"fd:3,baud=9600", false},
     {"stdio,", true, HostLineKind::Stdio, "", 0, -1, "", false},
     {"STDIO", false},
 };
