@@ -8,6 +8,7 @@
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/speaker.h"
 #include "runtime/door_log.h"
@@ -109,4 +110,5 @@ void StartUp(std::string_view controlFileName) {
     if (door.nodeNumber == 0) door.nodeNumber = 1;
     LogEvent("start: board type " + std::to_string(door.boardType) + ", graphics mode " +
              std::to_string(door.graphicsMode) + ", " + std::to_string(door.minutesAllowed) + " minutes");
+    ConnectHostNotes(&LogEvent);
 }

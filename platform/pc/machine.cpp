@@ -192,6 +192,7 @@ void ResetMachineState() {
     SetProgramParameters({});
     ResetStandardError();
     ResetComPortHandles();
+    ResetHostNotes();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();

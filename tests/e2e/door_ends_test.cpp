@@ -428,6 +428,31 @@ TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
     EXPECT_TRUE(LineClosed(caller.fd));
 }
 
+// A sysop who starts the door in the background of a job-control shell: the door is not in its
+// terminal's foreground, so it may not take the terminal (that would stop it); it keeps its screen
+// in memory, serves its caller, says so in its log and leaves the terminal alone.
+TEST(DoorEnds, StartedInTheBackgroundItServesItsCallerWithoutTheTerminal) {
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
+    options.argv = {"/bin/sh", "-c", "set -m; \"$0\" & wait $!", TOLVANE_BINARY};
+    PtySysop sysop(options);
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << "the door never served its caller";
+    caller.Send(" ");
+    ASSERT_TRUE(sysop.WaitForExit(endWithin));
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_EQ(sysop.Output(), "") << "nothing of the door on the terminal";
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    std::ifstream log(board.Path() + "/tolvane.log");
+    std::ostringstream logText;
+    logText << log.rdbuf();
+    EXPECT_NE(logText.str().find("background"), std::string::npos) << logText.str();
+}
+
 // Runs the door in this (forked) process, in a session of its own without a terminal, as a BBS
 // may start it: standard input and output are in and out, standard error goes nowhere.
 [[noreturn]] void ExecDetachedDoor(const Board& board, const std::string& line, int in, int out,
