@@ -14,7 +14,7 @@ constexpr std::uint64_t deadlineMs = 10'000;
 
 void ReadAndCheck() {
     ReadControlFile(std::string(fuzzDrive) + "tolvane.ctl");
-    FUZZ_CHECK(door.boardType >= 1 && door.boardType <= 13 && door.boardType != 3);
+    FUZZ_CHECK(door.boardType >= 1 && door.boardType <= boardDoor32 && door.boardType != 3);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 // the read ends when the input does.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,17 +27,38 @@ void ReadEveryKey() {
     }
 }
 
-// The keys the rules give for input that is all waiting at once. NUL is never a key; a wait
-// with nothing left to read is the end of the run.
+// The caller's bytes as the key layer takes them off the line: NUL is never a key, and a line
+// feed right behind a carriage return is the tail of one line end.
+std::string RemoteKeys(std::string_view input) {
+    std::string taken;
+    bool afterCarriageReturn = false;
+    for (const char c : input) {
+        if (c == 0) continue;
+        const bool lineEndTail = c == '\n' && afterCarriageReturn;
+        afterCarriageReturn = c == '\r';
+        if (!lineEndTail) taken += c;
+    }
+    return taken;
+}
+
+std::uint8_t CursorCode(std::uint8_t letter) {
+    return letter == 'A' ? 5 : letter == 'B' ? 24 : letter == 'C' ? 4 : letter == 'D' ? 19 : 0;
+}
+
+// The keys the rules give for input that is all waiting at once. A wait with nothing left to
+// read is the end of the run.
 std::vector<std::uint8_t> ExpectedKeys(std::string_view input) {
+    const std::string remote = RemoteKeys(input);
     std::vector<std::uint8_t> expected;
     std::size_t next = 0;
-    const auto waiting = [&] { return next < input.size(); };
+    const auto waiting = [&] { return next < remote.size(); };
     const auto waitRaw = [&](std::uint8_t& k) {
-        while (next < input.size())
-            if ((k = static_cast<std::uint8_t>(input[next++])) != 0) return true;
-        return false;
+        if (!waiting()) return false;
+        k = static_cast<std::uint8_t>(remote[next++]);
+        return true;
     };
+    // Parameter and intermediate bytes of a control sequence, at most 16 bytes after "[".
+    const auto inside = [](std::uint8_t c) { return c >= 0x20 && c <= 0x3F; };
     std::uint8_t pushedBack = 0;
     for (;;) {
         std::uint8_t key = 0;
@@ -53,9 +75,14 @@ std::vector<std::uint8_t> ExpectedKeys(std::string_view input) {
                 std::uint8_t k2;
                 if (!waitRaw(k2)) return expected;
                 if (k2 == '[') {
-                    if (!waitRaw(k2)) return expected;
-                    if (k2 >= '1' && k2 <= '9' && waiting() && !waitRaw(k2)) return expected;
-                    key = k2 == 'A' ? 5 : k2 == 'B' ? 24 : k2 == 'C' ? 4 : k2 == 'D' ? 19 : 0;
+                    std::uint8_t c;
+                    if (!waitRaw(c)) return expected;
+                    for (int taken = 1; inside(c) && taken < 16 && waiting(); ++taken) waitRaw(c);
+                    key = inside(c) ? 0 : CursorCode(c);
+                } else if (k2 == 'O' && waiting()) {
+                    std::uint8_t c;
+                    waitRaw(c);
+                    key = CursorCode(c);
                 } else {
                     key = esc;
                     pushedBack = k2;
