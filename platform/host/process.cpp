@@ -1,6 +1,8 @@
 #include "platform/host/process.h"
 
+#include "platform/host/console_server.h"
 #include "platform/host/host_line.h"
+#include "platform/host/page_command.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
@@ -9,9 +11,13 @@ void HostBoot(int argc, char** argv) {
     PlugHostLines();
     MachineBoot(argc, argv);
     SysopTerminalOpen();
+    ConsoleServerStart();
+    PageCommandStart();
 }
 
 void HostShutdown() {
+    PageCommandStop();
+    ConsoleServerStop();
     SysopTerminalClose();
     MachineShutdown();
     DisconnectComLines();

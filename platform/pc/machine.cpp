@@ -18,6 +18,7 @@
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
+#include "platform/dos/program_status.h"
 #include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
 
@@ -61,6 +62,7 @@ void CheckSignals() {
     if (pendingSignal == 0 || ProgramEnding()) return;
     endingSignal = pendingSignal;
     pendingSignal = 0;
+    RecordEndingSignal(endingSignal);
     // A hang-up or a termination request ends the door the orderly way, through its exit handler.
     EndProgram(0);
 }
@@ -178,6 +180,8 @@ void ResetMachineState() {
     ResetHeap();
     SetProgramParameters({});
     ResetDosFiles();
+    ResetProgramStatus();
+    SetProgramIdleWork(nullptr);
     ConnectSteps();
     InstallVideoBios();
     BootDevices();
