@@ -9,3 +9,4 @@ void ResetHeap();
 void ResetExitProcedures();
 void ResetDosFiles();
 void ResetProgramStatus();
+void ResetComPortHandles();
