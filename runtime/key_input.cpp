@@ -7,6 +7,7 @@
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 #include "runtime/status_line.h"
 
 namespace {
@@ -34,13 +35,15 @@ std::uint8_t CursorCode(std::uint8_t letter) {
     }
 }
 
-[[noreturn]] void CarrierDropped() {
+}  // namespace
+
+void CarrierDropped() {
+    SetDoorEnding("carrier lost");
     StandardWriteLine();
     StandardWriteLine("Carrier Dropped, returning to BBS.");
     door.carrierLost = true;
     EndProgram(0);
 }
-}  // namespace
 
 bool GetRemoteChar(std::uint8_t& ch) {
     if (!CommCharWaiting()) return false;

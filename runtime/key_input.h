@@ -8,3 +8,6 @@ std::uint8_t GetKey();
 std::uint8_t GetFilteredKey();
 bool KeyWaiting();
 void ResetKeyInput();
+
+// The caller is gone: the door says so and ends (with exit code 0).
+[[noreturn]] void CarrierDropped();
