@@ -8,6 +8,7 @@
 #include "platform/dos/keyboard.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
+#include "runtime/carrier.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/line_input.h"
@@ -102,14 +103,15 @@ void Page() {
     StandardWriteLine(door.userFirstName + " " + door.userLastName + " is requesting you to join him in TOLVANE.");
     StandardWriteLine("Hit any key to enter Tolvane!");
     int pageTries = 0;
+    // A caller who hangs up while the speaker rings ends the door at once, not after the page.
     do {
         ++pageTries;
         StartTone(toneHighHz);
-        DelayMs(toneMs);
+        DelayWatchingCarrier(toneMs);
         StartTone(toneLowHz);
-        DelayMs(toneMs);
+        DelayWatchingCarrier(toneMs);
         StopTone();
-        DelayMs(ringPauseMs);
+        DelayWatchingCarrier(ringPauseMs);
     } while (!KeyAvailable() && pageTries < maxPageTries);
 
     if (KeyAvailable()) {

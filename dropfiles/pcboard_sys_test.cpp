@@ -253,7 +253,8 @@ TEST_F(PcboardSysTest, ShortRecordEndsTheDoorWithAReport) {
         WriteTestFile("pcboard.sys", Record(boardType == boardPcb12 ? OlderRemote() : NewerRemote(), 127));
         UseBoard(boardType);
         EXPECT_EQ(ReadDropFileAsProgram(), 0);
-        EXPECT_EQ(ScreenText(), "ERROR: PCBOARD.SYS is shorter than its 128-byte record");
+        EXPECT_EQ(ScreenText(), "ERROR: PCBOARD.SYS is shorter than its 128-byte record\n" + TestDirectory() +
+                                    "/pcboard.sys holds 127 bytes");
         EXPECT_EQ(BellCount(), 4);
         EXPECT_TRUE(door.userFirstName.empty());
         EXPECT_EQ(door.baudRate, 0);

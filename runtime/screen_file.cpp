@@ -9,6 +9,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
+#include "runtime/carrier.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"
@@ -101,12 +102,7 @@ bool DetectRip() {
     int received = 0;
     do {
         ++polls;
-        if (!CommCarrier()) {
-            StandardWriteLine();
-            StandardWriteLine("Carrier Dropped, returning to BBS.");
-            door.carrierLost = true;
-            EndProgram(0);
-        }
+        CheckCarrier();
         std::uint8_t ch = 0;
         GetRemoteChar(ch);
         if (ch != 0) {

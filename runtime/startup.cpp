@@ -7,6 +7,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
+#include "platform/dos/speaker.h"
 #include "runtime/door_state.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
@@ -29,6 +30,7 @@ void OpenLine() {
 }
 
 void DoorExitHandler() {
+    if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
     if (door.lineOpened && !door.localMode) {
         CommFlushOutput();
         StandardWriteLine("De-initializing fossil.");

@@ -16,6 +16,7 @@ constexpr std::uint8_t equipmentInterrupt = 0x11;
 constexpr std::uint16_t hiddenCursorShape = 0x2000;
 constexpr int labelCentreColumn = 40;
 constexpr int timeColumn = 70;
+constexpr int blinkingColours = 16;  // colours 16..31 are 0..15 blinking
 
 enum Adapter { adapterMda = 0, adapterCga = 1, adapterEgaMono = 2, adapterEgaColour = 3 };
 
@@ -97,6 +98,8 @@ void UpdateStatusLine() {
     SetWindow(1, 1, screenColumns, door.screenRows);
     const std::uint16_t foreground = door.localForeground;
     const std::uint16_t background = door.localBackground;
+    // The colour in force may be one a screen file's ANSI codes set, not the door's recorded one.
+    const std::uint8_t attribute = TextAttribute();
     SetLocalForeground(door.statusForeground);
     SetLocalBackground(door.statusBackground);
 
@@ -132,8 +135,10 @@ void UpdateStatusLine() {
     PublishMinutesLeft(MinutesLeft());
     if (MinutesLeft() < door.minMinutesLeft && door.timeLimitEnforced) TimeLimitExceeded();
 
-    SetLocalForeground(foreground);
-    SetLocalBackground(background);
+    door.localForeground = foreground;
+    door.localBackground = background;
+    SetTextColor((attribute & attr::foregroundMask) | ((attribute & attr::blink) != 0 ? blinkingColours : 0));
+    SetTextBackground((attribute & attr::backgroundMask) >> 4);
     SetWindow(1, 1, screenColumns, door.screenRows - 1);
     MoveCursor(column, row);
     ShowCursor();

@@ -9,7 +9,7 @@
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
-#include "runtime/key_input.h"
+#include "runtime/carrier.h"
 #include "runtime/status_line.h"
 
 namespace {

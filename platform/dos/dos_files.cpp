@@ -2,12 +2,16 @@
 #include "platform/dos/power_on.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -80,6 +84,14 @@ std::string HostPathForDosName(std::string_view dosName) {
     return path.empty() ? std::string(".") : path;
 }
 
+std::string HostFullPathForDosName(std::string_view dosName) {
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(HostPathForDosName(dosName), ignored);
+    std::string path = full.lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 bool DosOpenRead(DosFile& file, std::string_view dosName) {
     DosClose(file);
     if (dosName.empty() || dosName.find('\0') != std::string_view::npos) return false;
@@ -117,6 +129,25 @@ bool DosFileExists(std::string_view dosName) {
     const bool opened = DosOpenRead(file, dosName);
     DosClose(file);
     return opened;
+}
+
+bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason) {
+    if (dosName.empty() || dosName.find('\0') != std::string_view::npos) {
+        reason = "no file name";
+        return false;
+    }
+    const std::string path = HostPathForDosName(dosName);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    const int writeError = errno;
+    ::close(fd);
+    if (written == static_cast<ssize_t>(text.size())) return true;
+    reason = written < 0 ? std::strerror(writeError) : "the disk is full";
+    return false;
 }
 
 void ResetDosFiles() {}

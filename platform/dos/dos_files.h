@@ -10,6 +10,8 @@
 #include <string_view>
 
 std::string HostPathForDosName(std::string_view dosName);
+// The same as an absolute host path, for messages that tell the sysop where to look.
+std::string HostFullPathForDosName(std::string_view dosName);
 
 struct DosFile {
     std::FILE* stream = nullptr;
@@ -23,3 +25,6 @@ bool DosReadFailed(const DosFile& file);  // a read error, as opposed to the end
 void DosClose(DosFile& file);
 bool DosFileExists(std::string_view dosName);
 
+// Appends text to the file (created when missing) with one write, so that lines appended by
+// several programs at once never mix. False with the reason when it could not.
+bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason);

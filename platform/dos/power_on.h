@@ -9,4 +9,5 @@ void ResetHeap();
 void ResetExitProcedures();
 void ResetDosFiles();
 void ResetProgramStatus();
+void ResetStandardError();
 void ResetComPortHandles();

@@ -3,6 +3,7 @@
 #include "platform/host/console_server.h"
 #include "platform/host/host_line.h"
 #include "platform/host/page_command.h"
+#include "platform/host/standard_error_copy.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
@@ -10,7 +11,7 @@
 void HostBoot(int argc, char** argv) {
     PlugHostLines();
     MachineBoot(argc, argv);
-    SysopTerminalOpen();
+    ConnectStandardErrorCopy(SysopTerminalOpen());
     ConsoleServerStart();
     PageCommandStart();
 }

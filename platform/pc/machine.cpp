@@ -182,6 +182,7 @@ void ResetMachineState() {
     ResetDosFiles();
     ResetProgramStatus();
     SetProgramIdleWork(nullptr);
+    ResetStandardError();
     ResetComPortHandles();
     ConnectSteps();
     InstallVideoBios();

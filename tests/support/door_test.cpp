@@ -12,6 +12,8 @@
 #include "config/command_line.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/host/test_machine.h"
+#include "config/control_file.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 
@@ -26,6 +28,8 @@ void ResetEverything() {
     ResetCommandLine();
     ResetLocalAnsiModule();
     ResetKeyInput();
+    ResetControlFile();
+    ResetDoorLog();
     UartInitAll();
     CommInit();
 }
