@@ -12,6 +12,7 @@
 #include "platform/dos/dos_files.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 
 namespace {
 constexpr std::string_view fallbackFileName = "quil.ctl";
@@ -79,8 +80,8 @@ constexpr std::array<BoardWord, 15> boardWords = {{
     {"PHOENIX", boardPhoenix},
     {"CALLINFO", boardCallinfo},
     {"PCB14", boardPcb14},
-    {"WC30", boardDoorSys},
     {"DOORSYS", boardDoorSys},
+    {"WC30", boardDoorSys},
     {"SPITFIRE", boardSpitfire},
     {"2AM", boardTwoAm},
     {"DOOR32", boardDoor32},
@@ -252,8 +253,15 @@ void ConfigError(std::string_view message, std::string_view detail) {
     if (!detail.empty()) StandardWriteLine(detail);
     StandardWrite(bells);
     LogReport(report, detail);
+    NoteErrorReport(report);
     reports.push_back(detail.empty() ? report : report + "\n" + std::string(detail));
     DelayMs(errorPauseMs);
+}
+
+std::string_view BoardTypeWord(std::uint8_t boardType) {
+    for (const auto& word : boardWords)
+        if (word.code == boardType) return word.word;
+    return "unknown";
 }
 
 void ReadControlFile(std::string_view fileName) {

@@ -8,6 +8,7 @@
 namespace {
 ProgramStatus status;
 std::string ending;
+std::string errorReport;
 
 void Publish() {
     status.node = door.nodeNumber;
@@ -36,10 +37,12 @@ void SetDoorEnding(std::string_view how) {
     if (ending.empty()) ending = how;
 }
 
+void NoteErrorReport(std::string_view report) { errorReport = report; }
+
 std::string_view PublishDoorEnding() {
     if (ending.empty()) {
         const int signal = ProgramEndingSignal();
-        ending = signal != 0 ? "signal " + std::to_string(signal) : "ended";
+        ending = signal != 0 ? "signal " + std::to_string(signal) : !errorReport.empty() ? errorReport : "ended";
     }
     status.ending = ending;
     status.paging = false;
@@ -51,4 +54,5 @@ std::string_view PublishDoorEnding() {
 void ResetDoorStatus() {
     status = ProgramStatus{};
     ending.clear();
+    errorReport.clear();
 }

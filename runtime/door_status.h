@@ -12,8 +12,10 @@ void PublishMinutesLeft(int minutes);
 
 // How the door ends, in words ("quit", "chat over", "carrier lost"); the first one said counts.
 void SetDoorEnding(std::string_view how);
-// At the end: the ending given (or, when none was, the signal that ended it, or "ended"),
-// published and returned.
+// An "ERROR: " report: how the door ended when nothing else ended it.
+void NoteErrorReport(std::string_view report);
+// At the end: the ending given (or, when none was, the signal that ended it, the last error
+// report, or "ended"), published and returned.
 std::string_view PublishDoorEnding();
 
 void ResetDoorStatus();

@@ -73,6 +73,11 @@ void ShowOnStatusLine(std::string_view text, std::uint16_t forMs) {
     UpdateStatusLine();
 }
 
+void ResetStatusLine() {
+    overlay.clear();
+    overlayUntilMs = 0;
+}
+
 void ElapsedTime(int& hours, int& minutes, int& seconds) {
     std::uint16_t hour, minute, second, hundredths;
     GetClockTime(hour, minute, second, hundredths);

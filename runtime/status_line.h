@@ -6,6 +6,7 @@
 void UpdateStatusLine();
 // Text shown on the status row in place of the caller's name and the door's label for a while.
 void ShowOnStatusLine(std::string_view text, std::uint16_t forMs);
+void ResetStatusLine();
 void ElapsedTime(int& hours, int& minutes, int& seconds);
 std::int16_t MinutesLeft();
 void HideCursor();
