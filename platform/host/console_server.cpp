@@ -35,6 +35,10 @@ constexpr std::uint64_t closingWaitMs = 1'000;
 constexpr int finalFlushMs = 250;
 constexpr int finalFlushStepMs = 25;
 constexpr std::size_t keyboardRoom = 15;  // a BIOS keyboard buffer: keys beyond it are lost
+// A console types at most as fast as a quick typist (each key costs the door a pause), in bursts
+// of a few keys; what comes faster is lost.
+constexpr double keysPerSecond = 20;
+constexpr double keyBurst = 10;
 constexpr mode_t socketMode = 0660;
 constexpr int listenBacklog = 8;
 
@@ -47,6 +51,8 @@ struct Client {
     bool gone = false;
     bool needsFull = false;
     std::uint64_t sinceMs = 0;
+    double keyAllowance = keyBurst;
+    std::uint64_t allowanceAtMs = 0;
     ConsoleFrameReader in{consoleClientPayloadLimit};
     std::deque<std::string> out;
     std::size_t outSent = 0;  // of the front frame
@@ -203,10 +209,14 @@ void Accept() {
     }
 }
 
-void PushKeys(const std::vector<PcKey>& keys) {
+void PushKeys(Client& client, const std::vector<PcKey>& keys) {
+    const std::uint64_t now = MonotonicMs();
+    client.keyAllowance = std::min(keyBurst, client.keyAllowance + (now - client.allowanceAtMs) * keysPerSecond / 1000);
+    client.allowanceAtMs = now;
     SetKeyOrigin(KeyOrigin::attached);
     for (const PcKey& key : keys) {
-        if (KeyboardQueued() >= keyboardRoom) break;
+        if (KeyboardQueued() >= keyboardRoom || client.keyAllowance < 1) break;
+        client.keyAllowance -= 1;
         if (key.scanCode != 0)
             KeyboardPushExtended(key.scanCode);
         else
@@ -240,7 +250,7 @@ void Serve(Client& client, const ConsoleFrame& frame) {
     if (frame.type == ConsoleMessage::keys && client.watching) {
         std::vector<PcKey> keys;
         if (!ParseKeys(frame.payload, keys)) return Drop(client, "malformed keys");
-        PushKeys(keys);
+        PushKeys(client, keys);
         return;
     }
     Drop(client, "a message out of place (type " + std::to_string(static_cast<int>(frame.type)) + ")");

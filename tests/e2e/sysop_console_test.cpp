@@ -128,14 +128,14 @@ PtySysopOptions Console(const Board& board, std::vector<std::string> arguments =
     return {argv, {"TOLVANE_RUN_DIR=" + board.RunDirectory()}, board.Path(), {}};
 }
 
-struct Run {
+struct CommandRun {
     int exitCode = -1;
     std::string output;
 };
 // A console command with its output, run to its end (bounded) in a pseudo-terminal.
-Run RunConsoleCommand(const Board& board, std::vector<std::string> arguments) {
+CommandRun RunConsoleCommand(const Board& board, std::vector<std::string> arguments) {
     PtySysop command(Console(board, std::move(arguments)));
-    Run run;
+    CommandRun run;
     if (command.WaitForExit(10s)) run.exitCode = command.ExitCode();
     run.output = command.Output();
     return run;
@@ -236,5 +236,260 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
     std::vector<std::string> events;
     for (const std::string& event : Transcript(board.Log())) events.push_back(Normalized(event));
     EXPECT_EQ(events, expected) << board.Log();
+}
+
+// A console client speaking the protocol by hand: a frame is a 4-byte length, a type, a payload.
+struct RawConsole {
+    int fd = -1;
+    explicit RawConsole(const std::string& path) {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~RawConsole() {
+        if (fd >= 0) close(fd);
+    }
+    static std::string Frame(char type, const std::string& payload) {
+        const auto n = static_cast<std::uint32_t>(payload.size());
+        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + type + payload;
+    }
+    static std::string Hello() { return Frame(1, std::string{1, 1}); }  // version 1, watch
+    bool Send(const std::string& bytes) const { return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0; }
+    // The first frame the door sends: its type and payload, or type -1.
+    std::pair<int, std::string> FirstFrame() const {
+        std::string got;
+        const Clock::time_point deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline) {
+            if (got.size() >= 5) {
+                const std::size_t n = (std::size_t(std::uint8_t(got[0])) << 24) | (std::size_t(std::uint8_t(got[1])) << 16) |
+                                      (std::size_t(std::uint8_t(got[2])) << 8) | std::uint8_t(got[3]);
+                if (got.size() >= 5 + n) return {std::uint8_t(got[4]), got.substr(5, n)};
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1) continue;
+            char buffer[8192];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return {-1, ""};
+    }
+};
+
+constexpr int welcomeFrame = 16, refusedFrame = 17;
+
+TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
+    if (geteuid() != 0) GTEST_SKIP() << "a client of another user is made with setuid(), which needs root";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    Board board;
+    // The file system would keep another user out; the door's own check is tried behind it, as
+    // with a socket a careless sysop opened to everyone.
+    ASSERT_EQ(chmod(board.Path().c_str(), 0711), 0);
+    ASSERT_EQ(mkdir(board.RunDirectory().c_str(), 0771), 0);
+    auto door = board.StartDoor();
+    board.AnswerProbe();
+    ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    ASSERT_EQ(chmod(board.Socket().c_str(), 0666), 0);
+    struct stat socketInfo {};
+    ASSERT_EQ(stat(board.Socket().c_str(), &socketInfo), 0);
+
+    struct Case {
+        const char* name;
+        gid_t gid;
+        int frame;
+    };
+    const Case cases[] = {{"another user", nobody->pw_gid, refusedFrame},
+                          {"another user in the socket's group", socketInfo.st_gid, welcomeFrame}};
+    for (const Case& c : cases) {
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(result[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(c.gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+            RawConsole console(board.Socket());
+            if (console.fd < 0 || !console.Send(RawConsole::Hello())) _exit(4);
+            const auto [type, text] = console.FirstFrame();
+            const std::string answer = std::string(1, char(type)) + text;
+            if (write(result[1], answer.data(), answer.size()) < 0) _exit(5);
+            _exit(0);
+        }
+        close(result[1]);
+        std::string answer;
+        char buffer[512];
+        pollfd p{result[0], POLLIN, 0};
+        for (ssize_t n = 1; n > 0 && poll(&p, 1, 10'000) == 1;) {
+            n = read(result[0], buffer, sizeof buffer);
+            if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(result[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << c.name;
+        ASSERT_FALSE(answer.empty()) << c.name;
+        EXPECT_EQ(std::uint8_t(answer[0]), c.frame) << c.name << ": " << answer.substr(1);
+        if (c.frame == refusedFrame) {
+            EXPECT_NE(answer.find("nobody is not the door's user, root or a member of group"), std::string::npos) << answer;
+        }
+    }
+    EXPECT_NE(board.Log().find("console refused: nobody is not the door's user"), std::string::npos) << board.Log();
+    board.caller.Send("q");
+    EXPECT_EQ(door->WaitForExit(10s), 0);
+}
+
+TEST(SysopConsole, ARunDirectoryThatIsNotTheDoorsOwnGivesNoConsoleAndSaysSo) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        const char* reason;
+    };
+    const Case cases[] = {{"writable by everyone", 0777, false, "is writable by everyone"},
+                          {"another user's", 0770, true, "belongs to another user"}};
+    for (const Case& c : cases) {
+        if (c.otherOwner && geteuid() != 0) continue;  // only root can give a directory away
+        Board board;
+        ASSERT_EQ(mkdir(board.RunDirectory().c_str(), 0700), 0);
+        ASSERT_EQ(chmod(board.RunDirectory().c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(board.RunDirectory().c_str(), getpwnam("nobody")->pw_uid, -1), 0);
+        }
+        // At a controlling terminal: the local screen shows the refusal too.
+        PtySysop door({{TOLVANE_BINARY}, board.Environment(), board.Path(), {board.line[1]}});
+        close(board.line[1]);
+        board.line[1] = -1;
+        const std::string line = std::string("No sysop console: the run directory ") + board.RunDirectory() + " " + c.reason;
+        board.AnswerProbe();
+        EXPECT_TRUE(door.WaitForText(line.substr(0, 60))) << c.name << "\n" << door.ScreenText();
+        ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+        board.caller.Send("q");
+        ASSERT_TRUE(door.WaitForExit()) << door.ScreenText();
+        EXPECT_EQ(door.ExitCode(), 0);
+        EXPECT_NE(board.Log().find(line), std::string::npos) << c.name << "\n" << board.Log();
+        EXPECT_FALSE(std::filesystem::exists(board.Socket())) << c.name;
+    }
+}
+
+TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOnesAlone) {
+    Board first("First"), second("Second");
+    ASSERT_EQ(mkdir(first.RunDirectory().c_str(), 0770), 0);
+    {   // a socket left by a door that died: bound, never listened on, closed
+        const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.Socket().c_str());
+        ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(stale);
+    }
+    auto firstDoor = first.StartDoor();
+    first.AnswerProbe();
+    ASSERT_NE(first.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    EXPECT_NE(first.Log().find("replaced the stale console socket " + first.Socket()), std::string::npos) << first.Log();
+
+    auto secondDoor = std::make_unique<DetachedDoor>(second.Path(), second.Environment({"TOLVANE_RUN_DIR=" + first.RunDirectory()}), second.line[1]);
+    close(second.line[1]);
+    second.line[1] = -1;
+    second.AnswerProbe();
+    ASSERT_NE(second.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    EXPECT_NE(second.Log().find("node 1 has a running door with a console at " + first.Socket() +
+                                "; this door runs without a console"),
+              std::string::npos)
+        << second.Log();
+    second.caller.Send("q");
+    EXPECT_EQ(secondDoor->WaitForExit(10s), 0);
+
+    const CommandRun nodes = RunConsoleCommand(first, {"--nodes"});
+    EXPECT_EQ(nodes.exitCode, 0);
+    EXPECT_NE(nodes.output.find("FIRST RIPLEY"), std::string::npos) << "the first door keeps its socket: " << nodes.output;
+    EXPECT_EQ(nodes.output.find("SECOND"), std::string::npos) << nodes.output;
+    first.caller.Send("q");
+    EXPECT_EQ(firstDoor->WaitForExit(10s), 0);
+}
+
+TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndTheDoor) {
+    Board board(callerFirst, 1, std::string(256 * 1024, 'R'));  // one long line: no more-prompt
+    auto door = board.StartDoor();
+    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    RawConsole stuck(board.Socket()), flood(board.Socket()), junk(board.Socket());
+    ASSERT_TRUE(stuck.Send(RawConsole::Hello()));  // and never reads
+    ASSERT_TRUE(flood.Send(RawConsole::Hello()));
+    ASSERT_TRUE(junk.Send("GET / HTTP/1.0\r\n\r\n"));
+    std::string keys;
+    for (int i = 0; i < 250; ++i) keys += std::string{'z', 0};
+    const std::string keyFrame = RawConsole::Frame(2, keys);
+
+    board.AnswerProbe();
+    const Clock::time_point start = Clock::now();
+    std::size_t menu = std::string::npos;
+    while (menu == std::string::npos && Clock::now() - start < 20s) {
+        for (int i = 0; i < 20; ++i) flood.Send(keyFrame);  // as fast as the socket takes them
+        menu = board.caller.WaitFor(std::string(256 * 1024, 'R'), 0, 10ms);
+    }
+    ASSERT_NE(menu, std::string::npos) << "the whole menu reaches the caller";
+
+    PtySysop sysop(Console(board));
+    ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << "a console attached now is served";
+    board.caller.Send("q");
+    EXPECT_EQ(door->WaitForExit(10s), 0);
+    ASSERT_TRUE(sysop.WaitForExit());
+    EXPECT_NE(sysop.Output().find("the door on node 1 ended: quit"), std::string::npos) << sysop.Output();
+    EXPECT_NE(board.Log().find("dropped: a message longer than any console sends"), std::string::npos) << board.Log();
+}
+
+TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAreSeveral) {
+    Board one("Ada", 1), two("Bo", 2);
+    const CommandRun none = RunConsoleCommand(one, {"--nodes"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_NE(none.output.find("no door is running"), std::string::npos) << none.output;
+    const CommandRun noDoor = RunConsoleCommand(one, {"--sysop", "1"});
+    EXPECT_EQ(noDoor.exitCode, 1);
+    EXPECT_NE(noDoor.output.find("no door is running on node 1"), std::string::npos) << noDoor.output;
+
+    auto first = one.StartDoor();
+    one.AnswerProbe();
+    ASSERT_NE(one.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    const CommandRun single = RunConsoleCommand(one, {"--nodes"});
+    EXPECT_EQ(single.exitCode, 0);
+    const std::regex adaAtTheMenu(R"(1 +ADA RIPLEY +menu +60 min +0)");
+    EXPECT_TRUE(std::regex_search(single.output, adaAtTheMenu)) << single.output;
+
+    auto second = std::make_unique<DetachedDoor>(two.Path(), two.Environment({"TOLVANE_RUN_DIR=" + one.RunDirectory()}), two.line[1]);
+    close(two.line[1]);
+    two.line[1] = -1;
+    two.AnswerProbe();
+    ASSERT_NE(two.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    const CommandRun several = RunConsoleCommand(one, {"--nodes"});
+    EXPECT_EQ(several.exitCode, 0);
+    EXPECT_TRUE(std::regex_search(several.output, adaAtTheMenu)) << several.output;
+    EXPECT_TRUE(std::regex_search(several.output, std::regex(R"(2 +BO RIPLEY +menu +60 min +0)"))) << several.output;
+    const CommandRun choose = RunConsoleCommand(one, {"--sysop"});
+    EXPECT_EQ(choose.exitCode, 2);
+    EXPECT_NE(choose.output.find("name the node"), std::string::npos) << choose.output;
+
+    // The sysop's keys at an attached console: the keys shown, minutes given, the caller hung up on.
+    PtySysop sysop(Console(one, {"--sysop", "2"}));
+    ASSERT_TRUE(sysop.WaitForText("BO RIPLEY"));
+    sysop.Type("\x1bOP");  // F1
+    EXPECT_TRUE(sysop.WaitForText("Alt-H hang up  Alt-A +5 min  Alt-T -5 min  F1 keys")) << sysop.RowText(25);
+    sysop.Type("\x1b" "a");  // Alt-A
+    EXPECT_TRUE(sysop.WaitFor([&] { return RunConsoleCommand(one, {"--nodes"}).output.find("65 min") != std::string::npos; }, 5s));
+    sysop.Type("\x1b" "h");  // Alt-H
+    EXPECT_EQ(second->WaitForExit(10s), 0);
+    ASSERT_TRUE(sysop.WaitForExit());
+    EXPECT_NE(sysop.Output().find("the door on node 2 ended: hung up by the sysop"), std::string::npos) << sysop.Output();
+    EXPECT_NE(sysop.ScreenText().find("Carrier Dropped, returning to BBS."), std::string::npos) << sysop.ScreenText();
+    EXPECT_NE(two.Log().find("the sysop gave 5 minutes; 65 left"), std::string::npos) << two.Log();
+    EXPECT_NE(two.Log().find("the sysop hung up on the caller"), std::string::npos) << two.Log();
+    EXPECT_NE(two.Log().find("end: hung up by the sysop"), std::string::npos) << two.Log();
+
+    one.caller.Send("q");
+    EXPECT_EQ(first->WaitForExit(10s), 0);
 }
 }  // namespace
