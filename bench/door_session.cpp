@@ -1,7 +1,7 @@
-// A RIP caller's session on a TCP socket: the door shows a 64 KiB screen file at full speed, then
-// the caller quits. Reports the display time (first byte of the screen to the last at the caller)
-// beside cat copying the same bytes through the same kind of socket, and the door's peak resident
-// memory beside the same binary answering --version.
+// A RIP caller's session on a TCP socket, plain and telnet (fd:3,telnet): the door shows a 64 KiB
+// screen file at full speed, then the caller quits. Reports the display time (first byte of the
+// screen to the last at the caller) beside cat copying the same bytes through the same kind of
+// socket, and the door's peak resident memory beside the same binary answering --version.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,11 +58,12 @@ std::optional<double> TimeTheScreen(int callerEnd, const std::string& screen, st
     return Milliseconds(*lastSeen - *firstSeen);
 }
 
-std::optional<Display> DoorShowsTheScreen(const std::string& screen) {
+std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::string& lineOptions = {}) {
     const BoardDirectory board(CallerTerminal::rip, screen);
     DoorRun door;
     DoorStart start;
     start.board = &board;
+    start.lineOptions = lineOptions;
     int callerEnd = -1;
     const bool started = door.StartOnLoopback(start, callerEnd);
     if (callerEnd < 0) return std::nullopt;
@@ -116,16 +117,18 @@ std::optional<long> VersionResidentKb() {
 
 int main() {
     const std::string screen = BigScreen();
-    std::vector<double> door, cat, doorKb, versionKb;
+    std::vector<double> door, telnet, cat, doorKb, versionKb;
     for (int run = 0; run < runs; ++run) {
         const std::optional<Display> shown = DoorShowsTheScreen(screen);
+        const std::optional<Display> onTelnet = DoorShowsTheScreen(screen, ",telnet");
         const std::optional<double> copied = CatCopiesTheScreen(screen);
         const std::optional<long> version = VersionResidentKb();
-        if (!shown || !copied || !version) {
+        if (!shown || !onTelnet || !copied || !version) {
             std::fprintf(stderr, "run %d failed\n", run);
             return 1;
         }
         door.push_back(shown->milliseconds);
+        telnet.push_back(onTelnet->milliseconds);
         doorKb.push_back(static_cast<double>(shown->maxResidentKb));
         cat.push_back(*copied);
         versionKb.push_back(static_cast<double>(*version));
@@ -133,6 +136,9 @@ int main() {
     const double doorMs = Median(door), catMs = Median(cat);
     ReportFigure("64 KiB screen file to a socket caller", doorMs, "ms", "cat, same bytes, same socket", catMs,
                  "< 100 ms and < 20x", doorMs < 100 && doorMs < 20 * catMs);
+    const double telnetMs = Median(telnet);
+    ReportFigure("the same on a telnet socket (fd:3,telnet)", telnetMs, "ms", "cat, same bytes, plain socket", catMs,
+                 "< 100 ms and < 20x", telnetMs < 100 && telnetMs < 20 * catMs);
     const double peakMb = Median(doorKb) / 1024;
     ReportFigure("peak resident memory, a whole session", peakMb, "MiB", "same binary, --version",
                  Median(versionKb) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);

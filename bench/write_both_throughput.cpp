@@ -38,8 +38,8 @@ constexpr std::array<Path, 2> paths = {{
 bool OpenLine(CommDriver driver) {
     UartInitAll();
     CommInit();
-    std::array<std::uint16_t, 4> bases;
-    std::array<std::uint8_t, 4> irqs;
+    PerComPort<std::uint16_t> bases;
+    PerComPort<std::uint8_t> irqs;
     GetDefaultPortTable(bases, irqs);
     SetPortTable(bases, irqs);
     if (driver == CommDriver::Fossil)

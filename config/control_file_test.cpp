@@ -26,7 +26,7 @@ void PrepareStartUp() {
 int ReadControlLines(const Lines& lines) {
     WriteTestFile("tolvane.ctl", DosText(lines));
     PrepareStartUp();
-    return RunAsProgram([] { ReadControlFile("tolvane.ctl"); });
+    return RunProgram([] { ReadControlFile("tolvane.ctl"); });
 }
 
 // Every report of the read, as ConfigError made it (the screen wraps long ones).
@@ -51,8 +51,8 @@ void ExpectDefaults() {
     EXPECT_FALSE(door.color1);
     EXPECT_FALSE(door.useFossil);
     EXPECT_EQ(door.lockedBaud, 0);
-    EXPECT_EQ(door.portAddresses, (std::array<std::uint16_t, 4>{0x3F8, 0x2F8, 0x3E8, 0x2E8}));
-    EXPECT_EQ(door.portIrqs, (std::array<std::uint8_t, 4>{4, 3, 4, 3}));
+    EXPECT_EQ(door.portAddresses, (PerComPort<std::uint16_t>{0x3F8, 0x2F8, 0x3E8, 0x2E8}));
+    EXPECT_EQ(door.portIrqs, (PerComPort<std::uint8_t>{4, 3, 4, 3}));
 }
 
 struct Case {
@@ -106,8 +106,8 @@ TEST_F(ControlFileTest, Settings) {
          }},
         {"PORT2 2E8 5", {"PORT2 2E8 5"},
          [] {
-             EXPECT_EQ(door.portAddresses, (std::array<std::uint16_t, 4>{0x3F8, 0x2E8, 0x3E8, 0x2E8}));
-             EXPECT_EQ(door.portIrqs, (std::array<std::uint8_t, 4>{4, 5, 4, 3}));
+             EXPECT_EQ(door.portAddresses, (PerComPort<std::uint16_t>{0x3F8, 0x2E8, 0x3E8, 0x2E8}));
+             EXPECT_EQ(door.portIrqs, (PerComPort<std::uint8_t>{4, 5, 4, 3}));
          }},
         {"PORT2 $2E8 5: the $ of the number rule", {"PORT2 $2E8 5"},
          [] {
@@ -116,8 +116,8 @@ TEST_F(ControlFileTest, Settings) {
          }},
         {"port lines in lower case", {"port4 2f8 7", "PORT1 100 15"},
          [] {
-             EXPECT_EQ(door.portAddresses, (std::array<std::uint16_t, 4>{0x100, 0x2F8, 0x3E8, 0x2F8}));
-             EXPECT_EQ(door.portIrqs, (std::array<std::uint8_t, 4>{15, 3, 4, 7}));
+             EXPECT_EQ(door.portAddresses, (PerComPort<std::uint16_t>{0x100, 0x2F8, 0x3E8, 0x2F8}));
+             EXPECT_EQ(door.portIrqs, (PerComPort<std::uint8_t>{15, 3, 4, 7}));
          }},
         {"COLOR1 is not COLOR", {"MONO", "COLOR1"},
          [] {
@@ -176,7 +176,7 @@ TEST_F(ControlFileTest, EveryLineEndEndsALine) {
         const std::string e = lineEnd;
         WriteTestFile("tolvane.ctl", "; the door's set-up" + e + "BBSTYPE DOORSYS" + e + "MAXTIME 5" + e + "COLOR1" + e);
         PrepareStartUp();
-        ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+        ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
         EXPECT_EQ(door.boardType, boardDoorSys);
         EXPECT_EQ(door.maxTime, 5);
         EXPECT_TRUE(door.color1);
@@ -273,7 +273,7 @@ TEST_F(ControlFileTest, InvalidParameterEndsTheDoor) {
 TEST_F(ControlFileTest, MissingFileEndsTheDoorWithAFailureCode) {
     SetProgramParameters({"/N7"});
     PrepareStartUp();
-    EXPECT_EQ(RunAsProgram([] { ReadControlFile("Door.Ctl"); }), 1);
+    EXPECT_EQ(RunProgram([] { ReadControlFile("Door.Ctl"); }), 1);
     EXPECT_EQ(ScreenText(), "ERROR: Configuration file, Door.Ctl, is missing!\nLooked for Door.Ctl and quil.ctl in " +
                                 TestDirectory());
     EXPECT_EQ(BellCount(), 4);
@@ -288,7 +288,7 @@ TEST_F(ControlFileTest, MissingFileEndsTheDoorWithAFailureCode) {
 TEST_F(ControlFileTest, FallbackFileWhenTheFirstIsMissing) {
     WriteTestFile("QUIL.CTL", DosText({"BBSTYPE SPITFIRE", "SYSOPFIRST Dana"}));
     PrepareStartUp();
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     EXPECT_EQ(door.boardType, 12);
     EXPECT_EQ(door.sysopFirstName, "Dana");
     EXPECT_EQ(ScreenText(), "");
@@ -296,7 +296,7 @@ TEST_F(ControlFileTest, FallbackFileWhenTheFirstIsMissing) {
     ResetEverything();
     WriteTestFile("Tolvane.Ctl", DosText({"BBSTYPE WWIV"}));
     PrepareStartUp();
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     EXPECT_EQ(door.boardType, 5);
     EXPECT_EQ(door.sysopFirstName, "OSKEL");
 }
@@ -328,7 +328,7 @@ TEST_F(ControlFileTest, BadInputNeverCrashesTheReader) {
         ResetEverything();
         WriteTestFile("tolvane.ctl", input.bytes);
         PrepareStartUp();
-        EXPECT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+        EXPECT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     }
     EXPECT_EQ(door.maxTime, 9);
     EXPECT_EQ(door.portAddresses[0], 0x3F);  // a last line without its line end still counts
@@ -341,7 +341,7 @@ TEST_F(ControlFileTest, ShippedSampleStatesTheDefaults) {
     ASSERT_TRUE(sample.good());
     WriteTestFile("tolvane.ctl", std::string(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()));
     PrepareStartUp();
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
     ExpectDefaults();
     EXPECT_EQ(ScreenText(), "");
 }

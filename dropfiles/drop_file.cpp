@@ -7,6 +7,7 @@
 #include "config/control_file.h"
 #include "platform/dos/dos_files.h"
 #include "dropfiles/readers.h"
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/exit_procedures.h"
 #include "runtime/door_state.h"
 
@@ -230,7 +231,7 @@ ShortText<255> NumberToText(std::uint32_t value) {
 
 ShortText<255> ToUpper(std::string_view text) {
     ShortText<255> upper;
-    for (char c : text) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    for (char c : text) upper.push_back(AsciiUpper(c));
     return upper;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dropfiles/drop_file.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
@@ -71,7 +72,7 @@ inline void UseBoard(std::uint8_t boardType) {
 }
 
 inline int ReadDropFileAsProgram() {
-    return RunAsProgram([] { ReadDropFile(); });
+    return RunProgram([] { ReadDropFile(); });
 }
 
 // A line-oriented drop file: its board type, the name the reader opens and a realistic sample.

@@ -107,7 +107,7 @@ TEST_F(KeyInputTest, FilteredKeysTurnControlAndHighCodesIntoDots) {
 
 TEST_F(KeyInputTest, CarrierLossEndsTheWaitWithItsMessage) {
     Fossil().carrierLostAtMs = 50;
-    const int exitCode = RunAsProgram([] { GetKey(); });
+    const int exitCode = RunProgram([] { GetKey(); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(door.carrierLost);
     EXPECT_EQ(ScreenRowText(2), "Carrier Dropped, returning to BBS.");

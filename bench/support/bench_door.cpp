@@ -45,7 +45,7 @@ std::vector<std::string> DoorEnvironment(const DoorStart& start) {
         if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
         environment.emplace_back(entry);
     }
-    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedNumber));
+    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedNumber) + start.lineOptions);
     if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
     environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
     return environment;

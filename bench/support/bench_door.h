@@ -35,6 +35,7 @@ bool LoopbackConnection(int& doorEnd, int& callerEnd);
 struct DoorStart {
     const BoardDirectory* board = nullptr;
     int line = -1;               // appears in the door as descriptor 3, TOLVANE_COM1=fd:3
+    std::string lineOptions;     // after fd:3, e.g. ",telnet"
     bool busyPoll = false;       // TOLVANE_BUSY_POLL=1: no idle sleep, the literal busy poll
     int controllingTerminal = -1;  // a pty slave for the sysop, or -1 for none
     std::vector<std::string> arguments;

@@ -5,7 +5,6 @@
 // begins with "\" starts at the root of drive C; one that begins with "/" is a host path.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -13,8 +12,11 @@ std::string HostPathForDosName(std::string_view dosName);
 // The same as an absolute host path, for messages that tell the sysop where to look.
 std::string HostFullPathForDosName(std::string_view dosName);
 
+// A file as the program holds it: a DOS handle (0: not open), numbered from 5 after the standard
+// devices, as DOS numbers them.
+using DosHandle = std::uint16_t;
 struct DosFile {
-    std::FILE* stream = nullptr;
+    DosHandle handle = 0;
     bool failed = false;
 };
 

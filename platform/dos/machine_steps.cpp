@@ -1,7 +1,7 @@
 #include "platform/dos/machine_steps.h"
 
 namespace {
-MachineSteps connected{nullptr, nullptr, nullptr};
+MachineSteps connected{nullptr, nullptr, nullptr, nullptr};
 ProgramIdleWork idleWork = nullptr;
 bool inIdleWork = false;
 
@@ -34,4 +34,8 @@ void MachineIdle() {
 void MachineSleepUntil(std::uint64_t untilUs) {
     if (connected.sleepUntil != nullptr) connected.sleepUntil(untilUs);
     RunIdleWork();
+}
+
+void MachineDosCall() {
+    if (connected.dosCall != nullptr) connected.dosCall();
 }

@@ -7,7 +7,6 @@ void ResetSpeaker();
 void ResetInterrupts();
 void ResetHeap();
 void ResetExitProcedures();
-void ResetDosFiles();
 void ResetProgramStatus();
 void ResetStandardError();
 void ResetComPortHandles();

@@ -17,6 +17,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/machine_steps.h"
+#include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
 #include "platform/host/console_protocol.h"
@@ -297,8 +298,8 @@ int Attach(int node, char* program) {
         std::printf("tolvane: detached from node %d; the door runs on\n", node);
     else if (link.ended)
         std::printf("tolvane: the door on node %d ended: %s\n", node, link.how.c_str());
-    else if (EndingSignal() != 0)
-        std::printf("tolvane: detached from node %d by signal %d; the door runs on\n", node, EndingSignal());
+    else if (ProgramEndingSignal() != 0)
+        std::printf("tolvane: detached from node %d by signal %d; the door runs on\n", node, ProgramEndingSignal());
     else
         std::printf("tolvane: the connection to node %d was lost\n", node);
     return static_cast<int>(Exit::done);

@@ -1,16 +1,21 @@
 #include "platform/host/process.h"
 
+#include <unistd.h>
+
 #include "platform/host/console_server.h"
 #include "platform/host/host_line.h"
 #include "platform/host/page_command.h"
+#include "platform/host/parent_watch.h"
 #include "platform/host/standard_error_copy.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 
 void HostBoot(int argc, char** argv) {
+    const pid_t parent = ::getppid();
     PlugHostLines();
     MachineBoot(argc, argv);
+    WatchParent(parent);
     ConnectStandardErrorCopy(SysopTerminalOpen());
     ConsoleServerStart();
     PageCommandStart();

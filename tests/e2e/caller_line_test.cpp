@@ -257,6 +257,23 @@ TEST_P(RawCallerLine, CallerHangingUpEndsTheDoorAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(Lines, RawCallerLine, ::testing::ValuesIn(rawLines),
                          [](const ::testing::TestParamInfo<RawLine>& info) { return std::string(info.param.name); });
 
+// A line that names the controlling terminal by its alias is the sysop's own terminal: the caller
+// is served there alone (no status line drawn over it), and the terminal is left as it was.
+TEST(CallerLine, TheSysopsOwnTerminalAsTheLineCarriesOnlyTheCaller) {
+    ScratchDirectory directory;
+    WriteBoardFiles(directory);
+    PtySysop sysop(DoorUnderSysop(directory, "/dev/tty"));
+    ASSERT_TRUE(sysop.Started());
+    ASSERT_TRUE(sysop.WaitForText(prompt, startTimeout)) << sysop.ScreenText();
+    EXPECT_EQ(sysop.ScreenText().find("Tolvane - Node"), std::string::npos) << sysop.ScreenText();
+    sysop.Type("\r");
+    ASSERT_TRUE(sysop.WaitForExit(endTimeout)) << sysop.ScreenText();
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_EQ(sysop.ScreenText().find("Tolvane - Node"), std::string::npos) << sysop.ScreenText();
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    EXPECT_TRUE(NothingLeftBehind(sysop));
+}
+
 TEST(CallerLine, PortWithoutALineIsReportedAndEndsTheDoorAsOnALostCarrier) {
     ScratchDirectory directory;
     WriteBoardFiles(directory);

@@ -40,7 +40,6 @@ void ResetEverything() {
     CommInit();
 }
 
-int RunAsProgram(void (*body)()) { return RunProgram(body); }
 
 void DoorTest::SetUp() {
     previousDirectory = std::filesystem::current_path();

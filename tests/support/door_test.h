@@ -13,9 +13,6 @@ struct DoorTest : ::testing::Test {
 // Resets every module of the machine and the door, as at program load.
 void ResetEverything();
 
-// Runs body as the program and answers its exit code.
-int RunAsProgram(void (*body)());
-
 // A scratch directory for the test's files, removed at tear-down; the current directory while
 // the test runs.
 std::string TestDirectory();
