@@ -80,8 +80,8 @@ constexpr std::array<BoardWord, 15> boardWords = {{
     {"PHOENIX", boardPhoenix},
     {"CALLINFO", boardCallinfo},
     {"PCB14", boardPcb14},
-    {"DOORSYS", boardDoorSys},
     {"WC30", boardDoorSys},
+    {"DOORSYS", boardDoorSys},
     {"SPITFIRE", boardSpitfire},
     {"2AM", boardTwoAm},
     {"DOOR32", boardDoor32},
@@ -259,9 +259,10 @@ void ConfigError(std::string_view message, std::string_view detail) {
 }
 
 std::string_view BoardTypeWord(std::uint8_t boardType) {
+    std::string_view found = "unknown";
     for (const auto& word : boardWords)
-        if (word.code == boardType) return word.word;
-    return "unknown";
+        if (word.code == boardType) found = word.word;
+    return found;
 }
 
 void ReadControlFile(std::string_view fileName) {
