@@ -8,9 +8,9 @@
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/speaker.h"
-#include "platform/dos/program_status.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
@@ -22,13 +22,6 @@
 namespace {
 constexpr std::uint8_t graphicsOverrideRip = 4;
 constexpr std::uint16_t fossilWarningPauseMs = 1500;
-
-// What the host reports (a console attached, a refused one) goes to the log; what the sysop
-// must see is written on the local screen too.
-void TakeHostReport(std::string_view text, bool warning) {
-    LogEvent(text);
-    if (warning) StandardWriteLine(text);
-}
 
 std::string GraphicsName(std::uint8_t mode) {
     switch (mode) {
@@ -82,7 +75,6 @@ void StartUp(std::string_view controlFileName) {
     door.carrierLost = false;
     door.savedExitProc = GetExitProc();
     SetExitProc(&DoorExitHandler);
-    SetHostReportSink(&TakeHostReport);
     door.statusRedraw = true;
     GetDefaultPortTable(door.portAddresses, door.portIrqs);
 
@@ -134,4 +126,5 @@ void StartUp(std::string_view controlFileName) {
     door.userLastName = ToUpper(door.userLastName);
     door.commandStacking = true;
     if (door.nodeNumber == 0) door.nodeNumber = 1;
+    ConnectHostNotes(&LogEvent);
 }

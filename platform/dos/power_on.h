@@ -10,3 +10,4 @@ void ResetExitProcedures();
 void ResetProgramStatus();
 void ResetStandardError();
 void ResetComPortHandles();
+void ResetHostNotes();

@@ -4,7 +4,6 @@
 namespace {
 ProgramStatus published;
 std::uint64_t version = 0;
-HostReportSink reportSink = nullptr;
 int endingSignal = 0;
 }  // namespace
 
@@ -17,17 +16,11 @@ void PublishProgramStatus(const ProgramStatus& status) {
 const ProgramStatus& PublishedProgramStatus() { return published; }
 std::uint64_t ProgramStatusVersion() { return version; }
 
-void SetHostReportSink(HostReportSink sink) { reportSink = sink; }
-void ReportToProgram(std::string_view text, bool warning) {
-    if (reportSink != nullptr) reportSink(text, warning);
-}
-
 void RecordEndingSignal(int signalNumber) { endingSignal = signalNumber; }
 int ProgramEndingSignal() { return endingSignal; }
 
 void ResetProgramStatus() {
     published = ProgramStatus{};
     ++version;
-    reportSink = nullptr;
     endingSignal = 0;
 }

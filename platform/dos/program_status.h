@@ -1,8 +1,7 @@
 #pragma once
-// What the running program tells the world outside its machine, and what it hears back: the
-// program publishes its status (who is on, what it is doing), which the host's console and node
-// list read; the host reports what happened on its side (a console attached, a refused one) to
-// the program, which decides where that goes (its log, its screen). Neither side sees the other.
+// What the running program tells the world outside its machine: its status (who is on, what it
+// is doing), which the host's consoles and node list read. (What the host tells the program goes
+// through host_notes.h.)
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,11 +20,6 @@ struct ProgramStatus {
 void PublishProgramStatus(const ProgramStatus& status);
 const ProgramStatus& PublishedProgramStatus();
 std::uint64_t ProgramStatusVersion();  // grows with every change
-
-// A report from the host: warning is true for what the sysop must see on the local screen too.
-using HostReportSink = void (*)(std::string_view text, bool warning);
-void SetHostReportSink(HostReportSink sink);
-void ReportToProgram(std::string_view text, bool warning = false);
 
 // The signal that ends the program (recorded by the machine before the program's end), or 0.
 void RecordEndingSignal(int signalNumber);

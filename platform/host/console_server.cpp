@@ -17,6 +17,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
@@ -175,7 +176,7 @@ void Refuse(Client& client, const std::string& why) {
 }
 
 void Drop(Client& client, const std::string& why) {
-    ReportToProgram("console of " + client.user + " dropped: " + why);
+    PostHostNote("console of " + client.user + " dropped: " + why);
     client.gone = true;
 }
 
@@ -197,10 +198,10 @@ void Accept() {
         if (peer.uid != ::geteuid() && peer.uid != 0 && !MemberOfGroup(peer, server.group)) {
             const std::string why = client.user + " is not the door's user, root or a member of group " +
                                     GroupName(server.group);
-            ReportToProgram("console refused: " + why);
+            PostHostNote("console refused: " + why);
             Refuse(client, "refused: " + why);
         } else if (server.clients.size() >= maxClients) {
-            ReportToProgram("console of " + client.user + " refused: " + std::to_string(maxClients) +
+            PostHostNote("console of " + client.user + " refused: " + std::to_string(maxClients) +
                             " consoles are attached already");
             Refuse(client, "refused: " + std::to_string(maxClients) + " consoles are attached already");
         }
@@ -231,7 +232,7 @@ void Serve(Client& client, const ConsoleFrame& frame) {
         ConsolePurpose purpose{};
         if (!ParseHello(frame.payload, version, purpose)) return Drop(client, "a malformed hello");
         if (version != consoleProtocolVersion) {
-            ReportToProgram("console of " + client.user + " refused: protocol version " + std::to_string(version));
+            PostHostNote("console of " + client.user + " refused: protocol version " + std::to_string(version));
             return Refuse(client, "refused: this door speaks console protocol version " +
                                       std::to_string(consoleProtocolVersion) + ", not " + std::to_string(version));
         }
@@ -242,7 +243,7 @@ void Serve(Client& client, const ConsoleFrame& frame) {
             return;
         }
         client.watching = true;
-        ReportToProgram("console attached: " + client.user);
+        PostHostNote("console attached: " + client.user);
         Queue(client, EncodeWelcome());
         QueueFresh(client);
         return;
@@ -261,7 +262,7 @@ void Read(Client& client) {
     for (int i = 0; i < readsPerPump && !client.gone; ++i) {
         const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            if (client.watching) ReportToProgram("console detached: " + client.user);
+            if (client.watching) PostHostNote("console detached: " + client.user);
             client.gone = true;
             return;
         }
@@ -359,18 +360,25 @@ bool SocketIsStale(const sockaddr_un& address) {
     return refused;
 }
 
+// What leaves the node without a console is for the local screen too, as a BIOS writes its
+// messages there.
+void Warn(const std::string& text) {
+    PostHostNote(text);
+    StandardWriteLine(text);
+}
+
 void Open(int node) {
     server.tried = true;
     std::string problem;
     if (!PrepareRunDirectory(problem)) {
-        ReportToProgram("No sysop console: " + problem + ".", true);
+        Warn("No sysop console: " + problem + ".");
         return;
     }
     const std::string path = NodeSocketPath(node);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
-        ReportToProgram("No sysop console: the socket path " + path + " is too long.", true);
+        Warn("No sysop console: the socket path " + path + " is too long.");
         return;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -379,19 +387,19 @@ void Open(int node) {
     bool bound = Bind(fd, address);
     if (!bound && errno == EADDRINUSE) {
         if (!SocketIsStale(address)) {
-            ReportToProgram("node " + std::to_string(node) + " has a running door with a console at " + path +
+            PostHostNote("node " + std::to_string(node) + " has a running door with a console at " + path +
                             "; this door runs without a console");
             ::close(fd);
             return;
         }
         ::unlink(path.c_str());
-        ReportToProgram("replaced the stale console socket " + path);
+        PostHostNote("replaced the stale console socket " + path);
         bound = Bind(fd, address);
     }
     struct stat info {};
     if (!bound || ::chmod(path.c_str(), socketMode) != 0 || ::stat(path.c_str(), &info) != 0 ||
         ::listen(fd, listenBacklog) != 0) {
-        ReportToProgram("No sysop console: cannot listen on " + path + ": " + std::strerror(errno) + ".", true);
+        Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(errno) + ".");
         if (bound) ::unlink(path.c_str());
         ::close(fd);
         return;
@@ -399,7 +407,7 @@ void Open(int node) {
     server.listenFd = fd;
     server.path = path;
     server.group = info.st_gid;
-    ReportToProgram("console socket " + path);
+    PostHostNote("console socket " + path);
 }
 
 void PumpConsoles(bool) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"
@@ -42,12 +43,12 @@ void ReportLine(std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (command.reportedLines > reportedLinesLimit) return;
     if (++command.reportedLines > reportedLinesLimit) {
-        ReportToProgram("page command: more output, not logged");
+        PostHostNote("page command: more output, not logged");
         return;
     }
     std::string printable;
     for (char c : line.substr(0, lineLimit)) printable.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
-    ReportToProgram("page command: " + printable);
+    PostHostNote("page command: " + printable);
 }
 
 // The child: its own session, stdin from /dev/null, stdout and stderr into the pipe, no other
@@ -68,7 +69,7 @@ void ReportLine(std::string line) {
 
 void Run(const std::string& text) {
     if (command.pid > 0) {
-        ReportToProgram("page command: the last one still runs; not started again");
+        PostHostNote("page command: the last one still runs; not started again");
         return;
     }
     const ProgramStatus& status = PublishedProgramStatus();
@@ -77,12 +78,12 @@ void Run(const std::string& text) {
                                                 "TOLVANE_RUN_DIR=" + RunDirectoryPath()};
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        ReportToProgram(std::string("page command not run: ") + std::strerror(errno));
+        PostHostNote(std::string("page command not run: ") + std::strerror(errno));
         return;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
-        ReportToProgram(std::string("page command not run: ") + std::strerror(errno));
+        PostHostNote(std::string("page command not run: ") + std::strerror(errno));
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         return;
@@ -94,7 +95,7 @@ void Run(const std::string& text) {
     command.outputFd = pipeFds[0];
     command.partialLine.clear();
     command.reportedLines = 0;
-    ReportToProgram("page command started (pid " + std::to_string(pid) + ")");
+    PostHostNote("page command started (pid " + std::to_string(pid) + ")");
 }
 
 void ReadOutput() {
@@ -125,9 +126,9 @@ void Reap() {
     if (command.pid <= 0 || ::waitpid(command.pid, &status, WNOHANG) != command.pid) return;
     command.pid = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        ReportToProgram("page command failed with exit code " + std::to_string(WEXITSTATUS(status)));
+        PostHostNote("page command failed with exit code " + std::to_string(WEXITSTATUS(status)));
     else if (WIFSIGNALED(status))
-        ReportToProgram("page command ended by signal " + std::to_string(WTERMSIG(status)));
+        PostHostNote("page command ended by signal " + std::to_string(WTERMSIG(status)));
 }
 
 void CollectCommand(std::vector<pollfd>& fds) {
@@ -158,7 +159,7 @@ void PageCommandStop() {
     }
     if (command.pid > 0) {
         int status = 0;
-        if (::waitpid(command.pid, &status, WNOHANG) == 0) ReportToProgram("page command still runs; left behind");
+        if (::waitpid(command.pid, &status, WNOHANG) == 0) PostHostNote("page command still runs; left behind");
     }
     command = Command{};
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include "platform/host/console_server.h"
 #include "platform/host/host_line.h"
 #include "platform/host/page_command.h"
@@ -13,6 +15,11 @@
 
 void HostBoot(int argc, char** argv) {
     const pid_t parent = ::getppid();
+    // Job control never stops the door: a door stopped holds its node and its caller. One in the
+    // background leaves the terminal alone (the sysop's terminal sees to that); a read or a mode
+    // change that still reaches the terminal then fails instead.
+    std::signal(SIGTTOU, SIG_IGN);
+    std::signal(SIGTTIN, SIG_IGN);
     PlugHostLines();
     MachineBoot(argc, argv);
     WatchParent(parent);

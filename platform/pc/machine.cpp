@@ -196,6 +196,7 @@ void ResetMachineState() {
     SetProgramIdleWork(nullptr);
     ResetStandardError();
     ResetComPortHandles();
+    ResetHostNotes();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();

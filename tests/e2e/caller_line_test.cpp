@@ -13,12 +13,18 @@
 #include <memory>
 #include <string>
 
+#include "support/board.h"
 #include "support/caller_screen.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
 #include "tests/support/telnet_test_client.h"
 
 namespace {
+const DoorSysCaller callerAtLineSpeed = [] {
+    DoorSysCaller caller;
+    caller.baud = "0";
+    return caller;
+}();
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -36,17 +42,9 @@ const char* const explanation[] = {
     "Press any key to continue:",
 };
 
-std::string DoorSys() {
-    const char* lines[20] = {"COM1:", "0", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller",
-                             "Oslo", "", "", "", "100", "1", "", "", "60", "GR"};
-    std::string file;
-    for (const char* line : lines) file += std::string(line) + "\r\n";
-    return file;
-}
-
 void WriteBoardFiles(const ScratchDirectory& directory) {
     directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
-    directory.Write("DOOR.SYS", DoorSys());
+    directory.Write("DOOR.SYS", DoorSysFile(callerAtLineSpeed));
 }
 
 // The sysop runs a Linux console: no alternate screen, so the door's last screen stays readable
@@ -176,7 +174,7 @@ TEST(CallerLine, TelnetCallerOnAListeningPortGetsTheExplanationAndEndsTheDoorWit
         SCOPED_TRACE(row.name);
         ScratchDirectory directory;
         directory.Write("tolvane.ctl", row.controlFile);
-        directory.Write("DOOR.SYS", DoorSys());
+        directory.Write("DOOR.SYS", DoorSysFile(callerAtLineSpeed));
         const int port = FreeLoopbackPort();
         PtySysop sysop(DoorUnderSysop(directory, "listen:" + std::to_string(port) + row.lineOptions));
         ASSERT_TRUE(sysop.Started());

@@ -16,11 +16,11 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/board.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
 
@@ -37,33 +37,23 @@ constexpr std::string_view prompt = "Press any key to continue: ";
 constexpr std::string_view exitHandlerLine = "De-initializing fossil.";
 constexpr std::size_t bigScreenBytes = 256 * 1024;
 
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// A board's door directory: the control file, a DOOR.SYS for a caller on COM1 and the screens.
+// The board's files for a caller on COM1, on either driver.
 struct Board {
     enum Caller { ansiCaller, ripCaller };
     enum Driver { fossil, internalUart };
 
-    ScratchDirectory directory;
+    ::Board directory;
 
-    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) {
-        directory.Write("tolvane.ctl", driver == fossil ? "BBSTYPE DOORSYS\r\nFOSSIL\r\n" : "BBSTYPE DOORSYS\r\n");
-        const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller", "Oslo",
-                                 "", "", "", "100", "1", "", "", "60", caller == ripCaller ? "RIP" : "GR"};
-        std::string doorSys;
-        for (const char* line : lines) doorSys += std::string(line) + "\r\n";
-        directory.Write("DOOR.SYS", doorSys);
-        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
-            directory.Write(screen, SourceFile(std::string("demo/") + screen));
-        // One long line: the display never stops at its more-prompt.
-        if (bigMenu) directory.Write("tolvane.rip", std::string(bigScreenBytes, 'R'));
-    }
+    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) : directory(Files(caller, driver, bigMenu)) {}
     const std::string& Path() const { return directory.Path(); }
+
+    static BoardFiles Files(Caller caller, Driver driver, bool bigMenu) {
+        BoardFiles files;
+        if (driver == internalUart) files.controlFile = "BBSTYPE DOORSYS\r\n";
+        files.caller.graphics = caller == ripCaller ? "RIP" : "GR";
+        if (bigMenu) files.menu = std::string(bigScreenBytes, 'R');  // one long line: no more-prompt
+        return files;
+    }
 };
 
 std::string DriverName(const ::testing::TestParamInfo<Board::Driver>& info) {
@@ -436,6 +426,31 @@ TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
     EXPECT_EQ(sysop.ExitCode(), 0);
     EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
     EXPECT_TRUE(LineClosed(caller.fd));
+}
+
+// A sysop who starts the door in the background of a job-control shell: the door is not in its
+// terminal's foreground, so it may not take the terminal (that would stop it); it keeps its screen
+// in memory, serves its caller, says so in its log and leaves the terminal alone.
+TEST(DoorEnds, StartedInTheBackgroundItServesItsCallerWithoutTheTerminal) {
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
+    options.argv = {"/bin/sh", "-c", "set -m; \"$0\" & wait $!", TOLVANE_BINARY};
+    PtySysop sysop(options);
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << "the door never served its caller";
+    caller.Send(" ");
+    ASSERT_TRUE(sysop.WaitForExit(endWithin));
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_EQ(sysop.Output(), "") << "nothing of the door on the terminal";
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    std::ifstream log(board.Path() + "/tolvane.log");
+    std::ostringstream logText;
+    logText << log.rdbuf();
+    EXPECT_NE(logText.str().find("background"), std::string::npos) << logText.str();
 }
 
 // Runs the door in this (forked) process, in a session of its own without a terminal, as a BBS
