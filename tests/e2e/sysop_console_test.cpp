@@ -221,8 +221,8 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
     const std::string who = std::string("node 1 ") + shownCaller + ": ";
     const std::vector<std::string> expected = {
         who + "start: board DOORSYS, graphics ANSI, 60 minutes",
-        who + "console socket " + board.Socket(),
         who + "RIP terminal",
+        who + "console socket " + board.Socket(),
         who + "console attached: " + OwnUser(),
         who + "page",
         who + "page command started (pid N)",
@@ -315,7 +315,8 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
             close(result[0]);
             if (setgroups(0, nullptr) != 0 || setgid(c.gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
             RawConsole console(board.Socket());
-            if (console.fd < 0 || !console.Send(RawConsole::Hello())) _exit(4);
+            if (console.fd < 0) _exit(10 + errno % 100);
+            if (!console.Send(RawConsole::Hello())) _exit(4);
             const auto [type, text] = console.FirstFrame();
             const std::string answer = std::string(1, char(type)) + text;
             if (write(result[1], answer.data(), answer.size()) < 0) _exit(5);
@@ -332,7 +333,7 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
         close(result[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0) << c.name;
+        ASSERT_EQ(WEXITSTATUS(status), 0) << c.name << " (10 + errno: no connection)";
         ASSERT_FALSE(answer.empty()) << c.name;
         EXPECT_EQ(std::uint8_t(answer[0]), c.frame) << c.name << ": " << answer.substr(1);
         if (c.frame == refusedFrame) {
