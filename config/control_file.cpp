@@ -12,6 +12,7 @@
 #include "platform/dos/dos_files.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 
 namespace {
 constexpr std::string_view fallbackFileName = "quil.ctl";
@@ -260,12 +261,20 @@ void Report(std::string_view message, std::string_view detail, bool pause) {
     if (!detail.empty()) StandardWriteLine(detail);
     StandardWrite(bells);
     LogReport(report, detail);
+    NoteErrorReport(report);
     reports.push_back(detail.empty() ? report : report + "\n" + std::string(detail));
     if (pause) DelayMs(errorPauseMs);
 }
 }  // namespace
 
 void ConfigError(std::string_view message, std::string_view detail) { Report(message, detail, true); }
+
+std::string_view BoardTypeWord(std::uint8_t boardType) {
+    std::string_view found = "unknown";
+    for (const auto& word : boardWords)
+        if (word.code == boardType) found = word.word;
+    return found;
+}
 
 void ReadControlFile(std::string_view fileName) {
     SetDefaults();

@@ -19,6 +19,8 @@ void RemoveScratch() {
     std::filesystem::remove_all(scratch, ignored);
 }
 
+std::filesystem::path LogPath() { return scratch / "tolvane.log"; }
+
 const std::filesystem::path& Scratch() {
     if (scratch.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
@@ -29,12 +31,17 @@ const std::filesystem::path& Scratch() {
         scratch = pattern;
         std::atexit(&RemoveScratch);
         ::setenv("TOLVANE_DRIVE_C", pattern.c_str(), 1);
+        // The door's log too, or every input would add to a tolvane.log where the fuzzer was started.
+        ::setenv("TOLVANE_LOG", LogPath().c_str(), 1);
     }
     return scratch;
 }
 }  // namespace
 
 void FreshDoor(std::uint64_t deadlineMs) {
+    Scratch();
+    std::error_code ignored;
+    std::filesystem::remove(LogPath(), ignored);  // each input starts a log of its own
     ResetEverything();
     UseVirtualClock(12 * 3600, deadlineMs);
 }

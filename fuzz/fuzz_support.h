@@ -11,8 +11,8 @@
 
 // The files a target writes live in a scratch directory (made under the system's temporary
 // directory at the first use, removed when the fuzzer exits) that is the door's drive C, so the
-// door reads them as C:\NAME. The current directory stays as it is: libFuzzer resolves the
-// corpus and artifact paths it was given against it.
+// door reads them as C:\NAME; the door's log goes there too. The current directory stays as it
+// is: libFuzzer resolves the corpus and artifact paths it was given against it.
 inline constexpr std::string_view fuzzDrive = "C:\\";
 void WriteFuzzFile(const std::string& name, std::string_view bytes);
 
