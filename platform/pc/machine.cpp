@@ -154,11 +154,7 @@ void MachineBoot(int argc, char** argv) {
 
 void MachineShutdown() { ShutdownDevices(); }
 
-void ResetMachineState() {
-    ShutdownDevices();
-    pollers.clear();
-    pendingSignal = 0;
-    idleSleep = true;
+void ResetDosState() {
     UseVirtualClock();
     ResetExitProcedures();
     ResetTextScreen();
@@ -169,7 +165,15 @@ void ResetMachineState() {
     SetProgramParameters({});
     ResetStandardError();
     ResetComPortHandles();
-    ConnectSteps();
     InstallVideoBios();
+}
+
+void ResetMachineState() {
+    ShutdownDevices();
+    pollers.clear();
+    pendingSignal = 0;
+    idleSleep = true;
+    ResetDosState();
+    ConnectSteps();
     BootDevices();
 }

@@ -24,6 +24,10 @@ std::filesystem::path previousDirectory;
 
 void ResetEverything() {
     ResetMachineForTests();
+    ResetDoorModules();
+}
+
+void ResetDoorModules() {
     ResetDoorState();
     ResetCommandLine();
     ResetLocalAnsiModule();
@@ -33,7 +37,6 @@ void ResetEverything() {
     UartInitAll();
     CommInit();
 }
-
 
 void DoorTest::SetUp() {
     previousDirectory = std::filesystem::current_path();
