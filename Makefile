@@ -16,7 +16,7 @@ run: release
 
 build:
 	@tools/install-deps test
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
 test: build
@@ -33,4 +33,4 @@ install: release
 	cmake --install build-release --prefix "$(PREFIX)"
 
 clean:
-	rm -rf build build-release build-fuzz
+	rm -rf build build-release build-fuzz build-clang build-ci-release

@@ -116,4 +116,25 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
         EXPECT_EQ(line.sent, "");
     }
 }
+
+// On the internal driver the front opens the line 8N1 and purges what waits to be sent, never
+// what the caller typed.
+TEST_F(CommFrontUartTest, SpeedIsSetEightNOneAndPurgeTakesOnlyTheOutput) {
+    constexpr std::uint16_t lineControl = 0x3F8 + 3;
+    CommOpen(1);
+    CommSetSpeed(2400);
+    EXPECT_EQ(inb(lineControl), 0x03) << "8 data bits, no parity, 1 stop bit, latch off";
+
+    line.Deliver("RIP");
+    ASSERT_TRUE(IdleUntil([] { return UartReceiveFree(1) == UartReceiveSize(1) - 3; }, 50));
+    line.blockedUntilMs = MonotonicMs() + 100;
+    for (char c : std::string("abcdef")) UartWriteChar(1, static_cast<std::uint8_t>(c));
+    CommPurgeOutput();
+    IdleUntil([] { return false; }, 300);
+    EXPECT_LE(line.sent.size(), 1u) << "at most the byte already in the holding register: " << line.sent;
+    EXPECT_TRUE(CommCharWaiting());
+    std::uint8_t ch = 0;
+    CommReceiveChar(ch);
+    EXPECT_EQ(ch, 'R');
+}
 }  // namespace

@@ -68,6 +68,10 @@ constexpr std::string_view usageText =
     "             say and what is wrong; exit code 0 when the door would run\n"
     "  --help     this text (also /?, -? and -h)\n"
     "  --version  the door's name and version\n"
+    "  --check-screen [--format] FILE...\n"
+    "             check RIP screens: RIPscrip 1.54 and the door's limits (--format:\n"
+    "             RIPscrip only); exit code 0 when all pass, 1 on findings, 2 when\n"
+    "             a file cannot be read\n"
     "\n"
     "The log: TOLVANE_LOG names the file (tolvane.log in the door's directory when\n"
     "unset; \"off\" for none).\n";

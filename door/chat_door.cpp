@@ -44,7 +44,9 @@ std::mt19937& Random() {
     static std::mt19937 generator(static_cast<std::uint32_t>(MonotonicUs() ^ 0x746f6c76u));
     return generator;
 }
-int RandomBetween(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random()); }
+int UniformBetween(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random()); }
+ChatDoorDraw draw = &UniformBetween;
+int RandomBetween(int low, int high) { return draw(low, high); }
 
 std::string RuleLine() {
     std::string rule;
@@ -123,6 +125,7 @@ void Page() {
 }  // namespace
 
 void SeedChatDoorRandom(std::uint32_t seed) { Random().seed(seed); }
+void SetChatDoorDraw(ChatDoorDraw newDraw) { draw = newDraw != nullptr ? newDraw : &UniformBetween; }
 
 void RunChatDoor() {
     StartUp(controlFileName);

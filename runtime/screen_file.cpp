@@ -13,6 +13,7 @@
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"
+#include "runtime/rip_local_view.h"
 #include "runtime/short_text.h"
 
 namespace {
@@ -60,6 +61,13 @@ struct ScreenReader {
 void WriteBothChar(std::uint8_t c) {
     const char ch = static_cast<char>(c);
     WriteBoth(std::string_view(&ch, 1));
+}
+
+// A character of the file: to the caller as it is, to the sysop through the local view.
+void ShowFileChar(RipLocalView& view, std::uint8_t c) {
+    const char ch = static_cast<char>(c);
+    if (!door.localMode) SendRemote(std::string_view(&ch, 1));
+    view.Feed(c);
 }
 
 bool HasDot(std::string_view name) { return name.find('.') != std::string_view::npos; }
@@ -141,6 +149,7 @@ void ShowScreenFile(std::string_view name) {
         return;
     }
 
+    RipLocalView view;
     int lineCount = 1;
     bool abort = false;
     std::uint8_t previous = 0;
@@ -162,8 +171,9 @@ void ShowScreenFile(std::string_view name) {
             door.localAnsi = savedLocalAnsi;
             return;
         }
-        if (!abort) WriteBothChar(c);
+        if (!abort) ShowFileChar(view, c);
     }
+    view.Finish();
     DosClose(reader.file);
     door.localAnsi = savedLocalAnsi;
     SetForeground(door.defaultForeground);

@@ -1,13 +1,17 @@
 #include "runtime/startup.h"
 
+#include <string>
+
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "config/control_file.h"
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/speaker.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
@@ -31,6 +35,7 @@ void OpenLine() {
 
 void DoorExitHandler() {
     if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
+    LogEvent(door.carrierLost ? "end: carrier lost" : "end");
     if (door.lineOpened && !door.localMode) {
         CommFlushOutput();
         StandardWriteLine("De-initializing fossil.");
@@ -103,4 +108,7 @@ void StartUp(std::string_view controlFileName) {
     door.userLastName = ToUpper(door.userLastName);
     door.commandStacking = true;
     if (door.nodeNumber == 0) door.nodeNumber = 1;
+    LogEvent("start: board type " + std::to_string(door.boardType) + ", graphics mode " +
+             std::to_string(door.graphicsMode) + ", " + std::to_string(door.minutesAllowed) + " minutes");
+    ConnectHostNotes(&LogEvent);
 }

@@ -4,7 +4,8 @@
 // accesses. The machine connects its steps when it boots; with none connected they do nothing.
 #include <cstdint>
 
-// A step: pending host I/O now and then, and pending interrupts.
+// A step of the program's own (a key or line poll): pending host I/O now and then, and pending
+// interrupts. Here, at the idle point and in a delay, a signal that ends the program takes effect.
 void MachinePump();
 // The idle point: nothing was pending. The machine may sleep until input arrives.
 void MachineIdle();

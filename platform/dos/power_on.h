@@ -9,3 +9,4 @@ void ResetHeap();
 void ResetExitProcedures();
 void ResetStandardError();
 void ResetComPortHandles();
+void ResetHostNotes();

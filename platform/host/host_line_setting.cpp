@@ -35,7 +35,7 @@ bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSetting& se
     return true;
 }
 
-// The options after the line's form: "telnet", and the serial card's jumpers ("io=2F8",
+// The options after the line's form: "telnet" only; the serial card's jumpers ("io=2F8",
 // "irq=5"), which are the card's business. A comma may close the list ("stdio,"); an empty option
 // between two others is a mistake.
 bool ParseOptions(std::string_view options, HostLineSetting& setting, std::string& error) {
@@ -46,10 +46,12 @@ bool ParseOptions(std::string_view options, HostLineSetting& setting, std::strin
     bool known = true;
     ForEachComSettingPart(options, [&](std::string_view option) {
         if (!known) return;
+        // The card's own jumpers are gone already: anything else is misspelt, and a setting
+        // that quietly lost an option would leave the sysop guessing.
         if (option == telnetOption) {
             setting.telnet = true;
-        } else if (option.find('=') == std::string_view::npos) {
-            error = "unknown option " + std::string(option);
+        } else {
+            error = "unknown option " + std::string(option) + " (known: telnet, io=, irq=)";
             known = false;
         }
     });

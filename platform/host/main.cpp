@@ -16,7 +16,8 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 int main(int argc, char** argv) {
-    if (ProgramAnswersBeforeBoot(argc, argv)) return 0;
+    int answeredExitCode = 0;
+    if (ProgramAnswersBeforeBoot(argc, argv, answeredExitCode)) return answeredExitCode;
     HostBoot(argc, argv);
     int exitCode = 0;
     try {

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,23 @@ bool idleSleep = true;
 bool pumping = false;
 volatile std::sig_atomic_t pendingSignal = 0;
 
-void OnTerminationSignal(int signalNumber) { pendingSignal = signalNumber; }
+// Signals whose default action ends the process, besides the faults that cannot wait (the
+// terminal's last defence restores it from their handler): each ends the program the orderly
+// way, through its exit handler, with the sysop's terminal put back. A CPU limit (SIGXCPU) is a
+// board's way of ending a door that runs too long; the real-time signals follow at run time.
+constexpr std::array endingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                                      SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
+
+void OnTerminationSignal(int signalNumber) { NoteTerminationSignal(signalNumber); }
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : endingSignals) sigaction(s, &action, nullptr);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write: carrier loss
+}
 
 void RunPumps(bool idle) {
     if (pumping) return;  // a device's pump may touch the machine again
@@ -50,6 +67,9 @@ void RunPumps(bool idle) {
     for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
 }
 
+// Only at the program's own steps (its key and line polls, delays and idling), as DOS looks at
+// Ctrl-Break only at its own calls: never at a port access, which may be one of an interrupt
+// routine's, where the exit handler could not wait for the interrupts it needs.
 void CheckSignals() {
     if (pendingSignal == 0 || ProgramEnding()) return;
     pendingSignal = 0;
@@ -89,8 +109,7 @@ void RemoveHostPoller(void (*pump)(bool)) {
 namespace {
 void Pump() {
     CheckSignals();
-    if (MonotonicUs() - lastPumpUs >= pumpIntervalUs || ClockIsVirtual()) RunPumps(false);
-    DeliverInterrupts();
+    MachinePortStep();
 }
 
 void Idle() {
@@ -130,9 +149,18 @@ void SleepUntil(std::uint64_t untilUs) {
 void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil, &CheckSignals}); }
 }  // namespace
 
+void MachinePortStep() {
+    if (MonotonicUs() - lastPumpUs >= pumpIntervalUs || ClockIsVirtual()) RunPumps(false);
+    DeliverInterrupts();
+}
+
 bool MachineHostQuiet() { return pumpQuiet; }
 
 void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
+
+void NoteTerminationSignal(int signalNumber) {
+    if (pendingSignal == 0) pendingSignal = signalNumber;
+}
 
 void MachineBoot(int argc, char** argv) {
     std::vector<std::string> parameters;
@@ -141,12 +169,7 @@ void MachineBoot(int argc, char** argv) {
     if (const char* busy = std::getenv("TOLVANE_BUSY_POLL"); busy != nullptr && std::strcmp(busy, "1") == 0)
         idleSleep = false;
 
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write: carrier loss
-
+    InstallSignalHandlers();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();
@@ -165,6 +188,7 @@ void ResetDosState() {
     SetProgramParameters({});
     ResetStandardError();
     ResetComPortHandles();
+    ResetHostNotes();
     InstallVideoBios();
 }
 

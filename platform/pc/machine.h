@@ -23,6 +23,10 @@ void RemoveHostPoller(void (*pump)(bool));
 // the program idles) and delivers pending interrupts; the idle point sleeps in poll() on every
 // host input (a virtual millisecond in tests), wakes as soon as input arrives, then pumps.
 
+// The step of a port access: the same pump, but a pending signal waits for the program's next
+// own step (an access may come from an interrupt routine).
+void MachinePortStep();
+
 // True inside a pump that follows an idle poll in which no host descriptor was ready: a device
 // may skip its host I/O then (nothing can be read or written). A full pump still comes at least
 // every 20 ms.
@@ -43,3 +47,6 @@ void ResetDosState();
 // Benchmark only: the idle point stops sleeping, giving the literal busy poll.
 void SetIdleSleepEnabled(bool enabled);
 
+// What the signal handlers do (async-signal-safe): the program ends at its next own step, through
+// its exit handler. The first signal counts.
+void NoteTerminationSignal(int signalNumber);

@@ -145,10 +145,13 @@ TEST_P(SysopTerminalEnd, TheTerminalIsRestored) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SysopTerminalEnd,
                          ::testing::Values(SignalEnd{"HangUp", SIGHUP, true}, SignalEnd{"Terminate", SIGTERM, true},
-                                           SignalEnd{"Interrupt", SIGINT, true},
+                                           SignalEnd{"Interrupt", SIGINT, true}, SignalEnd{"Quit", SIGQUIT, true},
+                                           SignalEnd{"CpuLimit", SIGXCPU, true}, SignalEnd{"User1", SIGUSR1, true},
                                            SignalEnd{"Segfault", SIGSEGV, false}, SignalEnd{"Abort", SIGABRT, false},
                                            SignalEnd{"BusError", SIGBUS, false},
-                                           SignalEnd{"FloatingPoint", SIGFPE, false}),
+                                           SignalEnd{"FloatingPoint", SIGFPE, false},
+                                           SignalEnd{"IllegalInstruction", SIGILL, false},
+                                           SignalEnd{"Trap", SIGTRAP, false}, SignalEnd{"BadSystemCall", SIGSYS, false}),
                          [](const ::testing::TestParamInfo<SignalEnd>& info) { return info.param.name; });
 
 TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
@@ -165,6 +168,7 @@ TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
         {"a terminal of its own", {"TOLVANE_COM1=listen:0"}, true},
         {"the caller on stdio", {"TOLVANE_COM1=stdio"}, false},
         {"the caller on a descriptor of the terminal", {"TOLVANE_COM3=fd:0"}, false},
+        {"the caller on the terminal by its alias", {"TOLVANE_COM2=/dev/tty"}, false},
         {"switched off", {"TOLVANE_SYSOP_SCREEN=off", "TOLVANE_LOG=off"}, false},
     };
     ScratchDirectory directory;
