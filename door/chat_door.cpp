@@ -1,5 +1,7 @@
 #include "door/chat_door.h"
 
+#include "door/door_events.h"
+
 #include <random>
 #include <string>
 
@@ -55,6 +57,7 @@ std::string RuleLine() {
 }
 
 void ExplainRip() {
+    DoorExplains();
     ClearBoth();
     SetForeground(11);
     SetBackground(0);
@@ -64,6 +67,7 @@ void ExplainRip() {
 }
 
 void Chat() {
+    ChatBegins();
     SetForeground(0);
     ShowScreenFile(chatScreens[RandomBetween(0, 3)]);
     ClearBoth();
@@ -79,19 +83,25 @@ void Chat() {
     StandardWriteLine(chatHelp);
     StandardWriteLine();
     ShortText<255> line;
+    int lines = -1;  // the closing "x" is no line of the chat
     do {
         SetForeground(RandomBetween(9, 13));
         ReadLine(line);
+        ++lines;
     } while (line.view() != endOfChat);
+    ChatEnded(lines);
+    DoorEnds("chat over");
 }
 
 void Ignore() {
+    PageIgnored();
     ClearWindow();
     StandardWriteLine("So, you decide to ignore this person.....");
     SetBackground(0);
     SetForeground(0);
     ShowScreenFile(ignoreScreen);
     GetKey();
+    DoorEnds("ignored");
     ClearWindow();
 }
 
@@ -104,6 +114,7 @@ void Page() {
     StandardWriteLine();
     StandardWriteLine(door.userFirstName + " " + door.userLastName + " is requesting you to join him in TOLVANE.");
     StandardWriteLine("Hit any key to enter Tolvane!");
+    PageBegins();
     int pageTries = 0;
     // A caller who hangs up while the speaker rings ends the door at once, not after the page.
     do {
@@ -117,6 +128,7 @@ void Page() {
     } while (!KeyAvailable() && pageTries < maxPageTries);
 
     if (KeyAvailable()) {
+        PageAnswered();
         Chat();
         return;
     }
@@ -129,19 +141,25 @@ void SetChatDoorDraw(ChatDoorDraw newDraw) { draw = newDraw != nullptr ? newDraw
 
 void RunChatDoor() {
     StartUp(controlFileName);
+    DoorStarted();
     SetBackground(0);
     door.doorName = "Tolvane";
     if (door.graphicsMode != graphicsRip) {
         ExplainRip();
+        DoorEnds("explanation shown");
         return;
     }
     SetForeground(11);
     SetBackground(0);
     SetForeground(0);
+    DoorShowsMenu();
     ShowScreenFile(menuScreen);
     for (;;) {
         const std::uint8_t key = GetKey();
-        if (key == 'q') return;
+        if (key == 'q') {
+            DoorEnds("quit");
+            return;
+        }
         if (key == 'p') break;
     }
     Page();

@@ -2,7 +2,23 @@
 
 namespace {
 MachineSteps connected{nullptr, nullptr, nullptr, nullptr};
+ProgramIdleWork idleWork = nullptr;
+bool inIdleWork = false;
+
+void RunIdleWork() {
+    if (idleWork == nullptr || inIdleWork) return;
+    inIdleWork = true;
+    try {
+        idleWork();
+    } catch (...) {
+        inIdleWork = false;
+        throw;
+    }
+    inIdleWork = false;
 }
+}  // namespace
+
+void SetProgramIdleWork(ProgramIdleWork work) { idleWork = work; }
 
 void ConnectMachine(const MachineSteps& steps) { connected = steps; }
 
@@ -12,10 +28,12 @@ void MachinePump() {
 
 void MachineIdle() {
     if (connected.idle != nullptr) connected.idle();
+    RunIdleWork();
 }
 
 void MachineSleepUntil(std::uint64_t untilUs) {
     if (connected.sleepUntil != nullptr) connected.sleepUntil(untilUs);
+    RunIdleWork();
 }
 
 void MachineDosCall() {

@@ -4,7 +4,9 @@
 
 #include <csignal>
 
+#include "platform/host/console_server.h"
 #include "platform/host/host_line.h"
+#include "platform/host/page_command.h"
 #include "platform/host/parent_watch.h"
 #include "platform/host/standard_error_copy.h"
 #include "platform/host/sysop_terminal.h"
@@ -22,9 +24,13 @@ void HostBoot(int argc, char** argv) {
     MachineBoot(argc, argv);
     WatchParent(parent);
     ConnectStandardErrorCopy(SysopTerminalOpen());
+    ConsoleServerStart();
+    PageCommandStart();
 }
 
 void HostShutdown() {
+    PageCommandStop();
+    ConsoleServerStop();
     SysopTerminalClose();
     MachineShutdown();
     DisconnectComLines();
