@@ -26,13 +26,12 @@ std::optional<double> DoorStartUp() {
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    int callerEnd = -1;
-    const bool started = door.StartOnLoopback(start, callerEnd);
-    if (callerEnd < 0) return std::nullopt;
-    const std::optional<double> ms = started ? FirstByteOf(door, callerEnd) : std::nullopt;
+    CallerEnd caller;
+    const bool started = door.StartOnLoopback(start, caller);
+    if (caller.fd < 0) return std::nullopt;
+    const std::optional<double> ms = started ? FirstByteOf(door, caller.fd) : std::nullopt;
     rusage usage{};
     door.Stop(usage);
-    ::close(callerEnd);
     return ms;
 }
 
