@@ -18,7 +18,7 @@ constexpr int runs = 9;
 std::optional<double> FirstByteOf(DoorRun& run, int fd) {
     pollfd first{fd, POLLIN, 0};
     if (::poll(&first, 1, 10'000) != 1) return std::nullopt;
-    return Milliseconds(BenchClock::now() - run.Started());
+    return Milliseconds(BenchClock::now() - run.StartedAt());
 }
 
 std::optional<double> DoorStartUp() {

@@ -43,8 +43,9 @@ public:
     // caller's (-1 when the connection could not be made); the door's end is closed here.
     bool StartOnLoopback(DoorStart start, CallerEnd& caller);
     bool StartProgram(const std::vector<std::string>& argv, int standardInput, int standardOutput);
+    bool Started() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
-    BenchClock::time_point Started() const { return started_; }
+    BenchClock::time_point StartedAt() const { return started_; }
     // Waits for the end; the process is killed when it has not ended by then.
     bool Wait(std::chrono::milliseconds timeout, rusage& usage, int& status);
     // The exit code (128 + the signal when killed) once it has ended within the timeout, else -1
