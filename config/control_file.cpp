@@ -247,6 +247,11 @@ bool OpenControlFile(TextFile& file, std::string_view fileName) {
 }  // namespace
 
 void ConfigError(std::string_view message, std::string_view detail) {
+    ConfigReport(message, detail);
+    DelayMs(errorPauseMs);
+}
+
+void ConfigReport(std::string_view message, std::string_view detail) {
     StandardWrite(bells);
     const std::string report = "ERROR: " + std::string(message);
     StandardWriteLine(report);
@@ -255,7 +260,6 @@ void ConfigError(std::string_view message, std::string_view detail) {
     LogReport(report, detail);
     NoteErrorReport(report);
     reports.push_back(detail.empty() ? report : report + "\n" + std::string(detail));
-    DelayMs(errorPauseMs);
 }
 
 std::string_view BoardTypeWord(std::uint8_t boardType) {
