@@ -10,8 +10,9 @@ PtySysopOptions SessionOptions(const Board& board, const SessionStart& start, in
     std::vector<std::string> argv = start.starter;
     argv.push_back(DoorBinary());
     argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
-    std::vector<std::string> environment = {"TERM=linux", "TOLVANE_COM1=fd:" + std::to_string(doorEnd) + start.lineOptions};
-    environment.insert(environment.end(), start.environment.begin(), start.environment.end());
+    std::vector<std::string> environment = start.environment;  // the first of a name counts
+    environment.push_back("TERM=linux");
+    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(doorEnd) + start.lineOptions);
     return {std::move(argv), std::move(environment), board.Path(), {doorEnd}};
 }
 }  // namespace

@@ -15,7 +15,7 @@ struct SessionStart {
     std::string lineOptions{};             // after fd:N, e.g. ",telnet"
     int doorSendBuffer = 0;                // the door's end's SO_SNDBUF when not 0 (a caller who stops reading)
     std::vector<std::string> arguments{};  // the door's parameters
-    std::vector<std::string> environment{};  // NAME=value, beside TOLVANE_COM1 and TERM=linux
+    std::vector<std::string> environment{};  // NAME=value, before TOLVANE_COM1 and TERM=linux: the first counts
     // A program that starts the door (whose path is then its last word), e.g. a shell, in place
     // of the door itself.
     std::vector<std::string> starter{};

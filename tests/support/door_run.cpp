@@ -31,7 +31,7 @@ std::vector<std::string> DoorEnvironment(const DoorStart& start) {
         if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
         environment.emplace_back(entry);
     }
-    if (!start.lineInDropFile)
+    if (start.line >= 0 && !start.lineInDropFile)
         environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedDescriptor) + start.lineOptions);
     if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
     environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
@@ -72,6 +72,7 @@ bool DoorRun::Start(const DoorStart& start) {
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(environment);
     const char* directory = start.board->Path().c_str();
+    if (start.keepStandardError) errorFile_ = start.board->Path() + "/door-stderr.txt";
     started_ = BenchClock::now();
     pid_ = ::fork();
     if (pid_ < 0) return false;
@@ -84,11 +85,13 @@ bool DoorRun::Start(const DoorStart& start) {
         } else {
             ::dup2(null, STDIN_FILENO);
             ::dup2(start.standardOutput >= 0 ? start.standardOutput : null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
+            const int error =
+                errorFile_.empty() ? null : ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ::dup2(error, STDERR_FILENO);
         }
         if (start.line == handedDescriptor)
             ::fcntl(handedDescriptor, F_SETFD, 0);
-        else
+        else if (start.line >= 0)
             ::dup2(start.line, handedDescriptor);
         ::syscall(SYS_close_range, handedDescriptor + 1, ~0U, 0);
         ::signal(SIGPIPE, SIG_DFL);  // as a board leaves it: the door takes care itself
@@ -139,6 +142,8 @@ int DoorRun::WaitForExit(std::chrono::milliseconds timeout) {
     if (reaped_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return exitCode_;
 }
+
+std::string DoorRun::StandardError() const { return errorFile_.empty() ? "" : FileBytes(errorFile_); }
 
 bool DoorRun::Stop(rusage& usage) {
     ::kill(pid_, SIGTERM);

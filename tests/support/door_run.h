@@ -20,7 +20,8 @@ inline constexpr int handedDescriptor = 3;
 
 struct DoorStart {
     const Board* board = nullptr;
-    int line = -1;                   // appears in the door as handedDescriptor, TOLVANE_COM1=fd:3
+    int line = -1;                   // appears in the door as handedDescriptor, TOLVANE_COM1=fd:3;
+                                     // -1: none (the environment may name another)
     std::string lineOptions;         // after fd:3, e.g. ",telnet"
     bool lineInDropFile = false;     // no TOLVANE_COM1: the drop file names the line (DOOR32.SYS)
     bool busyPoll = false;           // TOLVANE_BUSY_POLL=1: no idle sleep, the literal busy poll
@@ -28,6 +29,7 @@ struct DoorStart {
     std::vector<std::string> arguments;
     std::vector<std::string> environment;  // NAME=value beside the door's own; the first of a name counts
     int standardOutput = -1;         // -1: /dev/null
+    bool keepStandardError = false;  // in a file of the board's directory, else /dev/null
 };
 
 // A process of ours: started, ended and reaped within bounded times.
@@ -52,6 +54,7 @@ public:
     // and it keeps running.
     int WaitForExit(std::chrono::milliseconds timeout);
     bool Running() const { return pid_ > 0 && !reaped_; }
+    std::string StandardError() const;  // what the door wrote there, when kept
     // Asks the door to end (SIGTERM) and waits for it.
     bool Stop(rusage& usage);
 
@@ -60,6 +63,7 @@ private:
     int pidfd_ = -1;
     bool reaped_ = false;
     int exitCode_ = -1;
+    std::string errorFile_;
     BenchClock::time_point started_;
 };
 
