@@ -89,13 +89,6 @@ const std::vector<AnsiCase>& Cases() {
     return cases;
 }
 
-std::string ScreenRows() {
-    std::string rows;
-    for (int row = 1; row <= screenLines; ++row) rows += ScreenRowText(row) + "\n";
-    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
-    return rows;
-}
-
 struct LocalAnsiTest : DoorTest {
     void SetUp() override {
         DoorTest::SetUp();
@@ -108,7 +101,7 @@ struct LocalAnsiTest : DoorTest {
         ResetLocalAnsiModule();
     }
     static void Expect(const AnsiCase& c) {
-        EXPECT_EQ(ScreenRows(), c.rows);
+        EXPECT_EQ(ScreenText(), c.rows);
         for (const Cell& cell : c.cells)
             EXPECT_EQ(ScreenCellAt(cell.column, cell.row).attribute, cell.attribute)
                 << "cell " << cell.column << "," << cell.row;
