@@ -459,7 +459,9 @@ TEST_P(TerminalOnHold, TheDoorGoesOnWithoutIt) {
     EXPECT_LT(took, within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_EQ(sysop.ExitCode(), 0);
     EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
-    if (caller.fd >= 0) EXPECT_TRUE(LineClosed(caller.fd));
+    if (caller.fd >= 0) {
+        EXPECT_TRUE(LineClosed(caller.fd));
+    }
 
     sysop.HoldOutput(false);
     sysop.Pump(100);
