@@ -148,8 +148,8 @@ bool LineClosed(int callerFd) {
 // The sysop's screen row after row, so that a line the window wrapped reads whole.
 std::string ScreenAsOneLine(const PtySysop& sysop) {
     std::string text;
-    for (int row = 1; row <= ptyRows; ++row)
-        for (int column = 1; column <= ptyColumns; ++column) {
+    for (int row = 1; row <= sysop.Rows(); ++row)
+        for (int column = 1; column <= sysop.Columns(); ++column) {
             const char32_t c = sysop.CellAt(column, row).character;
             text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
         }
