@@ -284,6 +284,13 @@ void ReadControlFile(std::string_view fileName) {
     if (LocalSwitch()) door.boardType = boardLocal;
 }
 
+std::string BoardTypeWords(std::uint8_t boardType) {
+    std::string words;
+    for (const BoardWord& board : boardWords)
+        if (board.code == boardType) words += (words.empty() ? "" : " or ") + std::string(board.word);
+    return words;
+}
+
 const ControlFileFindings& LastControlFile() { return findings; }
 const std::vector<std::string>& SetUpReports() { return reports; }
 

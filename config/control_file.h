@@ -24,6 +24,9 @@ struct ControlFileFindings {
 };
 const ControlFileFindings& LastControlFile();
 
+// The BBSTYPE words that choose the board type ("WC30 or DOORSYS"); empty for a code none chooses.
+std::string BoardTypeWords(std::uint8_t boardType);
+
 // Every ConfigError report since the program started, the detail after a line end.
 const std::vector<std::string>& SetUpReports();
 

@@ -27,6 +27,19 @@ void SetUpLocalWindow() {
 }
 }  // namespace
 
+void TakeBuiltInSetUp() {
+    door.nodeNumber = 1;
+    door.graphicsOverride = 0;
+    GetDefaultPortTable(door.portAddresses, door.portIrqs);
+}
+
+void SelectLineDriver() {
+    if (door.useFossil)
+        SelectFossil();
+    else
+        SelectInternalUart();
+}
+
 void OpenLine() {
     CommOpen(door.comPort);
     CommSetSpeed(door.lockedBaud != 0 ? door.lockedBaud : door.baudRate);
@@ -53,8 +66,7 @@ void StartUp(std::string_view controlFileName) {
     SetWindow(1, 1, screenColumns, screenLines);
     ClearWindow();
     SetWindow(1, 1, screenColumns, door.screenRows - 1);
-    door.nodeNumber = 1;
-    door.graphicsOverride = 0;
+    TakeBuiltInSetUp();
     door.pushedBackKey = 0;
     door.stackedCommands.clear();
     door.lineOpened = false;
@@ -62,7 +74,6 @@ void StartUp(std::string_view controlFileName) {
     door.savedExitProc = GetExitProc();
     SetExitProc(&DoorExitHandler);
     door.statusRedraw = true;
-    GetDefaultPortTable(door.portAddresses, door.portIrqs);
 
     ReadControlFile(controlFileName);
 
@@ -78,10 +89,11 @@ void StartUp(std::string_view controlFileName) {
 
     SetPortTable(door.portAddresses, door.portIrqs);
     if (!door.localMode) {
-        if (door.useFossil)
-            SelectFossil();
-        else
-            SelectInternalUart();
+        SelectLineDriver();
+        // A port the table cannot serve would end the door silently at its first character.
+        if (const std::string problem = CommPortProblem(door.comPort); !problem.empty())
+            AbortWithError(problem, "PORT1 .. PORT4 in " + LastControlFile().fileName +
+                                        " give each port's address and IRQ; COMPORT or the drop file the port");
         OpenLine();
         door.lineOpened = true;
     }
