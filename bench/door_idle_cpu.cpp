@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/bench_door.h"
+#include "support/door_run.h"
 
 namespace {
 constexpr auto measureFor = std::chrono::seconds(10);
@@ -18,7 +18,7 @@ constexpr int sideBySide = 50;
 const std::string prompt = "Press any key to continue: ";
 
 struct WaitingDoor {
-    BoardDirectory board{CallerTerminal::ansi};
+    Board board;
     int callerEnd = -1;
     DoorRun run;
     std::string received;

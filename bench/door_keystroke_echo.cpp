@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bench_door.h"
+#include "support/door_run.h"
 
 namespace {
 constexpr int keystrokes = 40;
@@ -26,7 +26,7 @@ void DrainTerminal(int master) {
 }
 
 // Times each key from its send to the first byte of its echo.
-std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::function<void()>& alongside) {
+std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::function<bool()>& alongside) {
     std::vector<double> times;
     for (int i = 0; i < keystrokes; ++i) {
         const char key = static_cast<char>('a' + i % 26);
@@ -49,7 +49,9 @@ std::optional<std::vector<double>> DoorEchoes() {
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return std::nullopt;
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    const BoardDirectory board(CallerTerminal::rip);
+    BoardFiles files;
+    files.caller.graphics = "RIP";
+    const Board board(files);
     DoorRun door;
     DoorStart start;
     start.board = &board;
@@ -61,7 +63,10 @@ std::optional<std::vector<double>> DoorEchoes() {
         ::close(master);
         return std::nullopt;
     }
-    const auto alongside = [&] { DrainTerminal(master); };
+    const auto alongside = [&] {
+        DrainTerminal(master);
+        return true;
+    };
     std::string received;
     const auto arrived = [&](const std::string& text, std::size_t from) {
         return ReadUntil(callerEnd, received, [&] { return received.find(text, from) != std::string::npos; },

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bench_door.h"
+#include "support/door_run.h"
 
 namespace {
 constexpr int runs = 5;
@@ -59,7 +59,10 @@ std::optional<double> TimeTheScreen(int callerEnd, const std::string& screen, st
 }
 
 std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::string& lineOptions = {}) {
-    const BoardDirectory board(CallerTerminal::rip, screen);
+    BoardFiles files;
+    files.caller.graphics = "RIP";
+    files.menu = screen;
+    const Board board(files);
     DoorRun door;
     DoorStart start;
     start.board = &board;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "config/control_file.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"

@@ -12,6 +12,7 @@
 #include "platform/dos/dos_files.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 
 namespace {
 constexpr std::string_view fallbackFileName = "quil.ctl";
@@ -252,8 +253,16 @@ void ConfigError(std::string_view message, std::string_view detail) {
     if (!detail.empty()) StandardWriteLine(detail);
     StandardWrite(bells);
     LogReport(report, detail);
+    NoteErrorReport(report);
     reports.push_back(detail.empty() ? report : report + "\n" + std::string(detail));
     DelayMs(errorPauseMs);
+}
+
+std::string_view BoardTypeWord(std::uint8_t boardType) {
+    std::string_view found = "unknown";
+    for (const auto& word : boardWords)
+        if (word.code == boardType) found = word.word;
+    return found;
 }
 
 void ReadControlFile(std::string_view fileName) {
@@ -282,13 +291,6 @@ void ReadControlFile(std::string_view fileName) {
 
     ApplyCommandLine();
     if (LocalSwitch()) door.boardType = boardLocal;
-}
-
-std::string BoardTypeWords(std::uint8_t boardType) {
-    std::string words;
-    for (const BoardWord& board : boardWords)
-        if (board.code == boardType) words += (words.empty() ? "" : " or ") + std::string(board.word);
-    return words;
 }
 
 const ControlFileFindings& LastControlFile() { return findings; }

@@ -13,6 +13,9 @@ void ReadControlFile(std::string_view fileName);
 // watches the local screen, standard error.
 void ConfigError(std::string_view message, std::string_view detail = {});
 
+// The BBSTYPE word of a board type (the last of its words: DOORSYS, RBBS), or "unknown".
+std::string_view BoardTypeWord(std::uint8_t boardType);
+
 // The exit code when neither control file can be opened.
 inline constexpr int missingControlFileExitCode = 1;
 
@@ -23,9 +26,6 @@ struct ControlFileFindings {
     std::uint8_t lineEnds = 0;
 };
 const ControlFileFindings& LastControlFile();
-
-// The BBSTYPE words that choose the board type ("WC30 or DOORSYS"); empty for a code none chooses.
-std::string BoardTypeWords(std::uint8_t boardType);
 
 // Every ConfigError report since the program started, the detail after a line end.
 const std::vector<std::string>& SetUpReports();

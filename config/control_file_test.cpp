@@ -4,7 +4,7 @@
 #include <iterator>
 #include <random>
 
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/parameters.h"

@@ -1,5 +1,7 @@
 #include "door/chat_door.h"
 
+#include "door/door_events.h"
+
 #include <random>
 #include <string>
 
@@ -54,6 +56,7 @@ std::string RuleLine() {
 }
 
 void ExplainRip() {
+    DoorExplains();
     ClearBoth();
     SetForeground(11);
     SetBackground(0);
@@ -63,6 +66,7 @@ void ExplainRip() {
 }
 
 void Chat() {
+    ChatBegins();
     SetForeground(0);
     ShowScreenFile(chatScreens[RandomBetween(0, 3)]);
     ClearBoth();
@@ -78,19 +82,25 @@ void Chat() {
     StandardWriteLine(chatHelp);
     StandardWriteLine();
     ShortText<255> line;
+    int lines = -1;  // the closing "x" is no line of the chat
     do {
         SetForeground(RandomBetween(9, 13));
         ReadLine(line);
+        ++lines;
     } while (line.view() != endOfChat);
+    ChatEnded(lines);
+    DoorEnds("chat over");
 }
 
 void Ignore() {
+    PageIgnored();
     ClearWindow();
     StandardWriteLine("So, you decide to ignore this person.....");
     SetBackground(0);
     SetForeground(0);
     ShowScreenFile(ignoreScreen);
     GetKey();
+    DoorEnds("ignored");
     ClearWindow();
 }
 
@@ -103,6 +113,7 @@ void Page() {
     StandardWriteLine();
     StandardWriteLine(door.userFirstName + " " + door.userLastName + " is requesting you to join him in TOLVANE.");
     StandardWriteLine("Hit any key to enter Tolvane!");
+    PageBegins();
     int pageTries = 0;
     // A caller who hangs up while the speaker rings ends the door at once, not after the page.
     do {
@@ -116,6 +127,7 @@ void Page() {
     } while (!KeyAvailable() && pageTries < maxPageTries);
 
     if (KeyAvailable()) {
+        PageAnswered();
         Chat();
         return;
     }
@@ -128,19 +140,25 @@ void SetChatDoorDraw(ChatDoorDraw newDraw) { draw = newDraw != nullptr ? newDraw
 
 void RunChatDoor() {
     StartUp(chatDoorControlFile);
+    DoorStarted();
     SetBackground(0);
     door.doorName = "Tolvane";
     if (door.graphicsMode != graphicsRip) {
         ExplainRip();
+        DoorEnds("explanation shown");
         return;
     }
     SetForeground(11);
     SetBackground(0);
     SetForeground(0);
+    DoorShowsMenu();
     ShowScreenFile(menuScreen);
     for (;;) {
         const std::uint8_t key = GetKey();
-        if (key == 'q') return;
+        if (key == 'q') {
+            DoorEnds("quit");
+            return;
+        }
         if (key == 'p') break;
     }
     Page();

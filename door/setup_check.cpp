@@ -60,70 +60,6 @@ void NoteLineEnds(const std::string& file, std::uint8_t lineEnds, std::vector<st
     warnings.push_back(file + ": " + LineEndWords(lineEnds) + " (not saved by DOS); read line by line all the same");
 }
 
-std::string GraphicsWords(std::uint8_t mode) {
-    switch (mode) {
-        case graphicsPlainText: return "plain text";
-        case graphicsAsciiScreens: return "ASCII screens";
-        case graphicsAnsiColour: return "ANSI colour";
-        case graphicsAnsiMusic: return "ANSI music";
-        case graphicsRip: return "RIP";
-    }
-    return "unknown";
-}
-
-std::string OnOff(bool on) { return on ? "yes" : "no"; }
-
-void Row(std::string& out, std::string_view name, std::string_view value) {
-    std::string row = "  " + std::string(name);
-    row.resize(std::max<std::size_t>(row.size() + 1, 14), ' ');
-    out += row + std::string(value) + "\n";
-}
-
-void DescribeSettings(std::string& out, const DoorState& set) {
-    out += "Control file " + LastControlFile().fileName + " (" + LineEndWords(LastControlFile().lineEnds) + ")\n";
-    Row(out, "BBSTYPE", BoardTypeWords(set.boardType) + " (board type " + std::to_string(set.boardType) + ")");
-    Row(out, "SYSOPFIRST", set.sysopFirstName);
-    Row(out, "SYSOPLAST", set.sysopLastName);
-    Row(out, "BBSNAME", set.bbsName);
-    Row(out, "PAUSECODE", set.pauseCode);
-    Row(out, "MAXTIME", std::to_string(set.maxTime));
-    Row(out, "STATUS", set.statusLineEnabled ? "ON" : "OFF");
-    Row(out, "STATFORE", std::to_string(set.statusForeground));
-    Row(out, "STATBACK", std::to_string(set.statusBackground));
-    Row(out, set.localColor ? "COLOR" : "MONO", set.localColor ? "colours shown on the local screen" : "local screen in its own colours");
-    Row(out, "COLOR1", OnOff(set.color1));
-    Row(out, "FOSSIL", set.useFossil ? "yes: the line through the FOSSIL driver" : "no: the door's own UART driver");
-    Row(out, "COMPORT", std::to_string(set.comPort));
-    Row(out, "LOCKBAUD", std::to_string(set.lockedBaud));
-    for (std::size_t i = 0; i < set.portAddresses.size(); ++i)
-        Row(out, "PORT" + std::to_string(i + 1), Hex(set.portAddresses[i]) + " " + std::to_string(set.portIrqs[i]));
-    std::string parameters;
-    for (int i = 1; i <= ParamCount(); ++i) parameters += (i > 1 ? " " : "") + ParamStr(i);
-    out += "Command line " + (parameters.empty() ? std::string("(none)") : parameters) + "\n";
-    if (!set.dropFilePath.empty()) Row(out, "/P", HostFullPathForDosName(set.dropFilePath));
-    if (NodeSwitch()) Row(out, "/N", "node " + std::to_string(set.nodeNumber));
-    if (LocalSwitch()) Row(out, "/L", "local logon");
-    if (set.graphicsOverride != 0) Row(out, "/R", "the caller taken as RIP");
-}
-
-void DescribeDropFile(std::string& out) {
-    const DropFileFindings& found = LastDropFile();
-    if (door.boardType == boardLocal) {
-        out += "No drop file: the local logon asks the caller's name at the console (not asked here)\n";
-        return;
-    }
-    if (found.hostPath.empty()) {
-        out += "No drop file for this board type\n";
-        return;
-    }
-    out += "Drop file " + found.hostPath + " (" + LineEndWords(found.lineEnds) + ")\n";
-    for (const DropFileSource& source : found.sources) {
-        std::string where = "  " + source.where + ":";
-        where.resize(std::max<std::size_t>(where.size() + 1, 14), ' ');
-        out += where + source.text + " -> " + source.fields + "\n";
-    }
-}
-
 void DescribeCaller(std::string& out) {
     out += "The caller\n";
     const std::string name = door.userFirstName.str() + (door.userLastName.empty() ? "" : " " + door.userLastName.str());
@@ -131,7 +67,7 @@ void DescribeCaller(std::string& out) {
     Row(out, "node", std::to_string(door.nodeNumber));
     Row(out, "minutes", std::to_string(door.minutesAllowed) + " (MAXTIME " + std::to_string(door.maxTime) + ")");
     const bool rip = door.graphicsMode == graphicsRip || door.graphicsOverride != 0;
-    Row(out, "graphics", std::to_string(door.graphicsMode) + ", " + GraphicsWords(door.graphicsMode) +
+    Row(out, "graphics", std::to_string(door.graphicsMode) + ", " + GraphicsName(door.graphicsMode) +
                              (door.graphicsOverride != 0 ? "; RIP by /R"
                               : rip                      ? ""
                                                          : "; a start asks the terminal for RIP"));

@@ -2,7 +2,7 @@
 #include <random>
 
 #include "dropfiles/readers.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 

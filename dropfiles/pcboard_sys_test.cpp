@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "dropfiles/readers.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 
 namespace {
 // The two record layouts, offsets counted from 0.

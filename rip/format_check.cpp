@@ -23,7 +23,7 @@ void EndTextLine(RipScreen& screen, RipTextLine& text) {
     if (text.text.empty()) return;
     // Terminals take a line that begins with "!" for RIP; one that is not "!|" is neither.
     if (text.text[0] == '!')
-        Finding(screen, text.at, "a line that begins with ! is taken for RIP; start it with !| or escape it");
+        Finding(screen, text.at, "a text line that begins with ! is taken for RIP: a RIP line begins with !|");
     screen.textLines.push_back(std::move(text));
     text = {};
 }

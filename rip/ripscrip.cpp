@@ -218,8 +218,6 @@ struct LineParser {
 
     // The text parameter up to the next unescaped "|".
     void ReadText(const CommandSpec& spec, RipCommand& command) {
-        command.hasText = true;
-        command.textAt = At(pos);
         while (!AtCommandEnd()) {
             const char c = line.text[pos];
             if (c == '\\') {

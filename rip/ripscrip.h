@@ -46,10 +46,8 @@ struct RipCommand {
     const RipCommandInfo* info = nullptr;
     RipPosition at;  // where its "|" stands
     std::vector<std::uint32_t> values;
-    bool hasText = false;
-    std::string text;                     // escapes resolved
-    RipPosition textAt;                   // its first character
-    std::vector<RipPosition> bareBangs;   // unescaped "!" inside the text
+    std::string text;                    // escapes resolved
+    std::vector<RipPosition> bareBangs;  // unescaped "!" inside the text
     std::string_view Code() const { return info->code; }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 
 namespace {
 // The delay looks at the line this often: a hang-up ends the door well within a second.
@@ -14,6 +15,7 @@ constexpr std::uint64_t carrierCheckMs = 10;
 }  // namespace
 
 void CarrierDropped() {
+    SetDoorEnding("carrier lost");
     StandardWriteLine();
     StandardWriteLine("Carrier Dropped, returning to BBS.");
     door.carrierLost = true;

@@ -8,7 +8,7 @@
 
 #include "config/command_line.h"
 #include "config/control_file.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_error.h"

@@ -8,10 +8,13 @@
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/speaker.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
+#include "runtime/sysop_keys.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
 #include "runtime/status_line.h"
@@ -26,6 +29,17 @@ void SetUpLocalWindow() {
     SetWindow(1, 1, screenColumns, door.screenRows - 1);  // the last row is the status line's
 }
 }  // namespace
+
+std::string GraphicsName(std::uint8_t mode) {
+    switch (mode) {
+        case graphicsPlainText: return "plain text";
+        case graphicsAsciiScreens: return "ASCII";
+        case graphicsAnsiColour: return "ANSI";
+        case graphicsAnsiMusic: return "ANSI music";
+        case graphicsRip: return "RIP";
+        default: return "unknown (" + std::to_string(mode) + ")";
+    }
+}
 
 void TakeBuiltInSetUp() {
     door.nodeNumber = 1;
@@ -47,7 +61,7 @@ void OpenLine() {
 
 void DoorExitHandler() {
     if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
-    LogEvent(door.carrierLost ? "end: carrier lost" : "end");
+    LogEvent("end: " + std::string(PublishDoorEnding()));
     if (door.lineOpened && !door.localMode) {
         CommFlushOutput();
         StandardWriteLine("De-initializing fossil.");
@@ -86,6 +100,10 @@ void StartUp(std::string_view controlFileName) {
     GetClockTime(door.startHour, door.startMinute, door.startSecond, hundredths);
 
     ReadDropFile();
+    PublishDoorActivity("starting");  // the node is known: the console socket opens
+    InstallSysopKeys();
+    LogEvent("start: board " + std::string(BoardTypeWord(door.boardType)) + ", graphics " +
+             GraphicsName(door.graphicsMode) + ", " + std::to_string(MinutesLeft()) + " minutes");
 
     SetPortTable(door.portAddresses, door.portIrqs);
     if (!door.localMode) {
@@ -105,6 +123,7 @@ void StartUp(std::string_view controlFileName) {
     }
     if (door.graphicsOverride == graphicsOverrideRip) door.graphicsMode = graphicsRip;
     if (door.graphicsMode != graphicsRip && DetectRip()) door.graphicsMode = graphicsRip;
+    LogEvent(door.graphicsMode == graphicsRip ? "RIP terminal" : "no RIP terminal");
 
     door.currentForeground = door.defaultForeground;
     door.currentBackground = door.defaultBackground;
@@ -119,6 +138,5 @@ void StartUp(std::string_view controlFileName) {
     door.userLastName = ToUpper(door.userLastName);
     door.commandStacking = true;
     if (door.nodeNumber == 0) door.nodeNumber = 1;
-    LogEvent("start: board type " + std::to_string(door.boardType) + ", graphics mode " +
-             std::to_string(door.graphicsMode) + ", " + std::to_string(door.minutesAllowed) + " minutes");
+    ConnectHostNotes(&LogEvent);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 void StartUp(std::string_view controlFileName);
@@ -7,4 +9,6 @@ void TakeBuiltInSetUp();
 // The driver the control file chose for the caller's line: the FOSSIL or the door's own.
 void SelectLineDriver();
 void OpenLine();
+// A graphics mode in words: "ANSI", "RIP".
+std::string GraphicsName(std::uint8_t mode);
 void DoorExitHandler();

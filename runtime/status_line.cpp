@@ -7,6 +7,7 @@
 #include "platform/dos/interrupts.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 #include "runtime/output.h"
 
 namespace {
@@ -28,7 +29,11 @@ RegisterRecord Video(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 
     return r;
 }
 
+std::string overlay;  // shown instead of the name and label until overlayUntilMs
+std::uint64_t overlayUntilMs = 0;
+
 [[noreturn]] void TimeLimitExceeded() {
+    SetDoorEnding("time limit");
     ShowCursor();
     WriteLineBoth("(*** Time limit exceeded ***)");
     WriteLineBoth("");
@@ -61,6 +66,18 @@ int CharacterHeight() {
     }
 }
 
+void ShowOnStatusLine(std::string_view text, std::uint16_t forMs) {
+    overlay = text;
+    overlayUntilMs = MonotonicMs() + forMs;
+    door.statusRedraw = true;
+    UpdateStatusLine();
+}
+
+void ResetStatusLine() {
+    overlay.clear();
+    overlayUntilMs = 0;
+}
+
 void ElapsedTime(int& hours, int& minutes, int& seconds) {
     std::uint16_t hour, minute, second, hundredths;
     GetClockTime(hour, minute, second, hundredths);
@@ -91,7 +108,16 @@ void UpdateStatusLine() {
     SetLocalForeground(door.statusForeground);
     SetLocalBackground(door.statusBackground);
 
-    if (door.statusRedraw) {
+    if (!overlay.empty() && MonotonicMs() >= overlayUntilMs) {
+        overlay.clear();
+        door.statusRedraw = true;
+    }
+    if (door.statusRedraw && !overlay.empty()) {
+        MoveCursor(1, door.screenRows);
+        ClearToLineEnd();
+        StandardWrite(overlay);
+        door.statusRedraw = false;
+    } else if (door.statusRedraw) {
         MoveCursor(1, door.screenRows);
         ClearToLineEnd();
         StandardWrite(door.userFirstName);
@@ -111,6 +137,7 @@ void UpdateStatusLine() {
     StandardWriteInt(60 - seconds);
     StandardWrite("   ");
 
+    PublishMinutesLeft(MinutesLeft());
     if (MinutesLeft() < door.minMinutesLeft && door.timeLimitEnforced) TimeLimitExceeded();
 
     door.localForeground = foreground;

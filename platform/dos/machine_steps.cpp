@@ -4,7 +4,23 @@
 
 namespace {
 MachineSteps connected{nullptr, nullptr, nullptr, nullptr};
+ProgramIdleWork idleWork = nullptr;
+bool inIdleWork = false;
+
+void RunIdleWork() {
+    if (idleWork == nullptr || inIdleWork) return;
+    inIdleWork = true;
+    try {
+        idleWork();
+    } catch (...) {
+        inIdleWork = false;
+        throw;
+    }
+    inIdleWork = false;
 }
+}  // namespace
+
+void SetProgramIdleWork(ProgramIdleWork work) { idleWork = work; }
 
 void ConnectMachine(const MachineSteps& steps) { connected = steps; }
 
@@ -14,6 +30,7 @@ void MachinePump() {
 
 void MachineIdle() {
     if (connected.idle != nullptr) connected.idle();
+    RunIdleWork();
 }
 
 void MachineSleepUntil(std::uint64_t untilUs) {
@@ -23,6 +40,7 @@ void MachineSleepUntil(std::uint64_t untilUs) {
     // to its end at once (a real one is waited for).
     else if (ClockIsVirtual() && MonotonicUs() < untilUs)
         AdvanceVirtualUs(untilUs - MonotonicUs());
+    RunIdleWork();
 }
 
 void MachineDosCall() {

@@ -24,3 +24,9 @@ struct MachineSteps {
     void (*dosCall)();
 };
 void ConnectMachine(const MachineSteps& steps);
+
+// The program's own work at its idle points, as a DOS program hooks the idle interrupt (INT 28h):
+// run after each idle point and delay step, never inside a pump, never inside itself. It may end
+// the program.
+using ProgramIdleWork = void (*)();
+void SetProgramIdleWork(ProgramIdleWork work);

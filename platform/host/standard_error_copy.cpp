@@ -6,6 +6,7 @@
 
 #include "platform/dos/standard_error.h"
 #include "platform/host/host_line_setting.h"
+#include "platform/host/terminal_device.h"
 #include "platform/pc/com_lines.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool SameFile(const struct stat& a, int fd) {
 }
 
 bool IsCallersLine(const struct stat& error) {
+    if (S_ISCHR(error.st_mode) && CallerLineUsesDevice(error.st_rdev)) return true;  // a terminal, by any name
     for (int comPort = 1; comPort <= comPortCount; ++comPort) {
         HostLineSetting line;
         std::string ignored;
@@ -22,10 +24,6 @@ bool IsCallersLine(const struct stat& error) {
         if (line.kind == HostLineKind::Stdio && (SameFile(error, STDIN_FILENO) || SameFile(error, STDOUT_FILENO)))
             return true;
         if (line.kind == HostLineKind::Fd && SameFile(error, line.fd)) return true;
-        struct stat device {};
-        if (line.kind == HostLineKind::Tty && ::stat(line.path.c_str(), &device) == 0 &&
-            device.st_rdev == error.st_rdev && S_ISCHR(error.st_mode))
-            return true;
     }
     return false;
 }

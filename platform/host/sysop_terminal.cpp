@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/dos/speaker.h"
@@ -291,6 +292,13 @@ bool SysopTerminalOpen() {
     if (!TerminalDevice(terminal.outputFd, device) || CallerLineUsesDevice(device) ||
         ::tcgetattr(terminal.outputFd, &terminal.original) != 0) {
         ReleaseFiles();
+        return false;
+    }
+    // Started in the background of a job-control shell: the terminal is the shell's (or another
+    // job's), and taking it would change its modes under them.
+    if (::tcgetpgrp(terminal.outputFd) != ::getpgrp()) {
+        ReleaseFiles();
+        PostHostNote("the local screen is kept in memory: the door runs in the background of its terminal");
         return false;
     }
     terminal.inputFd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

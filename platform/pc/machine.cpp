@@ -18,6 +18,7 @@
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
+#include "platform/dos/program_status.h"
 #include "platform/dos/scoped_flag.h"
 #include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
@@ -72,6 +73,7 @@ void RunPumps(bool idle) {
 // routine's, where the exit handler could not wait for the interrupts it needs.
 void CheckSignals() {
     if (pendingSignal == 0 || ProgramEnding()) return;
+    RecordEndingSignal(pendingSignal);
     pendingSignal = 0;
     // A hang-up or a termination request ends the door the orderly way, through its exit handler.
     EndProgram(0);
@@ -190,8 +192,11 @@ void ResetMachineState() {
     ResetInterrupts();
     ResetHeap();
     SetProgramParameters({});
+    ResetProgramStatus();
+    SetProgramIdleWork(nullptr);
     ResetStandardError();
     ResetComPortHandles();
+    ResetHostNotes();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,11 +16,11 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/board.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
 
@@ -36,33 +37,23 @@ constexpr std::string_view prompt = "Press any key to continue: ";
 constexpr std::string_view exitHandlerLine = "De-initializing fossil.";
 constexpr std::size_t bigScreenBytes = 256 * 1024;
 
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// A board's door directory: the control file, a DOOR.SYS for a caller on COM1 and the screens.
+// The board's files for a caller on COM1, on either driver.
 struct Board {
     enum Caller { ansiCaller, ripCaller };
     enum Driver { fossil, internalUart };
 
-    ScratchDirectory directory;
+    ::Board directory;
 
-    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) {
-        directory.Write("tolvane.ctl", driver == fossil ? "BBSTYPE DOORSYS\r\nFOSSIL\r\n" : "BBSTYPE DOORSYS\r\n");
-        const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller", "Oslo",
-                                 "", "", "", "100", "1", "", "", "60", caller == ripCaller ? "RIP" : "GR"};
-        std::string doorSys;
-        for (const char* line : lines) doorSys += std::string(line) + "\r\n";
-        directory.Write("DOOR.SYS", doorSys);
-        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
-            directory.Write(screen, SourceFile(std::string("demo/") + screen));
-        // One long line: the display never stops at its more-prompt.
-        if (bigMenu) directory.Write("tolvane.rip", std::string(bigScreenBytes, 'R'));
-    }
+    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) : directory(Files(caller, driver, bigMenu)) {}
     const std::string& Path() const { return directory.Path(); }
+
+    static BoardFiles Files(Caller caller, Driver driver, bool bigMenu) {
+        BoardFiles files;
+        if (driver == internalUart) files.controlFile = "BBSTYPE DOORSYS\r\n";
+        files.caller.graphics = caller == ripCaller ? "RIP" : "GR";
+        if (bigMenu) files.menu = std::string(bigScreenBytes, 'R');  // one long line: no more-prompt
+        return files;
+    }
 };
 
 std::string DriverName(const ::testing::TestParamInfo<Board::Driver>& info) {
@@ -437,30 +428,90 @@ TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
     EXPECT_TRUE(LineClosed(caller.fd));
 }
 
+// A sysop who starts the door in the background of a job-control shell: the door is not in its
+// terminal's foreground, so it may not take the terminal (that would stop it); it keeps its screen
+// in memory, serves its caller, says so in its log and leaves the terminal alone.
+TEST(DoorEnds, StartedInTheBackgroundItServesItsCallerWithoutTheTerminal) {
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
+    options.argv = {"/bin/sh", "-c", "set -m; \"$0\" & wait $!", TOLVANE_BINARY};
+    PtySysop sysop(options);
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << "the door never served its caller";
+    caller.Send(" ");
+    ASSERT_TRUE(sysop.WaitForExit(endWithin));
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_EQ(sysop.Output(), "") << "nothing of the door on the terminal";
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    std::ifstream log(board.Path() + "/tolvane.log");
+    std::ostringstream logText;
+    logText << log.rdbuf();
+    EXPECT_NE(logText.str().find("background"), std::string::npos) << logText.str();
+}
+
+// Runs the door in this (forked) process, in a session of its own without a terminal, as a BBS
+// may start it: standard input and output are in and out, standard error goes nowhere.
+[[noreturn]] void ExecDetachedDoor(const Board& board, const std::string& line, int in, int out,
+                                   const std::vector<std::string>& environment = {}) {
+    ::setsid();
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);  // as a BBS leaves it; the door must take care itself
+    ::setenv("TOLVANE_COM1", line.c_str(), 1);
+    for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+    if (::chdir(board.Path().c_str()) != 0) ::_exit(126);
+    const std::string binary = TOLVANE_BINARY;
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Waits up to within for the process (a child, or one this process adopted) to end and reaps it;
+// one still running then is killed. Answers whether it ended in time; status is its wait status.
+bool EndsWithin(pid_t pid, Clock::duration within, int& status) {
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd end{ended, POLLIN, 0};
+    const int timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(within).count());
+    const bool inTime = ended >= 0 && ::poll(&end, 1, timeoutMs) == 1;
+    if (!inTime) ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    if (ended >= 0) ::close(ended);
+    return inTime;
+}
+
+// The process is still running after the time given.
+bool RunsFor(pid_t pid, Clock::duration time) {
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd end{ended, POLLIN, 0};
+    const int timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
+    const bool running = ended >= 0 && ::poll(&end, 1, timeoutMs) == 0;
+    if (ended >= 0) ::close(ended);
+    return running;
+}
+
+std::string Described(int status) {
+    return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                               : "exit code " + std::to_string(WEXITSTATUS(status));
+}
+
+bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
 // A caller on the door's standard input and output that closes its end of the output pipe while
 // a screen file is on its way: the write fails, as a dropped carrier, instead of killing the door
-// with SIGPIPE. No sysop's terminal: the door runs in a session of its own, as a BBS may start it.
+// with SIGPIPE.
 TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
     const Board board(Board::ripCaller, Board::fossil, true);
     int toDoor[2], fromDoor[2];
     ASSERT_EQ(::pipe2(toDoor, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(fromDoor, O_CLOEXEC), 0);
-    const std::string binary = TOLVANE_BINARY;
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setsid();
-        ::dup2(toDoor[0], STDIN_FILENO);
-        ::dup2(fromDoor[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::signal(SIGPIPE, SIG_DFL);  // as a BBS leaves it; the door must take care itself
-        ::setenv("TOLVANE_COM1", "stdio", 1);
-        if (::chdir(board.Path().c_str()) != 0) ::_exit(126);
-        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pid == 0) ExecDetachedDoor(board, "stdio", toDoor[0], fromDoor[1]);
     ::close(toDoor[0]);
     ::close(fromDoor[1]);
 
@@ -477,16 +528,82 @@ TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
     EXPECT_GE(received.size(), 4096u) << "the screen file never came";
     ::close(fromDoor[0]);
 
-    pollfd end{ended, POLLIN, 0};
-    const bool endedInTime = ::poll(&end, 1, static_cast<int>(std::chrono::milliseconds(endWithin).count())) == 1;
-    if (!endedInTime) ::kill(-pid, SIGKILL);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(endedInTime);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit code " + std::to_string(WEXITSTATUS(status)));
+    EXPECT_TRUE(EndsWithin(pid, endWithin, status));
+    EXPECT_TRUE(ExitedWithZero(status)) << Described(status);
     EXPECT_TRUE(NoProcessOfTheDoorLeft(pid));
-    ::close(ended);
     ::close(toDoor[1]);
 }
+
+// The board that started the door is killed while the door waits for its caller's key. The door
+// ends as on a hang-up; with the setting off (a board that starts doors through a wrapper that
+// exits) it keeps serving its caller.
+struct BoardGone {
+    const char* name;
+    std::vector<std::string> environment;
+    bool doorEnds;
+};
+
+class BoardKilled : public ::testing::TestWithParam<BoardGone> {};
+
+TEST_P(BoardKilled, WhileTheDoorServesItsCaller) {
+    constexpr auto stillServing = 500ms;
+    // The door is adopted by this process when its board dies, so its end can be read here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    int doorPid[2];
+    ASSERT_EQ(::pipe2(doorPid, O_CLOEXEC), 0);
+    const pid_t boardPid = ::fork();
+    ASSERT_GE(boardPid, 0);
+    if (boardPid == 0) {
+        const pid_t door = ::fork();
+        if (door == 0) {
+            ::fcntl(line.doorEnd, F_SETFD, 0);
+            const int null = ::open("/dev/null", O_RDWR);
+            ExecDetachedDoor(board, line.Variable(), null, null, GetParam().environment);
+        }
+        if (::write(doorPid[1], &door, sizeof door) != sizeof door) ::_exit(1);
+        for (;;) ::pause();
+    }
+    pid_t door = -1;
+    ASSERT_EQ(::read(doorPid[0], &door, sizeof door), static_cast<ssize_t>(sizeof door));
+    ::close(doorPid[0]);
+    ::close(doorPid[1]);
+    line.CloseDoorEndHere();
+
+    const auto readUntil = [&](std::string_view text, Clock::duration within) {
+        std::string received;
+        const Clock::time_point deadline = Clock::now() + within;
+        while (received.find(text) == std::string::npos && MsLeft(deadline) > 0) {
+            pollfd in{line.callerEnd, POLLIN, 0};
+            if (::poll(&in, 1, MsLeft(deadline)) != 1) break;
+            char buffer[4096];
+            const ssize_t n = ::read(line.callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        return received.find(text) != std::string::npos;
+    };
+    ASSERT_EQ(::write(line.callerEnd, "\r", 1), 1);  // no answer to the RIP query
+    EXPECT_TRUE(readUntil(prompt, startWithin));
+
+    ::kill(boardPid, SIGKILL);
+    ::waitpid(boardPid, nullptr, 0);
+    int status = 0;
+    if (GetParam().doorEnds) {
+        EXPECT_TRUE(EndsWithin(door, endWithin, status)) << "the door outlived its board";
+    } else {
+        EXPECT_TRUE(RunsFor(door, stillServing)) << "the door ended with its board";
+        ASSERT_EQ(::write(line.callerEnd, " ", 1), 1);
+        EXPECT_TRUE(EndsWithin(door, endWithin, status));
+    }
+    EXPECT_TRUE(ExitedWithZero(status)) << Described(status);
+    EXPECT_TRUE(LineClosed(line.callerEnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BoardKilled,
+                         ::testing::Values(BoardGone{"TheDoorEnds", {}, true},
+                                           BoardGone{"SettingOff", {"TOLVANE_END_WITH_BOARD=off"}, false}),
+                         [](const ::testing::TestParamInfo<BoardGone>& info) { return std::string(info.param.name); });
 }  // namespace

@@ -11,10 +11,16 @@
 #include <filesystem>
 #include <string>
 
+#include "support/board.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
 
 namespace {
+const DoorSysCaller ripCaller = [] {
+    DoorSysCaller caller;
+    caller.graphics = "RIP";
+    return caller;
+}();
 using namespace std::chrono_literals;
 
 constexpr const char* turkish = "tr_TR.UTF-8";
@@ -25,14 +31,6 @@ bool MakeTurkishLocale(const std::string& directory) {
     return std::system(command.c_str()) == 0 && std::filesystem::exists(directory + "/" + turkish + "/LC_CTYPE");
 }
 
-std::string DoorSys() {
-    const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller",
-                             "Oslo", "", "", "", "100", "1", "", "", "60", "RIP"};
-    std::string file;
-    for (const char* line : lines) file += std::string(line) + "\r\n";
-    return file;
-}
-
 TEST(TurkishLocale, DosNamesStillMatchIgnoringCase) {
     ScratchDirectory locales;
     if (!MakeTurkishLocale(locales.Path()))
@@ -41,7 +39,7 @@ TEST(TurkishLocale, DosNamesStillMatchIgnoringCase) {
     ScratchDirectory board;
     board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
     std::filesystem::create_directories(board.Path() + "/lines/line1");
-    board.Write("lines/line1/door.sys", DoorSys());
+    board.Write("lines/line1/door.sys", DoorSysFile(ripCaller));
     int line[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
     PtySysop sysop({{TOLVANE_BINARY, "/P" + board.Path() + "/lines/line1"},

@@ -12,39 +12,28 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/board.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
 
 namespace {
+const DoorSysCaller ripCaller = [] {
+    DoorSysCaller caller;
+    caller.graphics = "RIP";
+    return caller;
+}();
 using namespace std::chrono_literals;
 
 constexpr auto reportWithin = 10s;
 constexpr auto endWithin = 5s;
 
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string DoorSys(const char* graphics) {
-    const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller",
-                             "Oslo", "", "", "", "100", "1", "", "", "60", graphics};
-    std::string file;
-    for (const char* line : lines) file += std::string(line) + "\r\n";
-    return file;
-}
-
 // A RIP caller's board: the control file, DOOR.SYS and the shipped screens.
 void WriteBoard(const ScratchDirectory& board) {
     board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
-    board.Write("DOOR.SYS", DoorSys("RIP"));
-    for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
+    board.Write("DOOR.SYS", DoorSysFile(ripCaller));
+    for (const char* screen : demoScreens)
         board.Write(screen, SourceFile(std::string("demo/") + screen));
 }
 

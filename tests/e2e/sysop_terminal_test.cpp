@@ -168,6 +168,7 @@ TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
         {"a terminal of its own", {"TOLVANE_COM1=listen:0"}, true},
         {"the caller on stdio", {"TOLVANE_COM1=stdio"}, false},
         {"the caller on a descriptor of the terminal", {"TOLVANE_COM3=fd:0"}, false},
+        {"the caller on the terminal by its alias", {"TOLVANE_COM2=/dev/tty"}, false},
         {"switched off", {"TOLVANE_SYSOP_SCREEN=off", "TOLVANE_LOG=off"}, false},
     };
     ScratchDirectory directory;

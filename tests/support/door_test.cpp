@@ -15,7 +15,10 @@
 #include "config/control_file.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 #include "runtime/key_input.h"
+#include "runtime/status_line.h"
+#include "runtime/sysop_keys.h"
 
 namespace {
 std::filesystem::path scratch;
@@ -28,6 +31,9 @@ void ResetEverything() {
     ResetCommandLine();
     ResetLocalAnsiModule();
     ResetKeyInput();
+    ResetDoorStatus();
+    ResetSysopKeys();
+    ResetStatusLine();
     ResetControlFile();
     ResetDoorLog();
     UartInitAll();

@@ -1,8 +1,7 @@
 #pragma once
-// What the whole-program benchmarks share: the real door started as a BBS starts it (a board
-// directory of its own with tolvane.ctl, DOOR.SYS and the screens, the caller's TCP socket handed
-// over as fd:3, a session of its own without a controlling terminal, so no sysop's screen), the
-// caller's end of that socket, the process's CPU time and peak memory, and medians.
+// The real door started as a BBS starts it (in a board's directory, the caller's TCP socket handed
+// over as fd:3, a session of its own without a controlling terminal, so no sysop's screen), and
+// the benchmarks' figures: the process's CPU time, medians, one report line per figure.
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -12,28 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "support/board.h"
+
 using BenchClock = std::chrono::steady_clock;
 
-enum class CallerTerminal { ansi, rip };  // DOOR.SYS "GR" (probed for RIP) or "RIP"
-
-// A door directory like demo/, removed at the end.
-class BoardDirectory {
-public:
-    explicit BoardDirectory(CallerTerminal terminal, const std::string& menuScreen = {});
-    ~BoardDirectory();
-    BoardDirectory(const BoardDirectory&) = delete;
-    BoardDirectory& operator=(const BoardDirectory&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The two ends of a loopback TCP connection: one for the door, one for the caller.
-bool LoopbackConnection(int& doorEnd, int& callerEnd);
-
 struct DoorStart {
-    const BoardDirectory* board = nullptr;
+    const Board* board = nullptr;
     int line = -1;               // appears in the door as descriptor 3, TOLVANE_COM1=fd:3
     std::string lineOptions;     // after fd:3, e.g. ",telnet"
     bool busyPoll = false;       // TOLVANE_BUSY_POLL=1: no idle sleep, the literal busy poll
@@ -72,19 +55,9 @@ private:
 // CPU time the process has used so far (user and system), in seconds.
 double CpuSeconds(pid_t pid);
 
-// Reads the socket into received until done() holds or the deadline passes; between reads calls
-// alongside() (to drain a sysop's terminal). True when done() holds.
-bool ReadUntil(int fd, std::string& received, const std::function<bool()>& done, BenchClock::time_point deadline,
-               const std::function<void()>& alongside = {});
-bool SendAll(int fd, std::string_view bytes);
-
 double Median(std::vector<double> values);
 double Milliseconds(BenchClock::duration d);
 
 // One line of the report: the figure, its baseline, their ratio and the target.
 void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
                   double baseline, const std::string& target, bool met);
-
-// The door's binary and the repository's demo screens.
-const char* DoorBinary();
-std::string SourceFile(const std::string& relative);

@@ -1,4 +1,4 @@
-#include "bench_door.h"
+#include "support/door_run.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -25,18 +25,6 @@ extern char** environ;
 namespace {
 constexpr int handedNumber = 3;
 
-std::string DoorSys(CallerTerminal terminal) {
-    const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller",
-                             "Oslo",  "",      "",  "",  "100",   "1", "",  "",  "60", terminal == CallerTerminal::rip ? "RIP" : "GR"};
-    std::string file;
-    for (const char* line : lines) file += std::string(line) + "\r\n";
-    return file;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The door's environment: ours without any COM port of our own, plus the door's settings.
 std::vector<std::string> DoorEnvironment(const DoorStart& start) {
     std::vector<std::string> environment;
@@ -58,47 +46,6 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
     return pointers;
 }
 }  // namespace
-
-BoardDirectory::BoardDirectory(CallerTerminal terminal, const std::string& menuScreen) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    path_ = pattern;
-    const std::filesystem::path dir(path_);
-    WriteFile(dir / "tolvane.ctl", "; a board's door directory, as demo/ with a caller on line\r\n"
-                                   "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
-    WriteFile(dir / "DOOR.SYS", DoorSys(terminal));
-    for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
-        WriteFile(dir / screen, SourceFile(std::string("demo/") + screen));
-    if (!menuScreen.empty()) WriteFile(dir / "tolvane.rip", menuScreen);
-}
-
-BoardDirectory::~BoardDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-bool LoopbackConnection(int& doorEnd, int& callerEnd) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(listener);
-        return false;
-    }
-    callerEnd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected = ::connect(callerEnd, reinterpret_cast<sockaddr*>(&address), size) == 0;
-    doorEnd = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-    ::close(listener);
-    const int on = 1;
-    ::setsockopt(callerEnd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // a terminal sends each key at once
-    return doorEnd >= 0;
-}
 
 DoorRun::~DoorRun() {
     if (pid_ > 0 && !reaped_) {
@@ -206,33 +153,6 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-bool ReadUntil(int fd, std::string& received, const std::function<bool()>& done, BenchClock::time_point deadline,
-               const std::function<void()>& alongside) {
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - BenchClock::now()).count();
-        if (left <= 0) return false;
-        pollfd line{fd, POLLIN, 0};
-        const int slice = alongside ? std::min<int>(static_cast<int>(left), 5) : static_cast<int>(left);
-        if (::poll(&line, 1, slice) == 1) {
-            char buffer[65536];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return done();
-            if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (alongside) alongside();
-    }
-    return true;
-}
-
-bool SendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -250,11 +170,3 @@ void ReportFigure(const std::string& what, double value, const std::string& unit
     std::fflush(stdout);
 }
 
-const char* DoorBinary() { return TOLVANE_BINARY; }
-
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
