@@ -57,7 +57,60 @@ std::string LineEndWords(std::uint8_t lineEnds) {
 // Files that are not DOS text read as DOS text; the sysop may still want to know.
 void NoteLineEnds(const std::string& file, std::uint8_t lineEnds, std::vector<std::string>& warnings) {
     if ((lineEnds & ~lineEnd::crLf) == 0) return;
-    warnings.push_back(file + ": " + LineEndWords(lineEnds) + " (not saved by DOS); read line by line all the same");
+    warnings.push_back(file + ": " + LineEndWords(lineEnds) + ", not DOS ones; read line by line all the same");
+}
+
+std::string OnOff(bool on) { return on ? "yes" : "no"; }
+
+void Row(std::string& out, std::string_view name, std::string_view value) {
+    std::string row = "  " + std::string(name);
+    row.resize(std::max<std::size_t>(row.size() + 1, 14), ' ');
+    out += row + std::string(value) + "\n";
+}
+
+void DescribeSettings(std::string& out, const DoorState& set) {
+    out += "Control file " + LastControlFile().fileName + " (" + LineEndWords(LastControlFile().lineEnds) + ")\n";
+    Row(out, "BBSTYPE", std::string(BoardTypeWord(set.boardType)) + " (board type " + std::to_string(set.boardType) + ")");
+    Row(out, "SYSOPFIRST", set.sysopFirstName);
+    Row(out, "SYSOPLAST", set.sysopLastName);
+    Row(out, "BBSNAME", set.bbsName);
+    Row(out, "PAUSECODE", set.pauseCode);
+    Row(out, "MAXTIME", std::to_string(set.maxTime));
+    Row(out, "STATUS", set.statusLineEnabled ? "ON" : "OFF");
+    Row(out, "STATFORE", std::to_string(set.statusForeground));
+    Row(out, "STATBACK", std::to_string(set.statusBackground));
+    Row(out, set.localColor ? "COLOR" : "MONO", set.localColor ? "colours shown on the local screen" : "local screen in its own colours");
+    Row(out, "COLOR1", OnOff(set.color1));
+    Row(out, "FOSSIL", set.useFossil ? "yes: the line through the FOSSIL driver" : "no: the door's own UART driver");
+    Row(out, "COMPORT", std::to_string(set.comPort));
+    Row(out, "LOCKBAUD", std::to_string(set.lockedBaud));
+    for (std::size_t i = 0; i < set.portAddresses.size(); ++i)
+        Row(out, "PORT" + std::to_string(i + 1), Hex(set.portAddresses[i]) + " " + std::to_string(set.portIrqs[i]));
+    std::string parameters;
+    for (int i = 1; i <= ParamCount(); ++i) parameters += (i > 1 ? " " : "") + ParamStr(i);
+    out += "Command line " + (parameters.empty() ? std::string("(none)") : parameters) + "\n";
+    if (!set.dropFilePath.empty()) Row(out, "/P", HostFullPathForDosName(set.dropFilePath));
+    if (NodeSwitch()) Row(out, "/N", "node " + std::to_string(set.nodeNumber));
+    if (LocalSwitch()) Row(out, "/L", "local logon");
+    if (set.graphicsOverride != 0) Row(out, "/R", "the caller taken as RIP");
+}
+
+void DescribeDropFile(std::string& out) {
+    const DropFileFindings& found = LastDropFile();
+    if (door.boardType == boardLocal) {
+        out += "No drop file: the local logon asks the caller's name at the console (not asked here)\n";
+        return;
+    }
+    if (found.hostPath.empty()) {
+        out += "No drop file for this board type\n";
+        return;
+    }
+    out += "Drop file " + found.hostPath + " (" + LineEndWords(found.lineEnds) + ")\n";
+    for (const DropFileSource& source : found.sources) {
+        std::string where = "  " + source.where + ":";
+        where.resize(std::max<std::size_t>(where.size() + 1, 14), ' ');
+        out += where + source.text + " -> " + source.fields + "\n";
+    }
 }
 
 void DescribeCaller(std::string& out) {
@@ -137,13 +190,13 @@ int RunSetUpCheck(int argc, char** argv) {
     if (progress.controlFileRead) {
         DescribeSettings(out, progress.afterControlFile);
         NoteLineEnds(LastControlFile().fileName, LastControlFile().lineEnds, warnings);
-        for (const std::string& ignored : IgnoredParameters())
-            warnings.push_back("command line: " + ignored + " is no switch of this door; ignored");
     }
     // A drop file that stops the start is shown as far as it was read.
     if (progress.controlFileRead) {
         DescribeDropFile(out);
         NoteLineEnds(LastDropFile().hostPath, LastDropFile().lineEnds, warnings);
+        for (const std::string& ignored : IgnoredParameters())
+            warnings.push_back("command line: " + ignored + " is no switch of this door; ignored");
     }
     if (progress.dropFileRead) {
         DescribeCaller(out);
