@@ -75,6 +75,17 @@ constexpr std::string_view usageText =
     "             RIPscrip only); exit code 0 when all pass, 1 on findings, 2 when\n"
     "             a file cannot be read\n"
     "\n"
+    "The sysop's console, for a door that runs without a terminal:\n"
+    "  --sysop [NODE]  attach this terminal to the door on NODE (without NODE: the\n"
+    "             only running door, or the one whose caller pages); Ctrl-] detaches\n"
+    "  --nodes    list the running doors\n"
+    "  Sysop keys, at the console and attached alike: Alt-H hang up on the caller,\n"
+    "  Alt-A give 5 minutes, Alt-T take 5 minutes, F1 show these keys.\n"
+    "  TOLVANE_RUN_DIR      the consoles' sockets, node<N>.sock (default\n"
+    "                       $XDG_RUNTIME_DIR/tolvane, else /tmp/tolvane-<uid>)\n"
+    "  TOLVANE_PAGE_COMMAND run with /bin/sh -c when a page begins; it gets\n"
+    "                       TOLVANE_NODE, TOLVANE_CALLER and TOLVANE_RUN_DIR\n"
+    "\n"
     "The log: TOLVANE_LOG names the file (tolvane.log in the door's directory when\n"
     "unset; \"off\" for none).\n";
 

@@ -99,6 +99,16 @@ struct ReadPosition {
 ReadPosition position;
 ControlFileFindings findings;
 std::vector<std::string> reports;
+bool warnedThisRead = false;
+
+void Report(std::string_view message, std::string_view detail, bool pause);
+
+// A value the door reads anyway (as 0, or keeping the built-in entry): reported like a set-up
+// error, but only the first of a read pauses, so a file full of them cannot hold the start up.
+void Warn(std::string_view message) {
+    Report(message, {}, !warnedThisRead);
+    warnedThisRead = true;
+}
 
 // "tolvane.ctl line 4 (MAXTIME 3O)": where a report's line stands.
 std::string LineName(const ControlLine& line) {
@@ -111,7 +121,7 @@ std::string LineName(const ControlLine& line) {
 std::int32_t Number(const ControlLine& line) {
     std::int32_t value;
     if (!NumberReads(line.valueWord, value))
-        ConfigError(LineName(line) + ": \"" + line.valueWord.str() + "\" is not a number, read as 0");
+        Warn(LineName(line) + ": \"" + line.valueWord.str() + "\" is not a number, read as 0");
     return value;
 }
 // A byte field keeps the low 8 bits, a 16-bit field the low 16.
@@ -150,7 +160,7 @@ bool ApplyPort(const ControlLine& line) {
         problem += " the IRQ \"" + line.thirdWord.str() + "\" is no IRQ, " + port + " keeps IRQ " +
                    std::to_string(door.portIrqs[entry]) + ";";
     problem.pop_back();
-    ConfigError(problem);
+    Warn(problem);
     return valid;
 }
 
@@ -244,9 +254,7 @@ bool OpenControlFile(TextFile& file, std::string_view fileName) {
     position.fileName = std::string(fileName);
     return true;
 }
-}  // namespace
-
-void ConfigError(std::string_view message, std::string_view detail) {
+void Report(std::string_view message, std::string_view detail, bool pause) {
     StandardWrite(bells);
     const std::string report = "ERROR: " + std::string(message);
     StandardWriteLine(report);
@@ -255,8 +263,12 @@ void ConfigError(std::string_view message, std::string_view detail) {
     LogReport(report, detail);
     NoteErrorReport(report);
     reports.push_back(detail.empty() ? report : report + "\n" + std::string(detail));
-    DelayMs(errorPauseMs);
+    if (pause) DelayMs(errorPauseMs);
 }
+}  // namespace
+
+void ConfigError(std::string_view message, std::string_view detail) { Report(message, detail, true); }
+void ConfigReport(std::string_view message, std::string_view detail) { Report(message, detail, false); }
 
 std::string_view BoardTypeWord(std::uint8_t boardType) {
     std::string_view found = "unknown";
@@ -268,6 +280,7 @@ std::string_view BoardTypeWord(std::uint8_t boardType) {
 void ReadControlFile(std::string_view fileName) {
     SetDefaults();
     findings = ControlFileFindings{};
+    warnedThisRead = false;
     TextFile file;
     if (!OpenControlFile(file, fileName) && !OpenControlFile(file, fallbackFileName)) {
         ConfigError("Configuration file, " + std::string(fileName) + ", is missing!",

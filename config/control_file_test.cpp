@@ -347,6 +347,22 @@ TEST_F(ControlFileTest, ShippedSampleStatesTheDefaults) {
 }
 
 // The report is the same for every set-up error: bells, the line, bells, a two-second pause.
+// The first report of a value that does not read pauses as a set-up error does; later ones in
+// the same read do not, so a file full of them cannot hold up the start for minutes.
+TEST_F(ControlFileTest, OnlyTheFirstUnreadableValuePauses) {
+    Lines lines;
+    for (int i = 0; i < 40; ++i) lines.push_back(i % 2 == 0 ? "MAXTIME x" : "PORT1 0 0");
+    const std::uint64_t startMs = MonotonicMs();
+    ASSERT_EQ(ReadControlLines(lines), 0);
+    EXPECT_EQ(SetUpReports().size(), 40u);
+    EXPECT_GE(MonotonicMs() - startMs, 2000u);
+    EXPECT_LT(MonotonicMs() - startMs, 4000u);
+    ResetEverything();
+    const std::uint64_t againMs = MonotonicMs();
+    ASSERT_EQ(ReadControlLines({"MAXTIME x"}), 0);
+    EXPECT_GE(MonotonicMs() - againMs, 2000u) << "each read pauses for its first report";
+}
+
 TEST_F(ControlFileTest, ConfigErrorDoesNotEndTheProgram) {
     SetWindow(1, 1, 80, 24);
     StandardWrite("before");

@@ -1,8 +1,10 @@
 #include <array>
 #include <string>
 
+#include "config/control_file.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/text_screen.h"
@@ -45,6 +47,7 @@ constexpr std::array<std::array<char, boxWidth>, 3> titleBox = {
 };
 
 constexpr std::int16_t localMinutes = 120;
+constexpr int noKeyboardExitCode = 1;  // the usual DOS failure errorlevel: the door never ran
 constexpr std::uint16_t localSecurityLevel = 255;
 
 std::string AskLine() {
@@ -64,6 +67,11 @@ void TakeLocalLogonSetUp() {
 }
 
 void LocalLogon() {
+    // With nobody at a keyboard the name would be waited for until the board gave up on the node.
+    if (!KeyboardPresent()) {
+        ConfigReport("The local logon needs the sysop's keyboard", KeyboardMissingReason());
+        EndProgram(noKeyboardExitCode);
+    }
     TakeLocalLogonSetUp();
 
     StandardWriteLine();

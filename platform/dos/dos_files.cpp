@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_files_in_memory.h"
 #include "platform/dos/machine_steps.h"
 
 namespace {
@@ -28,6 +30,32 @@ void CountRead(std::size_t bytes) {
         bytesSinceDosCall = 0;
         MachineDosCall();
     }
+}
+
+// The files in memory, by their DOS names as MemoryKey makes them (a map: an open file's bytes
+// stay where they are while others are added).
+bool servingFromMemory = false;
+std::map<std::string, std::string> memoryFiles;
+
+std::string MemoryKey(std::string_view dosName) {
+    std::string key;
+    for (char c : dosName) key.push_back(c == '/' ? '\\' : AsciiUpper(c));
+    return key;
+}
+
+std::string* MemoryFile(std::string_view dosName, bool create) {
+    const std::string key = MemoryKey(dosName);
+    if (!create) {
+        const auto found = memoryFiles.find(key);
+        return found != memoryFiles.end() ? &found->second : nullptr;
+    }
+    return &memoryFiles[key];
+}
+
+// The host file for a file in memory: a read-only stream over its bytes.
+std::FILE* OpenMemoryFile(std::string_view dosName) {
+    std::string* bytes = MemoryFile(dosName, false);
+    return bytes != nullptr ? ::fmemopen(bytes->data(), bytes->size(), "rb") : nullptr;
 }
 
 constexpr DosHandle firstHandle = 5;  // 0..4 are the standard devices
@@ -131,6 +159,13 @@ std::string HostFullPathForDosName(std::string_view dosName) {
 bool DosOpenRead(DosFile& file, std::string_view dosName) {
     DosClose(file);
     if (dosName.empty() || dosName.find('\0') != std::string_view::npos) return false;
+    if (servingFromMemory) {
+        std::FILE* stream = OpenMemoryFile(dosName);
+        file.failed = false;
+        file.handle = stream != nullptr ? TakeHandle(stream) : 0;
+        if (stream != nullptr && file.handle == 0) std::fclose(stream);
+        return file.handle != 0;
+    }
     const std::string path = HostPathForDosName(dosName);
     // Only a regular file is a file: a FIFO would wait in open() for a writer, a device such as
     // /dev/zero never ends, a directory or socket holds no bytes. Opened without waiting, then
@@ -189,6 +224,10 @@ bool DosAppend(std::string_view dosName, std::string_view text, std::string& rea
         reason = "no file name";
         return false;
     }
+    if (servingFromMemory) {
+        MemoryFile(dosName, true)->append(text);
+        return true;
+    }
     const std::string path = HostPathForDosName(dosName);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) {
@@ -202,3 +241,9 @@ bool DosAppend(std::string_view dosName, std::string_view text, std::string& rea
     reason = written < 0 ? std::strerror(writeError) : "the disk is full";
     return false;
 }
+
+void ServeDosFilesFromMemory(bool on) { servingFromMemory = on; }
+
+void PutMemoryFile(std::string_view dosName, std::string_view bytes) { *MemoryFile(dosName, true) = bytes; }
+
+void ClearMemoryFiles() { memoryFiles.clear(); }

@@ -1,6 +1,7 @@
 #include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -26,9 +27,13 @@ void Touch() { ++screen.changes; }
 
 void ScrollWindowUp() {
     const WindowRect& w = screen.window;
-    for (int r = w.top; r < w.bottom; ++r)
-        for (int c = w.left; c <= w.right; ++c) screen.cells[r][c] = screen.cells[r + 1][c];
-    for (int c = w.left; c <= w.right; ++c) screen.cells[w.bottom][c] = {blankCharacter, screen.attribute};
+    const auto columns = static_cast<std::ptrdiff_t>(w.right - w.left + 1);
+    for (int r = w.top; r < w.bottom; ++r) {
+        const ScreenCell* below = &screen.cells[r + 1][w.left];
+        std::copy(below, below + columns, &screen.cells[r][w.left]);
+    }
+    ScreenCell* bottom = &screen.cells[w.bottom][w.left];
+    std::fill(bottom, bottom + columns, ScreenCell{blankCharacter, screen.attribute});
 }
 
 void LineFeed() {

@@ -104,15 +104,23 @@ void RestoreTerminalNow() {
     if (saved.armed == 0) return;
     saved.armed = 0;
     const int savedErrno = errno;
+    // The terminal's descriptor does not block: one on hold has its output let go, and what it
+    // had not taken (a half-drawn screen) discarded, so that the reset bytes get in.
     std::size_t written = 0;
+    bool madeRoom = false;
     while (written < saved.length) {
         const ssize_t n = ::write(saved.fd, saved.bytes.data() + written, saved.length - written);
-        if (n > 0)
+        if (n > 0) {
             written += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        else
+        } else if (n < 0 && errno == EAGAIN && !madeRoom) {
+            ::tcflow(saved.fd, TCOON);
+            ::tcflush(saved.fd, TCOFLUSH);
+            madeRoom = true;
+        } else {
             break;
+        }
     }
     ::tcsetattr(saved.fd, TCSANOW, &saved.modes);
 #ifdef KIOCSOUND

@@ -179,11 +179,7 @@ void MachineBoot(int argc, char** argv) {
 
 void MachineShutdown() { ShutdownDevices(); }
 
-void ResetMachineState() {
-    ShutdownDevices();
-    pollers.clear();
-    pendingSignal = 0;
-    idleSleep = true;
+void ResetDosState() {
     UseVirtualClock();
     ResetExitProcedures();
     ResetTextScreen();
@@ -197,7 +193,15 @@ void ResetMachineState() {
     ResetStandardError();
     ResetComPortHandles();
     ResetHostNotes();
-    ConnectSteps();
     InstallVideoBios();
+}
+
+void ResetMachineState() {
+    ShutdownDevices();
+    pollers.clear();
+    pendingSignal = 0;
+    idleSleep = true;
+    ResetDosState();
+    ConnectSteps();
     BootDevices();
 }

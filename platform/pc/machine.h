@@ -40,6 +40,9 @@ void MachineShutdown();
 // Tests: the machine back to power-on with a virtual clock (platform/host/test_machine.h resets
 // the host side as well).
 void ResetMachineState();
+// Tests and fuzzing: only what the program sees of DOS (clock, screen, keyboard, interrupts, heap,
+// parameters, handles) back to power-on; the devices and the connected steps stay as they are.
+void ResetDosState();
 
 // Benchmark only: the idle point stops sleeping, giving the literal busy poll.
 void SetIdleSleepEnabled(bool enabled);

@@ -413,6 +413,67 @@ TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
     ::close(slave);
 }
 
+// The sysop's terminal stops taking output (Scroll Lock, XOFF, a window nobody reads) while the
+// door waits for its caller's key. The door must not wait for the terminal: it answers the key,
+// notices the hang-up and the board's signal within a second, and the terminal, once it takes
+// output again, is as it was.
+enum class WhileHeld { callerKey, callerHangsUp, terminate };
+struct HeldCase {
+    const char* name;
+    WhileHeld event;
+};
+constexpr HeldCase heldCases[] = {
+    {"TheCallersKey", WhileHeld::callerKey},
+    {"TheCallerHangsUp", WhileHeld::callerHangsUp},
+    {"TheBoardTerminates", WhileHeld::terminate},
+};
+
+class TerminalOnHold : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(TerminalOnHold, TheDoorGoesOnWithoutIt) {
+    constexpr auto heldFor = 1500ms;  // the status line's clock ticks on meanwhile
+    constexpr auto within = 1s;
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
+    options.environment[0] = "TERM=xterm";  // an alternate screen to leave again
+    PtySysop sysop(options);
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_TRUE(sysop.AlternateScreen());
+
+    sysop.HoldOutput(true);
+    caller.ReadUntil([] { return false; }, sysop, heldFor);
+    ASSERT_FALSE(sysop.Exited());
+    const Clock::time_point asked = Clock::now();
+    switch (GetParam().event) {
+        case WhileHeld::callerKey: caller.Send(" "); break;
+        case WhileHeld::callerHangsUp: caller.HangUp(); break;
+        case WhileHeld::terminate: ASSERT_EQ(::kill(sysop.Pid(), SIGTERM), 0); break;
+    }
+    const bool ended = sysop.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(2 * within));
+    const auto took = Clock::now() - asked;
+    ASSERT_TRUE(ended) << "the door waits for its terminal";
+    EXPECT_LT(took, within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
+    if (caller.fd >= 0) {
+        EXPECT_TRUE(LineClosed(caller.fd));
+    }
+
+    sysop.HoldOutput(false);
+    sysop.Pump(100);
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    EXPECT_FALSE(sysop.AlternateScreen());
+    EXPECT_TRUE(sysop.CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, TerminalOnHold, ::testing::ValuesIn(heldCases),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
 TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
     const Board board(Board::ansiCaller);
     SocketLine line;

@@ -13,12 +13,14 @@
 
 const char* DoorBinary() { return TOLVANE_BINARY; }
 
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+std::string SourceFile(const std::string& relative) { return FileBytes(std::string(TOLVANE_SOURCE_DIR) + "/" + relative); }
 
 std::string DoorSysFile(const DoorSysCaller& caller) {
     const std::string lines[20] = {"COM1:", caller.baud, "8", "1", "38400", "Y", "Y", "Y", "Y", caller.name,

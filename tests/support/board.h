@@ -13,6 +13,8 @@
 // The door's binary, and a file of the repository such as "demo/page.rip".
 const char* DoorBinary();
 std::string SourceFile(const std::string& relative);
+// Every byte of a file (empty when it cannot be read).
+std::string FileBytes(const std::string& path);
 
 // The DOOR.SYS a board writes for a caller on COM1 at 38400 bps, locked.
 struct DoorSysCaller {

@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "support/board.h"
 
 DetachedDoor::DetachedDoor(const std::string& directory, std::vector<std::string> environment, int handedFd,
                            std::vector<std::string> arguments)
@@ -60,12 +60,7 @@ int DetachedDoor::WaitForExit(std::chrono::milliseconds timeout) {
     return exitCode_;
 }
 
-std::string DetachedDoor::StandardError() const {
-    std::ifstream in(errorFile_, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::string DetachedDoor::StandardError() const { return FileBytes(errorFile_); }
 
 bool WaitForPath(const std::string& path, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -27,6 +27,10 @@ std::filesystem::path previousDirectory;
 
 void ResetEverything() {
     ResetMachineForTests();
+    ResetDoorModules();
+}
+
+void ResetDoorModules() {
     ResetDoorState();
     ResetCommandLine();
     ResetLocalAnsiModule();
@@ -39,7 +43,6 @@ void ResetEverything() {
     UartInitAll();
     CommInit();
 }
-
 
 void DoorTest::SetUp() {
     previousDirectory = std::filesystem::current_path();

@@ -153,6 +153,8 @@ void PtySysop::Type(std::string_view bytes) {
     }
 }
 
+void PtySysop::HoldOutput(bool held) { ::tcflow(slave_, held ? TCOOFF : TCOON); }
+
 void PtySysop::CloseTerminal() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;

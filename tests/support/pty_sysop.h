@@ -52,6 +52,8 @@ public:
     // The terminal goes away, as when its window is closed: the master side is closed and the
     // program's session gets a hang-up. The screen keeps what was drawn until then.
     void CloseTerminal();
+    // The terminal stops taking output, as with Scroll Lock or XOFF (held), and goes on again.
+    void HoldOutput(bool held);
 
     // Reads the program's output until the condition holds, the program has ended (and its last
     // output is read) or the timeout passes; answers the condition.
