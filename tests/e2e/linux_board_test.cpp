@@ -3,13 +3,12 @@
 // count, and a caller's terminal on a raw line that sends DEL for Backspace, CR LF for Enter and
 // modified cursor keys.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "support/board.h"
+#include "support/board_session.h"
 #include "support/pty_sysop.h"
 
 namespace {
@@ -20,26 +19,6 @@ std::string WithLineFeedsAlone(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
 }
-
-// The caller on a socket handed over as it is: no telnet layer takes anything out.
-struct RawLine {
-    int doorEnd = -1;
-    CallerEnd caller;
-    RawLine() {
-        int ends[2] = {-1, -1};
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        doorEnd = ends[0];
-        caller.fd = ends[1];
-    }
-    ~RawLine() { CloseDoorEndHere(); }
-    void CloseDoorEndHere() {
-        if (doorEnd >= 0) ::close(doorEnd);
-        doorEnd = -1;
-    }
-    PtySysopOptions DoorIn(const Board& board) const {
-        return {{TOLVANE_BINARY}, {"TERM=linux", "TOLVANE_COM1=fd:" + std::to_string(doorEnd)}, board.Path(), {doorEnd}};
-    }
-};
 
 // The minutes left as the status row counts them down: "89:" while 90 minutes are left.
 bool StatusShowsMinutesLeft(PtySysop& sysop, int minutes) {
@@ -55,19 +34,16 @@ TEST(LinuxBoard, AControlFileAndDoorSysWithLineFeedsAloneStartTheDoorForTheCalle
     files.dropFile = false;
     const Board board(files);
     board.Write("DOOR.SYS", WithLineFeedsAlone(DoorSysFile(files.caller)));
-    RawLine line;
-    PtySysop sysop(line.DoorIn(board));
+    // The caller on a socket handed over as it is: no telnet layer takes anything out.
+    BoardSession session(board);
+    PtySysop& sysop = session.sysop;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
     // The caller on COM1 gets the menu (a door that read neither file would ask for a name at
     // the console), named and timed as the files say.
-    EXPECT_TRUE(line.caller.WaitFor(SourceFile("demo/tolvane.rip"), within, [&] {
-        sysop.Pump(0);
-        return !sysop.Exited();
-    })) << sysop.ScreenText();
+    EXPECT_TRUE(session.caller.WaitFor(SourceFile("demo/tolvane.rip"), within)) << sysop.ScreenText();
     EXPECT_TRUE(StatusShowsMinutesLeft(sysop, 30)) << sysop.ScreenText();
     EXPECT_EQ(sysop.RowText(25).rfind("JANE CALLER", 0), 0u) << sysop.RowText(25);
-    line.caller.HangUp();
+    session.caller.HangUp();
     ASSERT_TRUE(sysop.WaitForExit(within));
     EXPECT_EQ(sysop.ExitCode(), 0);
 }
@@ -83,12 +59,11 @@ TEST(LinuxBoard, ChainTxtSecondsWithoutADecimalPointAreAPlainCount) {
     std::string chain;
     for (const char* text : lines) chain += std::string(text) + "\r\n";
     board.Write("chain.txt", chain);
-    RawLine line;
-    PtySysop sysop(line.DoorIn(board));
+    BoardSession session(board);
+    PtySysop& sysop = session.sysop;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
     EXPECT_TRUE(StatusShowsMinutesLeft(sysop, 90)) << sysop.ScreenText();
-    line.caller.HangUp();
+    session.caller.HangUp();
     ASSERT_TRUE(sysop.WaitForExit(within));
     EXPECT_EQ(sysop.ExitCode(), 0);
 }
@@ -103,31 +78,27 @@ TEST(LinuxBoard, DelCrLfAndAModifiedCursorKeyInTheChatOnARawLine) {
     BoardFiles files;
     files.caller.graphics = "RIP";
     const Board board(files);
-    RawLine line;
-    PtySysop sysop(line.DoorIn(board));
+    BoardSession session(board);  // a raw line: no telnet layer
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    const auto drainSysop = [&] {
-        sysop.Pump(0);
-        return !sysop.Exited();
-    };
-    ASSERT_TRUE(line.caller.WaitFor(SourceFile("demo/tolvane.rip"), within, drainSysop)) << sysop.ScreenText();
-    ASSERT_TRUE(line.caller.Send("p"));
+    ASSERT_TRUE(caller.WaitFor(SourceFile("demo/tolvane.rip"), within)) << sysop.ScreenText();
+    ASSERT_TRUE(caller.Send("p"));
     ASSERT_TRUE(sysop.WaitForText("is requesting you to join him", within)) << sysop.ScreenText();
     sysop.Type(" ");  // the sysop answers
     ASSERT_TRUE(sysop.WaitForText("Type \"x\" on a blank line to exit TOLVANE.", within)) << sysop.ScreenText();
 
     // DEL erases as Backspace does, the LF of CR LF starts no line of its own, and Ctrl-Right
     // (ESC [ 1 ; 5 C) is the plain cursor key, which the line shows as "." as it does ESC [ C.
-    ASSERT_TRUE(line.caller.Send("helo\x7flo\r\n"));
-    ASSERT_TRUE(line.caller.Send("ab\x1b[1;5Ccd\r\n"));
-    ASSERT_TRUE(line.caller.Send("ef\x1b[Cgh\r\n"));
+    ASSERT_TRUE(caller.Send("helo\x7flo\r\n"));
+    ASSERT_TRUE(caller.Send("ab\x1b[1;5Ccd\r\n"));
+    ASSERT_TRUE(caller.Send("ef\x1b[Cgh\r\n"));
     ASSERT_TRUE(sysop.WaitForText("ef.gh", within)) << sysop.ScreenText();
     EXPECT_TRUE(RowReads(sysop, "hello")) << sysop.ScreenText();
     EXPECT_TRUE(RowReads(sysop, "ab.cd")) << sysop.ScreenText();
     EXPECT_TRUE(RowReads(sysop, "ef.gh")) << sysop.ScreenText();
 
-    ASSERT_TRUE(line.caller.Send("x\r\n"));
+    ASSERT_TRUE(caller.Send("x\r\n"));
     ASSERT_TRUE(sysop.WaitForExit(within)) << sysop.ScreenText();
     EXPECT_EQ(sysop.ExitCode(), 0);
 }
