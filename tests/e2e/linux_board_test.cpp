@@ -69,7 +69,7 @@ TEST(LinuxBoard, ChainTxtSecondsWithoutADecimalPointAreAPlainCount) {
 }
 
 bool RowReads(const PtySysop& sysop, std::string_view text) {
-    for (int row = 1; row <= ptyRows; ++row)
+    for (int row = 1; row <= sysop.Rows(); ++row)
         if (sysop.RowText(row) == text) return true;
     return false;
 }
