@@ -1,4 +1,5 @@
 #include "platform/host/host_tty.h"
+#include "platform/dos/table_checks.h"
 
 #include <sys/ioctl.h>
 
@@ -9,7 +10,7 @@ struct TtySpeed {
     long bitsPerSecond;
     speed_t code;
 };
-constexpr std::array<TtySpeed, 10> ttySpeeds = {{
+constexpr auto ttySpeeds = std::to_array<TtySpeed>({
     {300, B300},
     {600, B600},
     {1200, B1200},
@@ -20,8 +21,10 @@ constexpr std::array<TtySpeed, 10> ttySpeeds = {{
     {38400, B38400},
     {57600, B57600},
     {115200, B115200},
-}};
-static_assert(ttySpeeds.size() == 10);
+});
+static_assert(KeysUnique(ttySpeeds, [](const TtySpeed& s) { return s.bitsPerSecond; }) &&
+                  KeysUnique(ttySpeeds, [](const TtySpeed& s) { return s.code; }),
+              "each speed once");
 }  // namespace
 
 bool MakeTtyRaw(int fd, bool modemControl, SavedTty& saved) {
