@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/dos/table_checks.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/short_text.h"
-#include "platform/dos/table_checks.h"
 
 namespace {
 constexpr std::uint8_t formFeed = 12;

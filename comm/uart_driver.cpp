@@ -4,8 +4,8 @@
 #include "comm/uart_ring.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
-#include "platform/dos/ports.h"
 #include "platform/dos/machine_steps.h"
+#include "platform/dos/ports.h"
 #include "platform/dos/table_checks.h"
 
 namespace {

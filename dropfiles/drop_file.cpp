@@ -6,9 +6,9 @@
 
 #include "config/command_line.h"
 #include "config/control_file.h"
-#include "platform/dos/dos_files.h"
 #include "dropfiles/readers.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/table_checks.h"
 #include "runtime/door_state.h"

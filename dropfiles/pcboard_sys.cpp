@@ -4,8 +4,8 @@
 
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
-#include "runtime/door_state.h"
 #include "platform/dos/table_checks.h"
+#include "runtime/door_state.h"
 
 namespace {
 constexpr std::size_t recordSize = 128;

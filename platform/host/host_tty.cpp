@@ -1,9 +1,11 @@
 #include "platform/host/host_tty.h"
-#include "platform/dos/table_checks.h"
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <array>
+
+#include "platform/dos/table_checks.h"
 
 namespace {
 struct TtySpeed {
@@ -25,6 +27,7 @@ constexpr auto ttySpeeds = std::to_array<TtySpeed>({
 static_assert(KeysUnique(ttySpeeds, [](const TtySpeed& s) { return s.bitsPerSecond; }) &&
                   KeysUnique(ttySpeeds, [](const TtySpeed& s) { return s.code; }),
               "each speed once");
+static_assert(std::ranges::is_sorted(ttySpeeds, {}, &TtySpeed::bitsPerSecond), "slowest first: SetTtySpeed keeps the last at or below");
 }  // namespace
 
 bool MakeTtyRaw(int fd, bool modemControl, SavedTty& saved) {

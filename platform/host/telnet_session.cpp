@@ -1,5 +1,4 @@
 #include "platform/host/telnet_session.h"
-#include "platform/dos/table_checks.h"
 
 #include <cstddef>
 // libtelnet.h uses size_t without declaring it.
@@ -7,6 +6,8 @@
 
 #include <array>
 #include <initializer_list>
+
+#include "platform/dos/table_checks.h"
 
 namespace {
 // What we take on: binary both ways, suppress-go-ahead both ways, and echo from our side only

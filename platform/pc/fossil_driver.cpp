@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc/com_lines.h"
 #include "platform/dos/interrupts.h"
-#include "platform/pc/machine.h"
 #include "platform/dos/table_checks.h"
+#include "platform/pc/com_lines.h"
+#include "platform/pc/machine.h"
 
 namespace {
 constexpr std::uint8_t fossilInterrupt = 0x14;

@@ -6,9 +6,9 @@
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/table_checks.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
-#include "platform/dos/table_checks.h"
 
 namespace {
 constexpr auto standardJumpers = std::to_array<CardJumpers>({{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}});

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/table_checks.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pic8259.h"
-#include "platform/dos/table_checks.h"
 
 namespace {
 namespace reg {
