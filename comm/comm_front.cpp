@@ -87,6 +87,8 @@ bool CommCharWaiting() {
 
 bool CommCarrier() { return UsingFossil() ? FossilCarrier() : UartCarrier(front.activePort); }
 
+UartSilence CommLineSilence() { return UsingFossil() ? UartSilence{} : UartCardSilence(front.activePort); }
+
 void CommFlushOutput() {
     if (UsingFossil())
         FossilFlushOutput();
