@@ -54,6 +54,8 @@ void CommOpen(std::uint8_t port) {
     }
 }
 
+std::string CommPortProblem(std::uint8_t port) { return UsingFossil() ? std::string() : UartTableProblem(port); }
+
 void CommSetSpeed(std::int32_t rate) {
     if (UsingFossil())
         FossilSetSpeed(static_cast<std::uint16_t>(rate < fossilMaxRate ? rate : fossilMaxRate));

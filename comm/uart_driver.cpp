@@ -213,12 +213,20 @@ void UartInitAll() {
     lastOpenOnSlave = false;
 }
 
+std::string UartTableProblem(std::uint8_t port) {
+    const std::string name = "COM" + std::to_string(port);
+    if (!ValidPort(port)) return name + " is not a port of this machine (COM1 to COM4)";
+    // An IRQ beyond the two controllers names no line, mask bit or vector.
+    if (const std::uint8_t irq = portIrq[Index(port)]; irq >= irqCount)
+        return name + ": IRQ " + std::to_string(irq) + " is above " + std::to_string(irqCount - 1) +
+               ", so no interrupt line serves the port";
+    return {};
+}
+
 bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transmitSize) {
-    if (!ValidPort(port) || ports[Index(port)].isOpen) return false;
+    if (!UartTableProblem(port).empty() || ports[Index(port)].isOpen) return false;
     const std::size_t index = Index(port);
     const std::uint8_t irq = portIrq[index];
-    // An IRQ beyond the two controllers names no line, mask bit or vector.
-    if (irq >= irqCount) return false;
     UartPort& p = ports[index];
     const bool wasEnabled = DisableKeeping();
     const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);

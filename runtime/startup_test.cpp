@@ -147,3 +147,29 @@ TEST_F(StartUpTest, ADropFileNodeOfZeroLeavesNodeOne) {
     EXPECT_EQ(door.nodeNumber, 1);
 }
 }  // namespace
+
+// A port the door's own driver cannot open ends the start with a report that names the port and
+// the value, not silently at the caller's first character.
+struct UnservablePort {
+    const char* controlFile;
+    const char* port;
+    const char* report;
+};
+class StartUpPortTable : public StartUpTest, public ::testing::WithParamInterface<UnservablePort> {};
+
+TEST_P(StartUpPortTable, IsReportedAndEndsTheStart) {
+    WriteTestFile("tolvane.ctl", GetParam().controlFile);
+    WriteTestFile("DOOR.SYS", DoorSys(GetParam().port, "2400", "A B", "RIP"));
+    EXPECT_EQ(Start(), 0);
+    EXPECT_NE(Screen().find(GetParam().report), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("PORT1 .. PORT4 in "), std::string::npos) << Screen();
+    EXPECT_EQ(Screen().find("De-initializing fossil."), std::string::npos) << "no line was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, StartUpPortTable,
+    ::testing::Values(
+        UnservablePort{"BBSTYPE DOORSYS\r\nPORT1 3F8 16\r\n", "COM1:",
+                       "ERROR: COM1: IRQ 16 is above 15, so no interrupt line serves the port"},
+        UnservablePort{"BBSTYPE DOORSYS\r\nPORT2 2F8 255\r\n", "COM2:", "ERROR: COM2: IRQ 255 is above 15"},
+        UnservablePort{"BBSTYPE DOORSYS\r\n", "COM5:", "ERROR: COM5 is not a port of this machine (COM1 to COM4)"}));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/board.h"
-#include "support/detached_door.h"
+#include "support/door_run.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -30,10 +30,17 @@ const NoKeyboardCase noKeyboardCases[] = {
 class LocalLogonWithoutKeyboard : public ::testing::TestWithParam<NoKeyboardCase> {};
 
 TEST_P(LocalLogonWithoutKeyboard, IsReportedAndEndsWithExitCode1) {
-    const Board board({.controlFile = GetParam().controlFile});
+    BoardFiles files;
+    files.controlFile = GetParam().controlFile;
+    const Board board(files);
     const auto start = std::chrono::steady_clock::now();
-    DetachedDoor door(board.Path(), {"TOLVANE_COM1=stdio"}, -1, GetParam().arguments);
-    ASSERT_TRUE(door.Started());
+    DoorRun door;
+    DoorStart doorStart;
+    doorStart.board = &board;
+    doorStart.environment = {"TOLVANE_COM1=stdio"};
+    doorStart.arguments = GetParam().arguments;
+    doorStart.keepStandardError = true;
+    ASSERT_TRUE(door.Start(doorStart));
     const int exitCode = door.WaitForExit(10s);
     EXPECT_EQ(exitCode, 1) << door.StandardError();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
