@@ -27,12 +27,6 @@ std::string DoorSys(const std::string& port, const std::string& speed, const std
     return file;
 }
 
-std::string Screen() {
-    std::string rows;
-    for (int r = 1; r <= 25; ++r) rows += ScreenRowText(r) + "\n";
-    return rows;
-}
-
 std::vector<int> Functions() {
     std::vector<int> functions;
     for (const RegisterRecord& r : Fossil().calls)
@@ -70,7 +64,7 @@ TEST_F(StartUpTest, ARemoteCallerOnComTwoIsOpenedThroughTheFossilAndClosedAtTheE
     EXPECT_EQ(door.userLastName, "MARIEDELACROIX-FEATHERSTONEHAU") << "upper case, cut to 30";
     EXPECT_EQ(door.graphicsMode, 5);
     EXPECT_EQ(Fossil().sent.find("\x1b[!"), std::string::npos) << "a caller known to be RIP is not probed";
-    EXPECT_NE(Screen().find("De-initializing fossil."), std::string::npos);
+    EXPECT_NE(ScreenText().find("De-initializing fossil."), std::string::npos);
     EXPECT_EQ(previousExitProcRuns, 1) << "the exit handler hands on to the procedure before it";
     EXPECT_EQ(CurrentWindow().bottom, 24);
     EXPECT_FALSE(CursorHidden());
@@ -91,10 +85,10 @@ TEST_F(StartUpTest, AFossilThatDoesNotAnswerIsReportedAndTheDoorGoesOn) {
     Fossil().answerSignature = false;
     const std::uint64_t before = MonotonicMs();
     EXPECT_EQ(Start(), 42);
-    EXPECT_NE(Screen().find("Fossil was not initialized properly! You should change to INTERNAL\n"
+    EXPECT_NE(ScreenText().find("Fossil was not initialized properly! You should change to INTERNAL\n"
                             "communications routines."),
               std::string::npos)
-        << Screen();
+        << ScreenText();
     EXPECT_GE(MonotonicMs() - before, 1500u);
 }
 
@@ -123,7 +117,7 @@ TEST_F(StartUpTest, TheLocalLogonOpensNoLineAndSaysNothingAboutAFossil) {
     KeyboardPushText("bob smith\r");
     Start();
     EXPECT_TRUE(Fossil().calls.empty());
-    EXPECT_EQ(Screen().find("ossil"), std::string::npos) << Screen();
+    EXPECT_EQ(ScreenText().find("ossil"), std::string::npos) << ScreenText();
     EXPECT_EQ(door.userFirstName, "BOB");
     EXPECT_EQ(door.nodeNumber, 3);
     EXPECT_EQ(door.minutesAllowed, 120);
@@ -134,7 +128,7 @@ TEST_F(StartUpTest, AMissingControlFileEndsTheDoorWithTheScreenRestored) {
     SetTextMode(textModeMono);
     SetCursorShape(0x20, 0x00);
     EXPECT_EQ(Start(), 1);
-    EXPECT_NE(Screen().find("ERROR: Configuration file, tolvane.ctl, is missing!"), std::string::npos) << Screen();
+    EXPECT_NE(ScreenText().find("ERROR: Configuration file, tolvane.ctl, is missing!"), std::string::npos) << ScreenText();
     EXPECT_EQ(currentTextMode(), textModeMono);
     EXPECT_FALSE(CursorHidden()) << "the exit handler restores the cursor";
     EXPECT_TRUE(Fossil().calls.empty());
@@ -161,9 +155,9 @@ TEST_P(StartUpPortTable, IsReportedAndEndsTheStart) {
     WriteTestFile("tolvane.ctl", GetParam().controlFile);
     WriteTestFile("DOOR.SYS", DoorSys(GetParam().port, "2400", "A B", "RIP"));
     EXPECT_EQ(Start(), 0);
-    EXPECT_NE(Screen().find(GetParam().report), std::string::npos) << Screen();
-    EXPECT_NE(Screen().find("PORT1 .. PORT4 in "), std::string::npos) << Screen();
-    EXPECT_EQ(Screen().find("De-initializing fossil."), std::string::npos) << "no line was opened";
+    EXPECT_NE(ScreenText().find(GetParam().report), std::string::npos) << ScreenText();
+    EXPECT_NE(ScreenText().find("PORT1 .. PORT4 in "), std::string::npos) << ScreenText();
+    EXPECT_EQ(ScreenText().find("De-initializing fossil."), std::string::npos) << "no line was opened";
 }
 
 INSTANTIATE_TEST_SUITE_P(
