@@ -89,6 +89,8 @@ bool CommCharWaiting() {
 
 bool CommCarrier() { return UsingFossil() ? FossilCarrier() : UartCarrier(front.activePort); }
 
+UartSilence CommLineSilence() { return UsingFossil() ? UartSilence{} : UartCardSilence(front.activePort); }
+
 void CommFlushOutput() {
     if (UsingFossil())
         FossilFlushOutput();

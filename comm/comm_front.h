@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "comm/uart_driver.h"
 #include "platform/dos/com_ports.h"
 
 enum class CommDriver : std::uint8_t { Fossil = 0, InternalUart = 1 };
@@ -26,6 +27,8 @@ void CommSendChar(std::uint8_t ch);
 void CommReceiveChar(std::uint8_t& ch);
 bool CommCharWaiting();
 bool CommCarrier();
+// The door's own driver on a card that does not answer (none with the FOSSIL).
+UartSilence CommLineSilence();
 void CommFlushOutput();
 void CommPurgeOutput();
 void CommClose();

@@ -28,7 +28,20 @@ std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);
 bool UartCtsLow(std::uint8_t port);
 bool UartTransmitterBusy(std::uint8_t port);
+// False too once the card counts as silent (below): the door ends as on a lost carrier.
 bool UartCarrier(std::uint8_t port);
+
+// A card that does not answer at the port table's address and IRQ: nothing answers at the address
+// (every register reads as the floating bus), or no interrupt came within a second of the first
+// byte sent. answeringIrq: another IRQ whose request is held back by its mask (the card's own
+// line, most likely), or -1.
+struct UartSilence {
+    enum class Kind : std::uint8_t { none, noCard, noInterrupt } kind = Kind::none;
+    std::uint16_t base = 0;
+    std::uint8_t irq = 0;
+    int answeringIrq = -1;
+};
+UartSilence UartCardSilence(std::uint8_t port);
 void UartInterrupt();
 
 // The live port table, filled only by SetPortTable.

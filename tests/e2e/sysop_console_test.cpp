@@ -407,7 +407,7 @@ TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOn
     EXPECT_EQ(firstDoor->WaitForExit(10s), 0);
 }
 
-TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndTheDoor) {
+TEST(SysopConsole, ConsolesThatStopReadingFloodKeysSendJunkOrSpeakAnotherVersionNeitherBlockNorEndTheDoor) {
     ConsoleBoard board(callerFirst, 1, std::string(256 * 1024, 'R'));  // one long line: no more-prompt
     auto door = board.StartDoor();
     ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
@@ -427,6 +427,11 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndT
         menu = board.caller.WaitFor(std::string(256 * 1024, 'R'), 10ms);
     }
     ASSERT_TRUE(menu) << "the whole menu reaches the caller";
+    RawConsole newer(board.Socket());
+    ASSERT_TRUE(newer.Send(RawConsole::Frame(1, std::string{2, 1})));  // a hello of version 2
+    const auto [type, reason] = newer.FirstFrame();
+    EXPECT_EQ(type, refusedFrame);
+    EXPECT_EQ(reason, "refused: this door speaks console protocol version 1, not 2");
 
     PtySysop sysop(Console(board));
     ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << "a console attached now is served";
@@ -435,6 +440,7 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndT
     ASSERT_TRUE(sysop.WaitForExit());
     EXPECT_NE(sysop.Output().find("the door on node 1 ended: quit"), std::string::npos) << sysop.Output();
     EXPECT_NE(board.Log().find("dropped: a message longer than any console sends"), std::string::npos) << board.Log();
+    EXPECT_NE(board.Log().find("refused: protocol version 2"), std::string::npos) << board.Log();
 }
 
 TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAreSeveral) {
