@@ -19,12 +19,8 @@ const std::string prompt = "Press any key to continue: ";
 
 struct WaitingDoor {
     Board board;
-    int callerEnd = -1;
+    CallerEnd caller;
     DoorRun run;
-    std::string received;
-    ~WaitingDoor() {
-        if (callerEnd >= 0) ::close(callerEnd);
-    }
 };
 
 // Starts the door for a caller whose terminal answers the RIP query with nothing of use, and
@@ -34,13 +30,12 @@ std::unique_ptr<WaitingDoor> StartWaitingDoor(bool busyPoll) {
     DoorStart start;
     start.board = &door->board;
     start.busyPoll = busyPoll;
-    if (!door->run.StartOnLoopback(start, door->callerEnd) || !SendAll(door->callerEnd, "\r")) return nullptr;
+    if (!door->run.StartOnLoopback(start, door->caller) || !door->caller.Send("\r")) return nullptr;
     return door;
 }
 
 bool AtThePrompt(WaitingDoor& door) {
-    return ReadUntil(door.callerEnd, door.received, [&] { return door.received.find(prompt) != std::string::npos; },
-                     BenchClock::now() + std::chrono::seconds(30));
+    return door.caller.WaitFor(prompt);
 }
 
 // Share of one core each door used over the measuring time, in per cent.

@@ -38,12 +38,12 @@ struct Display {
 };
 
 // Reads until the whole screen has arrived: from its first bytes to its last.
-std::optional<double> TimeTheScreen(int callerEnd, const std::string& screen, std::string& received) {
+std::optional<double> TimeTheScreen(CallerEnd& caller, const std::string& screen) {
     const std::string first = screen.substr(0, markBytes);
+    const std::string& received = caller.received;
     std::optional<BenchClock::time_point> firstSeen, lastSeen;
     std::size_t start = std::string::npos;
-    ReadUntil(
-        callerEnd, received,
+    caller.ReadUntil(
         [&] {
             if (start == std::string::npos && (start = received.find(first)) != std::string::npos)
                 firstSeen = BenchClock::now();
@@ -53,7 +53,7 @@ std::optional<double> TimeTheScreen(int callerEnd, const std::string& screen, st
             }
             return false;
         },
-        BenchClock::now() + std::chrono::seconds(30));
+        std::chrono::seconds(30));
     if (!firstSeen || !lastSeen || received.compare(start, screen.size(), screen) != 0) return std::nullopt;
     return Milliseconds(*lastSeen - *firstSeen);
 }
@@ -67,16 +67,14 @@ std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::
     DoorStart start;
     start.board = &board;
     start.lineOptions = lineOptions;
-    int callerEnd = -1;
-    const bool started = door.StartOnLoopback(start, callerEnd);
-    if (callerEnd < 0) return std::nullopt;
-    std::string received;
-    const std::optional<double> ms = started ? TimeTheScreen(callerEnd, screen, received) : std::nullopt;
-    SendAll(callerEnd, "q");
+    CallerEnd caller;
+    const bool started = door.StartOnLoopback(start, caller);
+    if (caller.fd < 0) return std::nullopt;
+    const std::optional<double> ms = started ? TimeTheScreen(caller, screen) : std::nullopt;
+    caller.Send("q");
     rusage usage{};
     int status = 0;
     const bool ended = door.Wait(std::chrono::seconds(10), usage, status);
-    ::close(callerEnd);
     if (!ms || !ended) return std::nullopt;
     return Display{*ms, usage.ru_maxrss};
 }
@@ -84,27 +82,26 @@ std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::
 // cat, already running, copies the screen from a pipe to the socket: from the moment the bytes
 // are handed to it until the last one reaches the caller.
 std::optional<double> CatCopiesTheScreen(const std::string& screen) {
-    int doorEnd = -1, callerEnd = -1, pipeEnds[2];
-    if (!LoopbackConnection(doorEnd, callerEnd) || ::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+    int doorEnd = -1, pipeEnds[2];
+    CallerEnd caller;
+    if (!LoopbackConnection(doorEnd, caller.fd) || ::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
     ::fcntl(pipeEnds[1], F_SETPIPE_SZ, static_cast<int>(screen.size()));
     DoorRun cat;
     const bool started = cat.StartProgram({"/bin/cat"}, pipeEnds[0], doorEnd);
     ::close(pipeEnds[0]);
     ::close(doorEnd);
     std::optional<double> ms;
-    std::string received;
     if (started) {
         const BenchClock::time_point handed = BenchClock::now();
         const bool written = ::write(pipeEnds[1], screen.data(), screen.size()) == static_cast<ssize_t>(screen.size());
-        const bool arrived = written && ReadUntil(callerEnd, received, [&] { return received.size() >= screen.size(); },
-                                                  BenchClock::now() + std::chrono::seconds(10));
-        if (arrived && received == screen) ms = Milliseconds(BenchClock::now() - handed);
+        const bool arrived = written && caller.ReadUntil([&] { return caller.received.size() >= screen.size(); },
+                                                         std::chrono::seconds(10));
+        if (arrived && caller.received == screen) ms = Milliseconds(BenchClock::now() - handed);
     }
     ::close(pipeEnds[1]);
     rusage usage{};
     int status = 0;
     cat.Wait(std::chrono::seconds(10), usage, status);
-    ::close(callerEnd);
     return ms;
 }
 
