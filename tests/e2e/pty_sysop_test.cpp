@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/scratch_directory.h"
+
 namespace {
 using namespace std::chrono_literals;
 
@@ -57,12 +59,10 @@ TEST(PtySysop, TypedKeysReachTheProgramOnItsControllingTerminal) {
 }
 
 TEST(PtySysop, RunsInTheGivenDirectory) {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "tolvane-pty-cwd";
-    std::filesystem::create_directories(directory);
-    PtySysop sysop({{"/bin/sh", "-c", "pwd"}, {}, directory.string(), {}});
-    EXPECT_TRUE(sysop.WaitForText(std::filesystem::canonical(directory).string()));
+    const ScratchDirectory directory;
+    PtySysop sysop({{"/bin/sh", "-c", "pwd"}, {}, directory.Path(), {}});
+    EXPECT_TRUE(sysop.WaitForText(std::filesystem::canonical(directory.Path()).string()));
     EXPECT_TRUE(sysop.WaitForExit());
-    std::filesystem::remove(directory);
 }
 
 TEST(PtySysop, ModesAndTheAlternateScreenAsTheProgramLeftThem) {

@@ -492,4 +492,23 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     one.caller.Send("q");
     EXPECT_EQ(first->WaitForExit(10s), 0);
 }
+// The doors of tests that run side by side are all on node 1: each keeps its console socket in its
+// own board's directory, never in the user's run directory, where they would meet.
+TEST(SysopConsole, EveryDoorTheTestsStartHasARunDirectoryOfItsOwn) {
+    const Board atTheSysop, detached;
+    BoardSession session(atTheSysop);
+    DoorRun daemon;
+    CallerEnd caller;
+    DoorStart start;
+    start.board = &detached;
+    ASSERT_TRUE(daemon.StartOnLoopback(start, caller));
+    EXPECT_TRUE(WaitForPath(atTheSysop.Path() + "/run/node1.sock", 10s));
+    EXPECT_TRUE(WaitForPath(detached.Path() + "/run/node1.sock", 10s));
+    session.caller.HangUp();
+    caller.HangUp();
+    EXPECT_TRUE(session.sysop.WaitForExit());
+    rusage usage{};
+    int status = 0;
+    EXPECT_TRUE(daemon.Wait(10s, usage, status));
+}
 }  // namespace

@@ -35,6 +35,8 @@ std::vector<std::string> DoorEnvironment(const DoorStart& start) {
         environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedDescriptor) + start.lineOptions);
     if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
     environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
+    // The console socket in the board's directory, so doors started side by side never meet.
+    environment.push_back("TOLVANE_RUN_DIR=" + start.board->Path() + "/run");
     return environment;
 }
 
