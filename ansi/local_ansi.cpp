@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/dos/table_checks.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/short_text.h"
@@ -21,9 +22,9 @@ constexpr int lastColumn = 80;
 constexpr int blinkFlag = 16;  // added to a colour for SetTextColor
 
 // The characters that end a sequence; case matters.
-constexpr std::array<std::uint8_t, 13> terminatorSet = {'A', 'B', 'C', 'D', 'H', 'J', 'K',
-                                                        'f', 'k', 'm', 's', 'u', shiftOut};
-static_assert(terminatorSet.size() == 13);
+constexpr auto terminatorSet =
+    std::to_array<std::uint8_t>({'A', 'B', 'C', 'D', 'H', 'J', 'K', 'f', 'k', 'm', 's', 'u', shiftOut});
+static_assert(KeysUnique(terminatorSet), "each terminator once");
 
 struct AnsiState {
     bool inEscape = false;

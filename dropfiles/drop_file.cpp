@@ -1,14 +1,16 @@
 #include "dropfiles/drop_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "config/command_line.h"
 #include "config/control_file.h"
-#include "platform/dos/dos_files.h"
 #include "dropfiles/readers.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/table_checks.h"
 #include "runtime/door_state.h"
 
 namespace {
@@ -19,12 +21,12 @@ constexpr int ctrlZ = 26;
 constexpr char blank = ' ';
 
 struct DropFileReader {
-    std::uint8_t boardType;
+    BoardType boardType;
     void (*read)();
 };
 
 // Board type 2 (SYSOP) and codes not listed read nothing.
-constexpr std::array<DropFileReader, 12> dropFileReaders = {{
+constexpr auto dropFileReaders = std::to_array<DropFileReader>({
     {boardLocal, LocalLogon},
     {boardPcb12, ReadPcboardSys12},
     {boardWwiv, ReadChainTxt},
@@ -37,8 +39,12 @@ constexpr std::array<DropFileReader, 12> dropFileReaders = {{
     {boardSpitfire, ReadSfdoorsDat},
     {boardTwoAm, ReadJumperDat},
     {boardDoor32, ReadDoor32Sys},
-}};
-static_assert(dropFileReaders.size() == 12);
+});
+constexpr auto ReaderBoard = [](const DropFileReader& r) { return r.boardType; };
+static_assert(KeysUnique(dropFileReaders, ReaderBoard), "one reader for each board type");
+static_assert(std::ranges::all_of(boardTypes, [](BoardType b) {
+                  return (b == boardSysop) != SomeRowGives(dropFileReaders, ReaderBoard, b);
+              }), "every board type but SYSOP has a reader");
 
 int NextByte(TextFile& file) {
     if (file.lookahead != noByte) {

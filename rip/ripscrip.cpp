@@ -4,6 +4,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "platform/dos/table_checks.h"
+
 namespace {
 constexpr std::uint32_t anyValue = ~0u;  // a field whose every MegaNum is valid (reserved, flags)
 
@@ -121,13 +123,7 @@ constexpr auto commands = std::to_array<CommandSpec>({
         {{1, 0, anyValue, "mode"}, {1, 0, anyValue, "protocol"}, {2, 0, anyValue, "file type"}, Reserved(4)}),
 });
 
-constexpr bool CodesUnique() {
-    for (std::size_t i = 0; i < commands.size(); ++i)
-        for (std::size_t j = i + 1; j < commands.size(); ++j)
-            if (commands[i].info.code == commands[j].info.code) return false;
-    return true;
-}
-static_assert(CodesUnique(), "each command code once");
+static_assert(KeysUnique(commands, [](const CommandSpec& c) { return c.info.code; }), "each command code once");
 
 // Corners that must run from top left to bottom right: first field index, and whether equal
 // corners are allowed (a region of one pixel is no region).
@@ -140,6 +136,11 @@ constexpr auto cornerRules = std::to_array<CornerRule>({
     {"w", 0, false}, {"v", 0, false}, {"1T", 0, false}, {"1C", 0, false}, {"1G", 0, false},
     {"1M", 1, true}, {"1U", 0, true},
 });
+static_assert(KeysUnique(cornerRules, [](const CornerRule& r) { return r.code; }) &&
+                  std::ranges::all_of(cornerRules, [](const CornerRule& r) {
+                      return SomeRowGives(commands, [](const CommandSpec& c) { return c.info.code; }, r.code);
+                  }),
+              "one rule for each command that has corners");
 
 constexpr auto textGrids = std::to_array<RipTextGrid>({{79, 42}, {90, 42}, {79, 24}, {90, 24}, {39, 24}});
 

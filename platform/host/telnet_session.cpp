@@ -7,17 +7,20 @@
 #include <array>
 #include <initializer_list>
 
+#include "platform/dos/table_checks.h"
+
 namespace {
 // What we take on: binary both ways, suppress-go-ahead both ways, and echo from our side only
 // (the door echoes what it wants the caller to see). Everything else the caller asks for is
 // refused by libtelnet's negotiation.
-constexpr std::array<telnet_telopt_t, 4> supportedOptions = {{
+constexpr auto supportedOptions = std::to_array<telnet_telopt_t>({
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {-1, 0, 0},
-}};
-static_assert(supportedOptions.size() == 4);
+});
+static_assert(supportedOptions.back().telopt == -1, "libtelnet reads the table up to the -1 row");
+static_assert(KeysUnique(supportedOptions, [](const telnet_telopt_t& o) { return o.telopt; }), "each option once");
 
 namespace cmd {
 constexpr std::uint8_t se = 240, nop = 241, sb = 250, will = 251, dont = 254, iac = 255;

@@ -4,6 +4,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/keyboard.h"
+#include "platform/dos/table_checks.h"
 
 namespace {
 using State = TerminalKeyDecoder::State;
@@ -24,7 +25,7 @@ struct LetterKey {
     std::uint8_t scanCode;
 };
 // CSI or SS3 and one letter: the cursor keys in normal and application mode, Home, End, F1-F4.
-constexpr std::array<LetterKey, 10> letterKeys = {{{'A', scan::up},
+constexpr auto letterKeys = std::to_array<LetterKey>({{'A', scan::up},
                                                    {'B', scan::down},
                                                    {'C', scan::right},
                                                    {'D', scan::left},
@@ -33,15 +34,17 @@ constexpr std::array<LetterKey, 10> letterKeys = {{{'A', scan::up},
                                                    {'P', scan::f1},
                                                    {'Q', scan::f2},
                                                    {'R', scan::f3},
-                                                   {'S', scan::f4}}};
-static_assert(letterKeys.size() == 10);
+                                                   {'S', scan::f4}});
+static_assert(KeysUnique(letterKeys, [](const LetterKey& k) { return k.final; }) &&
+                  KeysUnique(letterKeys, [](const LetterKey& k) { return k.scanCode; }),
+              "each letter once, each key once");
 
 struct NumberedKey {
     int number;
     std::uint8_t scanCode;
 };
 // CSI number "~": the VT220 editing keys and function keys (7 and 8 are rxvt's Home and End).
-constexpr std::array<NumberedKey, 18> tildeKeys = {{{1, scan::home},
+constexpr auto tildeKeys = std::to_array<NumberedKey>({{1, scan::home},
                                                     {2, scan::insert},
                                                     {3, scan::del},
                                                     {4, scan::end},
@@ -58,19 +61,19 @@ constexpr std::array<NumberedKey, 18> tildeKeys = {{{1, scan::home},
                                                     {18, scan::f7},
                                                     {19, scan::f8},
                                                     {20, scan::f9},
-                                                    {21, scan::f10}}};
-static_assert(tildeKeys.size() == 18);
+                                                    {21, scan::f10}});
+static_assert(KeysUnique(tildeKeys, [](const NumberedKey& k) { return k.number; }), "each number once");
 
 // The Linux console sends F1-F5 as ESC [ [ A .. E.
-constexpr std::array<std::uint8_t, 5> linuxFunctionKeys = {scan::f1, scan::f2, scan::f3, scan::f4, scan::f5};
-static_assert(linuxFunctionKeys.size() == 5);
+constexpr auto linuxFunctionKeys = std::to_array<std::uint8_t>({scan::f1, scan::f2, scan::f3, scan::f4, scan::f5});
+static_assert(KeysUnique(linuxFunctionKeys), "each key once");
 
 // Alt and a letter sends Esc and the letter: the PC has a scan code for it, the letter key's.
-constexpr std::array<std::uint8_t, 26> altLetterKeys = {
+constexpr auto altLetterKeys = std::to_array<std::uint8_t>({
     scan::altA, scan::altB, scan::altC, scan::altD, scan::altE, scan::altF, scan::altG, scan::altH, scan::altI,
     scan::altJ, scan::altK, scan::altL, scan::altM, scan::altN, scan::altO, scan::altP, scan::altQ, scan::altR,
-    scan::altS, scan::altT, scan::altU, scan::altV, scan::altW, scan::altX, scan::altY, scan::altZ};
-static_assert(altLetterKeys.size() == 26);
+    scan::altS, scan::altT, scan::altU, scan::altV, scan::altW, scan::altX, scan::altY, scan::altZ});
+static_assert(altLetterKeys.size() == 'z' - 'a' + 1 && KeysUnique(altLetterKeys), "one key for each letter");
 
 std::uint8_t AltScanCode(std::uint8_t byte) {
     if (byte >= 'a' && byte <= 'z') return altLetterKeys[byte - 'a'];

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/table_checks.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pic8259.h"
@@ -105,13 +106,20 @@ struct InterruptSource {
     bool (*pending)(const Uart& u);
 };
 // Highest priority first, as the datasheet ranks them.
-constexpr std::array<InterruptSource, 4> interruptPriority = {{
+constexpr auto interruptPriority = std::to_array<InterruptSource>({
     {ier::receiverLineStatus, iir::receiverLineStatus, [](const Uart& u) { return (u.lsr & lsr::errors) != 0; }},
     {ier::receivedData, iir::receivedData, [](const Uart& u) { return (u.lsr & lsr::dataReady) != 0; }},
     {ier::transmitterEmpty, iir::transmitterEmpty, [](const Uart& u) { return u.thrEmptyPending; }},
     {ier::modemStatus, iir::modemStatus, [](const Uart& u) { return (u.msr & msr::deltas) != 0; }},
-}};
-static_assert(interruptPriority.size() == 4);
+});
+static_assert(KeysUnique(interruptPriority, [](const InterruptSource& s) { return s.enableBit; }) &&
+                  KeysUnique(interruptPriority, [](const InterruptSource& s) { return s.id; }),
+              "each source once");
+static_assert([] {
+    std::uint8_t enables = 0;
+    for (const InterruptSource& source : interruptPriority) enables |= source.enableBit;
+    return enables == ier::writable;
+}(), "every interrupt the IER enables has its place");
 
 // After every change: the identification register and the card's interrupt line.
 void Recompute(Uart& u) {
