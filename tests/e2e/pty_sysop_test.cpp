@@ -86,8 +86,9 @@ TEST(PtySysop, WaitsAreBoundedAndNothingOutlivesTheSeat) {
     pid_t program = -1;
     int childFd = -1;
     {
-        PtySysop sysop(Shell("sleep 60 & echo child $!; read never"));
-        ASSERT_TRUE(sysop.WaitForText("child "));
+        // The word after the number shows that the whole number has arrived.
+        PtySysop sysop(Shell("sleep 60 & echo child $! started; read never"));
+        ASSERT_TRUE(sysop.WaitForText(" started"));
         program = sysop.Pid();
         const std::string row = sysop.RowText(1);
         const long child = std::stol(row.substr(row.find(' ') + 1));

@@ -311,9 +311,10 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
             if (setgroups(0, nullptr) != 0 || setgid(c.gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
             RawConsole console(board.Socket());
             if (console.fd < 0) _exit(10 + errno % 100);
-            // A door that refuses may have sent its answer and closed before the hello is written.
-            console.Send(RawConsole::Hello());
+            // The door may refuse and close before the hello goes out; its answer is there anyway.
+            const bool helloSent = console.Send(RawConsole::Hello());
             const auto [type, text] = console.FirstFrame();
+            if (!helloSent && type != refusedFrame) _exit(4);
             const std::string answer = std::string(1, char(type)) + text;
             if (write(result[1], answer.data(), answer.size()) < 0) _exit(5);
             _exit(0);
@@ -329,7 +330,8 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
         close(result[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0) << c.name << " (10 + errno: no connection)";
+        ASSERT_EQ(WEXITSTATUS(status), 0)
+            << c.name << " (3: no change of user, 4: no hello sent and no refusal read, 10 + errno: no connection)";
         ASSERT_FALSE(answer.empty()) << c.name;
         EXPECT_EQ(std::uint8_t(answer[0]), c.frame) << c.name << ": " << answer.substr(1);
         if (c.frame == refusedFrame) {
