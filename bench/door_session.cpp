@@ -1,7 +1,8 @@
 // A RIP caller's session on a TCP socket, plain and telnet (fd:3,telnet): the door shows a 64 KiB
 // screen file at full speed, then the caller quits. Reports the display time (first byte of the
 // screen to the last at the caller) beside cat copying the same bytes through the same kind of
-// socket, and the door's peak resident memory beside the same binary answering --version.
+// socket, the same with a sysop's console attached to the node socket (and what reached it), and
+// the door's peak resident memory beside the same binary answering --version.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/attached_console.h"
 #include "support/door_run.h"
 
 namespace {
@@ -35,6 +37,8 @@ std::string BigScreen() {
 struct Display {
     double milliseconds = 0;
     long maxResidentKb = 0;
+    std::size_t consoleFrames = 0;
+    std::size_t consoleBytes = 0;
 };
 
 // Reads until the whole screen has arrived: from its first bytes to its last.
@@ -58,17 +62,23 @@ std::optional<double> TimeTheScreen(CallerEnd& caller, const std::string& screen
     return Milliseconds(*lastSeen - *firstSeen);
 }
 
-std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::string& lineOptions = {}) {
+// The caller's terminal is probed for RIP first; a console attaches while the door waits for the
+// answer, so that it watches the whole screen.
+std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::string& lineOptions = {},
+                                          bool console = false) {
     BoardFiles files;
-    files.caller.graphics = "RIP";
     files.menu = screen;
     const Board board(files);
     DoorRun door;
     DoorStart start;
     start.board = &board;
     start.lineOptions = lineOptions;
+    start.environment.push_back("TOLVANE_RUN_DIR=" + board.Path() + "/run");
     CallerEnd caller;
-    const bool started = door.StartOnLoopback(start, caller);
+    AttachedConsole sysop;
+    bool started = door.StartOnLoopback(start, caller) && caller.WaitFor("\x1b[!");
+    if (started && console) started = sysop.Attach(board.Path() + "/run/node1.sock");
+    started = started && caller.Send("RIPSCRIP015400");
     if (caller.fd < 0) return std::nullopt;
     const std::optional<double> ms = started ? TimeTheScreen(caller, screen) : std::nullopt;
     caller.Send("q");
@@ -76,7 +86,7 @@ std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::
     int status = 0;
     const bool ended = door.Wait(std::chrono::seconds(10), usage, status);
     if (!ms || !ended) return std::nullopt;
-    return Display{*ms, usage.ru_maxrss};
+    return Display{*ms, usage.ru_maxrss, sysop.Frames(), sysop.Bytes()};
 }
 
 // cat, already running, copies the screen from a pipe to the socket: from the moment the bytes
@@ -117,18 +127,22 @@ std::optional<long> VersionResidentKb() {
 
 int main() {
     const std::string screen = BigScreen();
-    std::vector<double> door, telnet, cat, doorKb, versionKb;
+    std::vector<double> door, telnet, attached, frames, kib, cat, doorKb, versionKb;
     for (int run = 0; run < runs; ++run) {
         const std::optional<Display> shown = DoorShowsTheScreen(screen);
         const std::optional<Display> onTelnet = DoorShowsTheScreen(screen, ",telnet");
+        const std::optional<Display> watched = DoorShowsTheScreen(screen, "", true);
         const std::optional<double> copied = CatCopiesTheScreen(screen);
         const std::optional<long> version = VersionResidentKb();
-        if (!shown || !onTelnet || !copied || !version) {
+        if (!shown || !onTelnet || !watched || !copied || !version) {
             std::fprintf(stderr, "run %d failed\n", run);
             return 1;
         }
         door.push_back(shown->milliseconds);
         telnet.push_back(onTelnet->milliseconds);
+        attached.push_back(watched->milliseconds);
+        frames.push_back(static_cast<double>(watched->consoleFrames));
+        kib.push_back(static_cast<double>(watched->consoleBytes) / 1024);
         doorKb.push_back(static_cast<double>(shown->maxResidentKb));
         cat.push_back(*copied);
         versionKb.push_back(static_cast<double>(*version));
@@ -139,6 +153,11 @@ int main() {
     const double telnetMs = Median(telnet);
     ReportFigure("the same on a telnet socket (fd:3,telnet)", telnetMs, "ms", "cat, same bytes, plain socket", catMs,
                  "< 100 ms and < 20x", telnetMs < 100 && telnetMs < 20 * catMs);
+    const double attachedMs = Median(attached);
+    ReportFigure("the same with a console attached", attachedMs, "ms", "no console", doorMs, "< 100 ms and < 20x cat",
+                 attachedMs < 100 && attachedMs < 20 * catMs);
+    std::printf("  the console received %.0f frames, %.1f KiB (median) for the whole session\n", Median(frames),
+                Median(kib));
     const double peakMb = Median(doorKb) / 1024;
     ReportFigure("peak resident memory, a whole session", peakMb, "MiB", "same binary, --version",
                  Median(versionKb) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);

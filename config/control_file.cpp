@@ -8,6 +8,7 @@
 #include "config/command_line.h"
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/table_checks.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::string_view fallbackFileName = "quil.ctl";
 constexpr std::size_t pieceCapacity = 80;
 constexpr char space = ' ';
-constexpr char tab = '\t';
 constexpr char commentMark = ';';
 constexpr std::uint16_t errorPauseMs = 2000;
 constexpr std::string_view bells = "\a\a";
@@ -35,8 +35,8 @@ struct ControlLine {
     Piece valueText;  // after the first word, outer spaces removed, case kept
 };
 
-// A tab separates as a blank does: an editor's tab after a keyword must not become part of it.
-bool IsBlank(char c) { return c == space || c == tab; }
+// A ascii::tab separates as a blank does: an editor's ascii::tab after a keyword must not become part of it.
+bool IsBlank(char c) { return c == space || c == ascii::tab; }
 
 std::string_view NextWord(std::string_view& rest) {
     while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);

@@ -8,6 +8,7 @@
 #include "config/control_file.h"
 #include "dropfiles/readers.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/table_checks.h"
@@ -15,9 +16,6 @@
 
 namespace {
 constexpr int noByte = -1;
-constexpr int lineFeed = 10;
-constexpr int carriageReturn = 13;
-constexpr int ctrlZ = 26;
 constexpr char blank = ' ';
 
 struct DropFileReader {
@@ -129,7 +127,7 @@ void CloseTextFile(TextFile& file) {
 bool TextFileEnded(TextFile& file) {
     if (!file.ended && file.lookahead == noByte) {
         const int c = DosReadByte(file.file);
-        if (c == noByte || c == ctrlZ)
+        if (c == noByte || c == ascii::ctrlZ)
             file.ended = true;
         else
             file.lookahead = c;
@@ -143,22 +141,22 @@ ShortText<255> ReadTextLine(TextFile& file) {
     file.lastLineMissing = true;
     while (!file.ended) {
         const int c = NextByte(file);
-        if (c == noByte || c == ctrlZ) {
+        if (c == noByte || c == ascii::ctrlZ) {
             file.ended = true;
             break;
         }
         file.lastLineMissing = false;
-        if (c == lineFeed) {
+        if (c == ascii::lineFeed) {
             file.lineEndsSeen |= lineEnd::lineFeed;
             break;
         }
-        if (c == carriageReturn) {
+        if (c == ascii::carriageReturn) {
             const int next = NextByte(file);
-            if (next == noByte || next == ctrlZ)
+            if (next == noByte || next == ascii::ctrlZ)
                 file.ended = true;
-            else if (next != lineFeed)
+            else if (next != ascii::lineFeed)
                 file.lookahead = next;
-            if (next == lineFeed)
+            if (next == ascii::lineFeed)
                 file.lineEndsSeen |= lineEnd::crLf;
             else if (!file.ended)
                 file.lineEndsSeen |= lineEnd::cr;

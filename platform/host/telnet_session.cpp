@@ -7,6 +7,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "platform/dos/control_codes.h"
 #include "platform/dos/table_checks.h"
 
 namespace {
@@ -30,8 +31,6 @@ constexpr std::uint8_t optionCompress2 = TELNET_TELOPT_COMPRESS2;
 // one to the door as data. None that we take part in comes near this.
 constexpr std::size_t subnegotiationLimit = 4096;
 
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t nul = 0;
 }  // namespace
 
@@ -180,11 +179,11 @@ void TelnetSession::AcceptData(const std::uint8_t* bytes, std::size_t size) {
     if (data_ == nullptr) return;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = bytes[i];
-        if (!callerBinary_ && afterCr_ && (b == lineFeed || b == nul)) {
+        if (!callerBinary_ && afterCr_ && (b == ascii::lineFeed || b == nul)) {
             afterCr_ = false;
             continue;
         }
-        afterCr_ = b == carriageReturn;
+        afterCr_ = b == ascii::carriageReturn;
         data_->push_back(b);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/control_codes.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/table_checks.h"
@@ -10,9 +11,6 @@ namespace {
 using State = TerminalKeyDecoder::State;
 
 namespace code {
-constexpr std::uint8_t escape = 0x1B;
-constexpr std::uint8_t del = 0x7F;  // what most terminals send for Backspace
-constexpr std::uint8_t backspace = 8;
 constexpr std::uint8_t ctrlAtScanCode = 3;  // Ctrl-@ has no ASCII code on the PC: NUL and scan code 3
 constexpr std::uint8_t csiIntroducer = '[';
 constexpr std::uint8_t ss3Introducer = 'O';
@@ -138,13 +136,13 @@ void DecodeCsi(const TerminalKeyDecoder& d, std::uint8_t final, std::vector<PcKe
 }
 
 void Ground(TerminalKeyDecoder& d, std::uint8_t byte, std::vector<PcKey>& keys) {
-    if (byte == code::escape) {
+    if (byte == ascii::escape) {
         Reset(d);
         d.state = State::escape;
     } else if (byte == 0) {
         EmitExtended(keys, code::ctrlAtScanCode);
-    } else if (byte == code::del) {
-        Emit(keys, code::backspace);
+    } else if (byte == ascii::del) {  // what most terminals send for Backspace
+        Emit(keys, ascii::backspace);
     } else if (byte < 0x80) {
         Emit(keys, byte);
     } else if (byte >= 0xC2 && byte <= 0xDF) {
@@ -185,7 +183,7 @@ void FeedTerminalByte(TerminalKeyDecoder& d, std::uint8_t byte, std::vector<PcKe
                 return;
             }
             // Esc and then another key: both are keys.
-            Emit(keys, code::escape);
+            Emit(keys, ascii::escape);
             Restart(d, byte, keys);
             return;
         case State::csi:
@@ -232,7 +230,7 @@ bool TerminalKeyPending(const TerminalKeyDecoder& d) { return d.state != State::
 
 void FlushTerminalKeys(TerminalKeyDecoder& d, std::vector<PcKey>& keys) {
     if (d.state != State::ground && d.state != State::utf8 && !d.overflowed) {
-        Emit(keys, code::escape);
+        Emit(keys, ascii::escape);
         for (std::size_t i = 0; i < d.length; ++i) Emit(keys, d.sequence[i]);
     }
     Reset(d);
