@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "platform/dos/clock.h"
 #include "platform/dos/table_checks.h"
@@ -205,6 +206,7 @@ void PumpChips(bool) {
 }
 
 std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
+    assert(offset < reg::count && "the bus decodes eight ports per chip");
     std::uint8_t value = floatingBus;
     switch (offset) {
         case reg::receiveBuffer:
@@ -241,6 +243,7 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
 }
 
 void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
+    assert(offset < reg::count && "the bus decodes eight ports per chip");
     const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
     switch (offset) {
         case reg::transmitHolding:
