@@ -2,6 +2,7 @@
 // does not know, a trace file that is not one, and a trace that cannot be written.
 #include "platform/dos/trace.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,11 +157,13 @@ TEST_F(TraceTest, AWordItDoesNotKnowIsRefusedOnceAndTheOthersStillCount) {
 TEST_F(TraceTest, ATraceFileThatIsNotARegularFileIsRefusedAndNothingIsTraced) {
     const std::string fifo = TestDirectory() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& name : {TestDirectory(), fifo}) {
+    const int reader = Keep(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // so that opening it to write works
+    ASSERT_GE(reader, 0);
+    for (const std::string& name : {TestDirectory(), fifo, std::string("/dev/null")}) {
         standardError.clear();
         ::setenv("TOLVANE_TRACE", "all", 1);
         ::setenv("TOLVANE_TRACE_FILE", name.c_str(), 1);
-        StartTrace();  // returns at once: opening the FIFO would wait for a reader
+        StartTrace();
         EXPECT_FALSE(Tracing(TraceKind::Port)) << name;
         EXPECT_NE(standardError.find("TOLVANE_TRACE_FILE: " + name + " cannot be written"), std::string::npos)
             << standardError;
