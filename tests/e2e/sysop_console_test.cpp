@@ -32,7 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto callerTimeout = 30s;
 constexpr auto ringingTimeout = 25s;  // three ring cycles of six seconds, and some
 // The caller's name has shell metacharacters: were it ever part of a command's text, a file
 // HACKED or SEMI would appear.
