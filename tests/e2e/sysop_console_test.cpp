@@ -404,8 +404,22 @@ TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOn
     EXPECT_EQ(nodes.exitCode, 0);
     EXPECT_NE(nodes.output.find("FIRST RIPLEY"), std::string::npos) << "the first door keeps its socket: " << nodes.output;
     EXPECT_EQ(nodes.output.find("SECOND"), std::string::npos) << nodes.output;
+
+    // The first door's socket removed by hand and the name taken by another's: the first door's
+    // end leaves that one alone, and no door leaves a name of its own behind.
+    ASSERT_EQ(unlink(first.Socket().c_str()), 0);
+    const int newer = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.Socket().c_str());
+    ASSERT_EQ(bind(newer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     first.caller.Send("q");
     EXPECT_EQ(firstDoor->WaitForExit(10s), 0);
+    close(newer);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(first.RunDirectory()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"node1.sock"});
 }
 
 TEST(SysopConsole, ConsolesThatStopReadingFloodKeysSendJunkOrSpeakAnotherVersionNeitherBlockNorEndTheDoor) {
