@@ -462,7 +462,19 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     ConsoleBoard one("Ada", 1), two("Bo", 2);
     const CommandRun none = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(none.exitCode, 0);
-    EXPECT_NE(none.output.find("no door is running"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("no door is running (run directory " + one.RunDirectory() + ")"), std::string::npos)
+        << none.output;
+    {   // a run directory that cannot be read is no empty one
+        one.directory.Write("run", "not a directory");
+        for (const std::vector<std::string>& command : {std::vector<std::string>{"--nodes"}, {"--sysop"}}) {
+            const CommandRun unreadable = RunConsoleCommand(one, command);
+            EXPECT_EQ(unreadable.exitCode, 1) << command[0];
+            EXPECT_NE(unreadable.output.find("cannot read the run directory " + one.RunDirectory() + ": Not a directory"),
+                      std::string::npos)
+                << unreadable.output;
+        }
+        std::filesystem::remove(one.RunDirectory());
+    }
     const CommandRun noDoor = RunConsoleCommand(one, {"--sysop", "1"});
     EXPECT_EQ(noDoor.exitCode, 1);
     EXPECT_NE(noDoor.output.find("no door is running on node 1"), std::string::npos) << noDoor.output;
