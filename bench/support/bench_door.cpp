@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -45,7 +46,7 @@ std::vector<std::string> DoorEnvironment(const DoorStart& start) {
         if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
         environment.emplace_back(entry);
     }
-    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedNumber));
+    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedNumber) + (start.telnet ? ",telnet" : ""));
     if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
     environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
     return environment;
@@ -59,7 +60,14 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 }
 }  // namespace
 
-BoardDirectory::BoardDirectory(CallerTerminal terminal, const std::string& menuScreen) {
+const char* CommPathName(CommPath path) { return path == CommPath::fossil ? "FOSSIL" : "UART"; }
+
+std::string CaseName(CommPath path, bool telnet, bool terminal) {
+    return std::string(CommPathName(path)) + (telnet ? ", telnet" : ", raw") +
+           (terminal ? ", sysop pty" : ", no terminal");
+}
+
+BoardDirectory::BoardDirectory(CallerTerminal terminal, CommPath path, const std::string& menuScreen) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -68,7 +76,8 @@ BoardDirectory::BoardDirectory(CallerTerminal terminal, const std::string& menuS
     path_ = pattern;
     const std::filesystem::path dir(path_);
     WriteFile(dir / "tolvane.ctl", "; a board's door directory, as demo/ with a caller on line\r\n"
-                                   "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+                                   "BBSTYPE DOORSYS\r\n" +
+                                       std::string(path == CommPath::fossil ? "FOSSIL\r\n" : "; FOSSIL\r\n"));
     WriteFile(dir / "DOOR.SYS", DoorSys(terminal));
     for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
         WriteFile(dir / screen, SourceFile(std::string("demo/") + screen));
@@ -120,7 +129,8 @@ bool DoorRun::StartOnLoopback(DoorStart start, int& callerEnd) {
 }
 
 bool DoorRun::Start(const DoorStart& start) {
-    std::vector<std::string> words{DoorBinary()};
+    std::vector<std::string> words = start.wrapper;
+    words.push_back(DoorBinary());
     words.insert(words.end(), start.arguments.begin(), start.arguments.end());
     std::vector<std::string> environment = DoorEnvironment(start);
     std::vector<char*> argv = Pointers(words);
@@ -171,6 +181,11 @@ bool DoorRun::StartProgram(const std::vector<std::string>& program, int standard
     }
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     return pidfd_ >= 0;
+}
+
+bool DoorRun::Ended() const {
+    pollfd ended{pidfd_, POLLIN, 0};
+    return pidfd_ < 0 || reaped_ || ::poll(&ended, 1, 0) == 1;
 }
 
 bool DoorRun::Wait(std::chrono::milliseconds timeout, rusage& usage, int& status) {
@@ -233,6 +248,50 @@ bool SendAll(int fd, std::string_view bytes) {
     return true;
 }
 
+SysopPty::SysopPty() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+        master_ = slave_ = -1;
+        return;
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+SysopPty::~SysopPty() {
+    CloseSlave();
+    if (master_ >= 0) ::close(master_);
+}
+
+void SysopPty::CloseSlave() {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+}
+
+void SysopPty::Drain() {
+    char buffer[65536];
+    while (master_ >= 0 && ::read(master_, buffer, sizeof buffer) > 0) {
+    }
+}
+
+bool SysopPty::Type(std::string_view keys) {
+    return master_ >= 0 && ::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+ContextSwitches ContextSwitchesOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ContextSwitches counts;
+    std::string key;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:") status >> counts.voluntary;
+        if (key == "nonvoluntary_ctxt_switches:") status >> counts.involuntary;
+    }
+    return counts;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -242,11 +301,21 @@ double Median(std::vector<double> values) {
 
 double Milliseconds(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+namespace {
+std::string Figure(double value, const std::string& unit) {
+    char text[64];
+    std::snprintf(text, sizeof text, value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : "%.3g %s", value,
+                  unit.c_str());
+    return text;
+}
+}  // namespace
+
 void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
                   double baseline, const std::string& target, bool met) {
-    std::printf("%-46s %10.3f %-6s | %-34s %10.3f %-6s | ratio %9.3f | target %-24s %s\n", what.c_str(), value,
-                unit.c_str(), baselineWhat.c_str(), baseline, unit.c_str(), baseline != 0 ? value / baseline : 0.0,
-                target.c_str(), met ? "met" : "MISSED");
+    const std::string ratio = baseline != 0 ? Figure(value / baseline, "x") : std::string("");
+    const std::string base = baselineWhat.empty() ? std::string("") : baselineWhat + ": " + Figure(baseline, unit);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), Figure(value, unit).c_str(), base.c_str(),
+                ratio.c_str(), target.c_str(), met ? "met" : "**missed**");
     std::fflush(stdout);
 }
 

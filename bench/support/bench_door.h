@@ -15,11 +15,14 @@
 using BenchClock = std::chrono::steady_clock;
 
 enum class CallerTerminal { ansi, rip };  // DOOR.SYS "GR" (probed for RIP) or "RIP"
+enum class CommPath { fossil, uart };      // tolvane.ctl with FOSSIL, or the door's own UART driver
+const char* CommPathName(CommPath path);
 
 // A door directory like demo/, removed at the end.
 class BoardDirectory {
 public:
-    explicit BoardDirectory(CallerTerminal terminal, const std::string& menuScreen = {});
+    explicit BoardDirectory(CallerTerminal terminal, CommPath path = CommPath::fossil,
+                            const std::string& menuScreen = {});
     ~BoardDirectory();
     BoardDirectory(const BoardDirectory&) = delete;
     BoardDirectory& operator=(const BoardDirectory&) = delete;
@@ -35,11 +38,35 @@ bool LoopbackConnection(int& doorEnd, int& callerEnd);
 struct DoorStart {
     const BoardDirectory* board = nullptr;
     int line = -1;               // appears in the door as descriptor 3, TOLVANE_COM1=fd:3
+    bool telnet = false;         // TOLVANE_COM1=fd:3,telnet: the door speaks telnet on the socket
     bool busyPoll = false;       // TOLVANE_BUSY_POLL=1: no idle sleep, the literal busy poll
     int controllingTerminal = -1;  // a pty slave for the sysop, or -1 for none
     std::vector<std::string> arguments;
     int standardOutput = -1;     // -1: /dev/null
+    std::vector<std::string> wrapper;  // a program that runs the door (valgrind), with its arguments
 };
+
+// The sysop's terminal: a pseudo-terminal of 80x25 whose screen side is read and thrown away,
+// as a terminal emulator keeps up with what is drawn.
+class SysopPty {
+public:
+    SysopPty();
+    ~SysopPty();
+    SysopPty(const SysopPty&) = delete;
+    SysopPty& operator=(const SysopPty&) = delete;
+    bool Ready() const { return master_ >= 0 && slave_ >= 0; }
+    int Slave() const { return slave_; }
+    void CloseSlave();  // once the door holds it
+    void Drain();
+    bool Type(std::string_view keys);
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// The figure's case in words: "FOSSIL, raw, no terminal".
+std::string CaseName(CommPath path, bool telnet, bool terminal);
 
 // A process of ours: started, ended and reaped within bounded times.
 class DoorRun {
@@ -56,6 +83,7 @@ public:
     bool StartProgram(const std::vector<std::string>& argv, int standardInput, int standardOutput);
     pid_t Pid() const { return pid_; }
     BenchClock::time_point Started() const { return started_; }
+    bool Ended() const;  // the process has ended (it may not be reaped yet)
     // Waits for the end; the process is killed when it has not ended by then.
     bool Wait(std::chrono::milliseconds timeout, rusage& usage, int& status);
     // Asks the door to end (SIGTERM) and waits for it.
@@ -80,7 +108,15 @@ bool SendAll(int fd, std::string_view bytes);
 double Median(std::vector<double> values);
 double Milliseconds(BenchClock::duration d);
 
-// One line of the report: the figure, its baseline, their ratio and the target.
+// The counts of /proc/<pid>/status: times the process gave up the processor (slept) and was taken
+// off it.
+struct ContextSwitches {
+    unsigned long long voluntary = 0;
+    unsigned long long involuntary = 0;
+};
+ContextSwitches ContextSwitchesOf(pid_t pid);
+
+// One row of the report's table: the figure, its baseline, their ratio and the target.
 void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
                   double baseline, const std::string& target, bool met);
 
