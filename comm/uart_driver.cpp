@@ -1,7 +1,8 @@
 #include "comm/uart_driver.h"
 
+#include "comm/interrupt_controllers.h"
+#include "comm/uart_ring.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/heap.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
 #include "platform/dos/machine_steps.h"
@@ -56,19 +57,6 @@ constexpr std::uint8_t clearToSend = 0x10;
 constexpr std::uint8_t carrierDetect = 0x80;
 }  // namespace msr
 
-namespace pic {
-constexpr std::uint16_t masterCommand = 0x20;
-constexpr std::uint16_t masterMask = 0x21;
-constexpr std::uint16_t slaveCommand = 0xA0;
-constexpr std::uint16_t slaveMask = 0xA1;
-constexpr std::uint8_t cascadeLine = 0x04;  // the slave on master line 2
-constexpr std::uint8_t endOfInterrupt = 0x20;
-constexpr std::uint8_t masterVectorBase = 0x08;
-constexpr std::uint8_t slaveVectorBase = 0x70;
-constexpr std::uint8_t linesPerController = 8;
-constexpr std::uint8_t irqCount = 16;
-}  // namespace pic
-
 constexpr std::uint8_t openInterrupts = ier::receivedData | ier::receiverLineStatus | ier::modemStatus;
 constexpr std::uint8_t lineOn = mcr::dataTerminalReady | mcr::requestToSend | mcr::out2;
 
@@ -89,15 +77,6 @@ constexpr std::uint64_t transmitStallUs = 2'000'000;
 // Conditions beyond the rings' worth in one entry mean a chip that never stops reporting.
 constexpr std::uint16_t extraConditionsPerEntry = 64;
 
-struct Ring {
-    std::uint8_t* buffer = nullptr;
-    std::uint16_t size = 0;
-    std::uint16_t head = 0;  // slot written last
-    std::uint16_t tail = 0;  // slot read last
-    bool empty = true;
-    bool full = false;
-};
-
 struct UartPort {
     bool isOpen = false;
     Ring receive;
@@ -110,7 +89,7 @@ std::array<UartPort, uartPortCount> ports;
 std::array<std::uint16_t, uartPortCount> portBase{};
 std::array<std::uint8_t, uartPortCount> portIrq{};
 std::uint8_t savedIer = 0;
-std::array<InterruptVector, pic::irqCount> savedVectors{};
+std::array<InterruptVector, irqCount> savedVectors{};
 bool lastOpenOnSlave = false;
 
 char UpperCase(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter; }
@@ -125,13 +104,6 @@ std::uint16_t Register(std::size_t index, std::uint16_t offset) {
     return static_cast<std::uint16_t>(portBase[index] + offset);
 }
 
-bool OnSlave(std::uint8_t irq) { return irq >= pic::linesPerController; }
-std::uint8_t LineOf(std::uint8_t irq) { return irq % pic::linesPerController; }
-std::uint8_t VectorOf(std::uint8_t irq) {
-    return static_cast<std::uint8_t>((OnSlave(irq) ? pic::slaveVectorBase : pic::masterVectorBase) + LineOf(irq));
-}
-std::uint8_t MaskBit(std::uint8_t irq) { return static_cast<std::uint8_t>(1u << LineOf(irq)); }
-
 // cli with the old flag kept, and its popf.
 bool DisableKeeping() {
     const bool wasEnabled = InterruptsEnabled();
@@ -140,28 +112,6 @@ bool DisableKeeping() {
 }
 void Restore(bool wasEnabled) {
     if (wasEnabled) EnableInterrupts();
-}
-
-// Indices wrap by comparison, never by division.
-std::uint16_t Next(const Ring& ring, std::uint16_t index) {
-    return index + 1 == ring.size ? 0 : static_cast<std::uint16_t>(index + 1);
-}
-
-void EmptyRing(Ring& ring) {
-    ring.head = ring.tail = 0;
-    ring.full = false;
-    ring.empty = true;
-}
-
-void FreeRing(Ring& ring) {
-    HeapFree(ring.buffer);
-    ring.buffer = nullptr;
-}
-
-bool AllocateRing(Ring& ring, std::uint16_t size) {
-    ring.size = size;
-    ring.buffer = static_cast<std::uint8_t*>(HeapAllocate(size));
-    return ring.buffer != nullptr;
 }
 
 void DiscardStatus(std::size_t index) {
@@ -179,7 +129,7 @@ bool SharedIrqStillOpen(std::size_t closing) {
 
 bool AnyOpenOnSlave() {
     for (std::size_t i = 0; i < uartPortCount; ++i)
-        if (ports[i].isOpen && OnSlave(ports[i].irq)) return true;
+        if (ports[i].isOpen && IrqOnSlave(ports[i].irq)) return true;
     return false;
 }
 
@@ -199,25 +149,12 @@ void HandleCondition(std::size_t index, std::uint8_t id) {
             RearmTransmit(interruptEnable);
             break;
         case iir::receivedData: {
-            const std::uint8_t ch = inb(Register(index, reg::data));
-            Ring& r = p.receive;
-            r.empty = false;
-            if (!r.full) {  // a full ring keeps the older characters
-                r.head = Next(r, r.head);
-                r.buffer[r.head] = ch;
-                r.full = r.head == r.tail;
-            }
+            RingPut(p.receive, inb(Register(index, reg::data)));  // a full ring keeps the older characters
             RearmTransmit(interruptEnable);
             break;
         }
         case iir::transmitterEmpty: {
-            Ring& t = p.transmit;
-            if (!t.empty) {
-                t.tail = Next(t, t.tail);
-                outb(Register(index, reg::data), t.buffer[t.tail]);
-                t.empty = t.tail == t.head;
-            }
-            t.full = false;
+            if (std::uint8_t ch = 0; RingTake(p.transmit, ch)) outb(Register(index, reg::data), ch);
             [[fallthrough]];
         }
         case iir::modemStatus: {
@@ -270,7 +207,7 @@ bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transm
     const std::size_t index = Index(port);
     const std::uint8_t irq = portIrq[index];
     // An IRQ beyond the two controllers names no line, mask bit or vector.
-    if (irq >= pic::irqCount) return false;
+    if (irq >= irqCount) return false;
     UartPort& p = ports[index];
     const bool wasEnabled = DisableKeeping();
     const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
@@ -280,23 +217,15 @@ bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transm
     savedIer = inb(interruptEnable);
     outb(interruptEnable, openInterrupts);
     DiscardStatus(index);
-    lastOpenOnSlave = OnSlave(irq);
+    lastOpenOnSlave = IrqOnSlave(irq);
 
-    const std::uint8_t vector = VectorOf(irq);
+    const std::uint8_t vector = IrqVector(irq);
     const bool installing = GetInterruptVector(vector) != &UartInterrupt;
-    std::uint8_t masterBefore = 0;
-    std::uint8_t slaveBefore = 0;
+    IrqMasks masksBefore;
     if (installing) {
         savedVectors[irq] = GetInterruptVector(vector);
         SetInterruptVector(vector, &UartInterrupt);
-        masterBefore = inb(pic::masterMask);
-        if (!OnSlave(irq)) {
-            outb(pic::masterMask, masterBefore & static_cast<std::uint8_t>(~MaskBit(irq)));
-        } else {
-            outb(pic::masterMask, masterBefore & static_cast<std::uint8_t>(~pic::cascadeLine));
-            slaveBefore = inb(pic::slaveMask);
-            outb(pic::slaveMask, slaveBefore & static_cast<std::uint8_t>(~MaskBit(irq)));
-        }
+        masksBefore = UnmaskIrq(irq);
     }
 
     const std::uint16_t modemControl = Register(index, reg::modemControl);
@@ -310,8 +239,7 @@ bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transm
         p.receive.size = p.transmit.size = 0;
         outb(modemControl, modemControlBefore);
         if (installing) {
-            if (OnSlave(irq)) outb(pic::slaveMask, slaveBefore);
-            outb(pic::masterMask, masterBefore);
+            RestoreIrqMasks(irq, masksBefore);
             SetInterruptVector(vector, savedVectors[irq]);
         }
         outb(interruptEnable, savedIer);
@@ -352,8 +280,7 @@ void UartSetLine(std::uint8_t port, std::int32_t rate, std::uint8_t dataBits, ch
     DiscardStatus(index);
     outb(Register(index, reg::modemControl), lineOn);
     UartPurge(port, 'B');
-    outb(pic::masterCommand, pic::endOfInterrupt);
-    if (lastOpenOnSlave) outb(pic::slaveCommand, pic::endOfInterrupt);
+    EndOfInterrupt(lastOpenOnSlave);
     EnableInterrupts();
 }
 
@@ -368,9 +295,8 @@ void UartClose(std::uint8_t port) {
     if (!SharedIrqStillOpen(index)) {
         // The port's own IRQ picks the controller: with ports on both, the one opened last would
         // name the other controller. Master line 2 stays unmasked for the slave's other users.
-        const std::uint16_t maskPort = OnSlave(irq) ? pic::slaveMask : pic::masterMask;
-        outb(maskPort, inb(maskPort) | MaskBit(irq));
-        SetInterruptVector(VectorOf(irq), savedVectors[irq]);
+        MaskIrq(irq);
+        SetInterruptVector(IrqVector(irq), savedVectors[irq]);
     }
     DiscardStatus(index);
     FreeRing(p->receive);
@@ -412,26 +338,15 @@ void UartDrain(std::uint8_t port) {
 std::uint16_t UartReceiveFree(std::uint8_t port) {
     const UartPort* p = OpenPort(port);
     if (p == nullptr) return 0;
-    const Ring& r = p->receive;
-    if (r.full) return 0;
-    if (r.empty) return r.size;
-    const std::uint16_t held = r.head >= r.tail ? static_cast<std::uint16_t>(r.head - r.tail)
-                                                : static_cast<std::uint16_t>(r.size - r.tail + r.head);
-    return static_cast<std::uint16_t>(r.size - held);
+    return RingFree(p->receive);
 }
 
 std::uint8_t UartReadChar(std::uint8_t port) {
     UartPort* p = OpenPort(port);
     if (p == nullptr) return 0;
     const bool wasEnabled = DisableKeeping();
-    Ring& r = p->receive;
     std::uint8_t ch = 0;
-    if (!r.empty) {
-        r.tail = Next(r, r.tail);
-        ch = r.buffer[r.tail];
-        r.full = false;
-        r.empty = r.tail == r.head;
-    }
+    RingTake(p->receive, ch);
     Restore(wasEnabled);
     return ch;
 }
@@ -448,11 +363,7 @@ void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
     p->transmitStalled = false;
     const std::size_t index = Index(port);
     const bool wasEnabled = DisableKeeping();
-    Ring& t = p->transmit;
-    t.head = Next(t, t.head);
-    t.buffer[t.head] = ch;
-    t.full = t.head == t.tail;
-    t.empty = false;
+    RingPut(p->transmit, ch);
     const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
     outb(interruptEnable, inb(interruptEnable) | ier::transmitterEmpty);
     Restore(wasEnabled);
@@ -493,9 +404,8 @@ void UartInterrupt() {
         }
         ++index;
     }
-    outb(pic::masterCommand, pic::endOfInterrupt);
     // Any open port on the slave, not only the one opened last: its in-service bit would stay set.
-    if (lastOpenOnSlave || AnyOpenOnSlave()) outb(pic::slaveCommand, pic::endOfInterrupt);
+    EndOfInterrupt(lastOpenOnSlave || AnyOpenOnSlave());
 }
 
 void UartSetPortTable(const std::array<std::uint16_t, 4>& bases, const std::array<std::uint8_t, 4>& irqs) {

@@ -10,6 +10,7 @@
 
 namespace {
 bool localSwitch = false;
+bool nodeSwitch = false;
 
 constexpr char switchMark = '/';
 constexpr char directorySeparator = '\\';
@@ -24,7 +25,8 @@ constexpr std::string_view usageText =
     "Switches (either case):\n"
     "  /Bspeed  lock the line speed, whatever the drop file says; /B alone unlocks it\n"
     "  /L       local mode: the name is asked at the console, no drop file is read\n"
-    "  /Nnode   node number (it also names DORINFOn.DEF)\n"
+    "  /Nnode   node number (it also names DORINFOn.DEF); without it, the node that\n"
+    "           DOOR.SYS or DOOR32.SYS gives\n"
     "  /Pdir    directory of the drop file, as /PC:\\BBS\\NODE1 or as a host path,\n"
     "           /P/srv/bbs/node1\n"
     "  /R       take the caller's terminal as RIP without probing it\n"
@@ -37,7 +39,8 @@ constexpr std::string_view usageText =
     "  listen:HOST:PORT   wait for one caller on the address HOST\n"
     "  connect:HOST:PORT  connect to HOST:PORT\n"
     "  /dev/ttyS0         a serial device (any tty path), raw at the line speed\n"
-    "  Add \",telnet\" to fd:, listen: or connect: to speak the telnet protocol.\n"
+    "  Add \",telnet\" to speak the telnet protocol; on fd: the door answers the\n"
+    "  caller's telnet but opens no negotiation (the BBS had it).\n"
     "  Add \",io=2E8\" or \",irq=5\" to set the jumpers of the port's serial card.\n"
     "  A port without a variable has no device.\n"
     "\n"
@@ -53,6 +56,9 @@ constexpr std::string_view usageText =
     "    WWIV            CHAIN.TXT         CALLINFO      CALLINFO.BBS\n"
     "    PHOENIX         INFO.BBS          SPITFIRE      SFDOORS.DAT\n"
     "    2AM             JUMPER.DAT        LOCAL, SYSOP  none (LOCAL asks the name)\n"
+    "    DOOR32          DOOR32.SYS: the caller on the descriptor it names (comm\n"
+    "                    type 1 or 2), unless TOLVANE_COMn names the port's line;\n"
+    "                    type 0 is local unless TOLVANE_COMn names one\n"
     "  the screens: tolvane.rip, page.rip, tv0.rip, tv1.rip, tv2.rip, sysop.rip\n"
     "\n"
     "  --help     this text\n"
@@ -62,7 +68,10 @@ void ApplySwitch(char letter, std::string_view argument) {
     switch (letter) {
         case 'B': door.lockedBaud = TextToNumber(argument); break;
         case 'L': localSwitch = true; break;
-        case 'N': door.nodeNumber = static_cast<std::uint8_t>(TextToNumber(argument)); break;
+        case 'N':
+            door.nodeNumber = static_cast<std::uint8_t>(TextToNumber(argument));
+            nodeSwitch = true;
+            break;
         case 'P':
             door.dropFilePath = argument;
             if (door.dropFilePath.empty() || door.dropFilePath[door.dropFilePath.size() - 1] != directorySeparator)
@@ -75,7 +84,7 @@ void ApplySwitch(char letter, std::string_view argument) {
 }  // namespace
 
 void ApplyCommandLine() {
-    localSwitch = false;
+    ResetCommandLine();
     door.dropFilePath.clear();
     for (int i = 1; i <= ParamCount(); ++i) {
         const ShortText<255> parameter = ToUpper(ParamStr(i));
@@ -84,6 +93,12 @@ void ApplyCommandLine() {
 }
 
 bool LocalSwitch() { return localSwitch; }
+bool NodeSwitch() { return nodeSwitch; }
+
+void ResetCommandLine() {
+    localSwitch = false;
+    nodeSwitch = false;
+}
 
 bool HandleInformationRequest(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) return false;

@@ -60,7 +60,7 @@ struct BoardWord {
     std::string_view word;
     std::uint8_t code;
 };
-constexpr std::array<BoardWord, 14> boardWords = {{
+constexpr std::array<BoardWord, 15> boardWords = {{
     {"LOCAL", boardLocal},
     {"SYSOP", boardSysop},
     {"PCB12", boardPcb12},
@@ -75,8 +75,9 @@ constexpr std::array<BoardWord, 14> boardWords = {{
     {"DOORSYS", boardDoorSys},
     {"SPITFIRE", boardSpitfire},
     {"2AM", boardTwoAm},
+    {"DOOR32", boardDoor32},
 }};
-static_assert(boardWords.size() == 14);
+static_assert(boardWords.size() == 15);
 
 // What a keyword's effect answers; an invalid parameter ends the door.
 constexpr bool valid = true;

@@ -85,6 +85,7 @@ TEST_F(ControlFileTest, Settings) {
          }},
         {"board words in any case", {"bbstype doorsys"}, [] { EXPECT_EQ(door.boardType, 11); }},
         {"WC30", {"BBSTYPE WC30"}, [] { EXPECT_EQ(door.boardType, 11); }},
+        {"DOOR32", {"BBSTYPE door32"}, [] { EXPECT_EQ(door.boardType, 14); }},
         {"SYSOP", {"BBSTYPE SYSOP"}, [] { EXPECT_EQ(door.boardType, 2); }},
         {"LOCAL after another", {"BBSTYPE PCB15", "BBSTYPE local"}, [] { EXPECT_EQ(door.boardType, 1); }},
         {"status on", {"STATUS OFF", "status on"}, [] { EXPECT_TRUE(door.statusLineEnabled); }},

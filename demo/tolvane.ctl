@@ -21,13 +21,15 @@
 ;   PCB14     PCBOARD.SYS               PCB15     PCBOARD.SYS with its RIP flag
 ;   WWIV      CHAIN.TXT                 CALLINFO  CALLINFO.BBS
 ;   PHOENIX   INFO.BBS                  SPITFIRE  SFDOORS.DAT
-;   2AM       JUMPER.DAT
+;   2AM       JUMPER.DAT                DOOR32    DOOR32.SYS (the caller's
+;                                                 connection handed over)
 ; Any other word, or none, stops the door with "Invalid parameter".
 BBSTYPE LOCAL
 
 ; The sysop's names, offered by the local logon, and the board's name. The text
 ; after the keyword is kept as written, inner spaces and letter case included:
-; up to 31, 31 and 71 characters. A CHAIN.TXT drop file replaces all three.
+; up to 31, 31 and 71 characters. A CHAIN.TXT drop file replaces all three; a
+; DOOR32.SYS replaces the board's name.
 SYSOPFIRST OSKEL
 SYSOPLAST VARNEK
 BBSNAME The Velmora BBS

@@ -27,6 +27,7 @@ constexpr Board boards[] = {
     {"PHOENIX", "info_local.bbs", "INFO.BBS", "DANA HOLT", 998},
     {"SPITFIRE", "sfdoors_local.dat", "sfdoors.dat", "DANA HOLT", 998},
     {"2AM", "jumper_local.dat", "jumper.dat", "DANA HOLT", 998},
+    {"DOOR32", "door32_local.sys", "door32.sys", "DANA HOLT", 998},
     {"PCB14", "", "pcboard.sys", "DANA HOLT", 44},
     {"PCB15", "", "PCBOARD.SYS", "DANA HOLT", 44},
 };

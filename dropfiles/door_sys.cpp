@@ -15,7 +15,8 @@ void ReadDoorSys() {
     door.comPort = static_cast<std::uint8_t>(TextToNumber(port));
     door.localMode = door.comPort == 0;
 
-    SkipTextLines(file, 3);
+    SkipTextLines(file, 2);
+    TakeBoardNode(ReadTextLine(file));
     door.baudRate = TextToNumber(ReadTextLine(file));
     SkipTextLines(file, 4);
     SplitName(ToUpper(ReadTextLine(file)), door.userFirstName, door.userLastName);

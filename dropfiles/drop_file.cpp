@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "config/command_line.h"
 #include "config/control_file.h"
 #include "dropfiles/readers.h"
 #include "platform/dos/exit_procedures.h"
@@ -21,7 +22,7 @@ struct DropFileReader {
 };
 
 // Board type 2 (SYSOP) and codes not listed read nothing.
-constexpr std::array<DropFileReader, 11> dropFileReaders = {{
+constexpr std::array<DropFileReader, 12> dropFileReaders = {{
     {boardLocal, LocalLogon},
     {boardPcb12, ReadPcboardSys12},
     {boardWwiv, ReadChainTxt},
@@ -33,8 +34,9 @@ constexpr std::array<DropFileReader, 11> dropFileReaders = {{
     {boardDoorSys, ReadDoorSys},
     {boardSpitfire, ReadSfdoorsDat},
     {boardTwoAm, ReadJumperDat},
+    {boardDoor32, ReadDoor32Sys},
 }};
-static_assert(dropFileReaders.size() == 11);
+static_assert(dropFileReaders.size() == 12);
 
 int NextByte(TextFile& file) {
     if (file.lookahead != noByte) {
@@ -123,6 +125,7 @@ ShortText<255> ReadTextLine(TextFile& file) {
                 file.lookahead = next;
             break;
         }
+        if (c == lineFeed && file.lineFeedEnds) break;
         line.push_back(static_cast<char>(c));
     }
     return line;
@@ -191,6 +194,12 @@ std::string_view CharacterAt(std::string_view line, std::size_t position) {
 std::string_view WithoutTrailingBlanks(std::string_view text) {
     while (!text.empty() && text.back() == blank) text.remove_suffix(1);
     return text;
+}
+
+void TakeBoardNode(std::string_view text) {
+    constexpr std::int32_t highestNode = 255;
+    const std::int32_t node = TextToNumber(text);
+    if (!NodeSwitch() && node >= 1 && node <= highestNode) door.nodeNumber = static_cast<std::uint8_t>(node);
 }
 
 void AbortWithError(std::string_view message) {

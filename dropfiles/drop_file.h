@@ -15,6 +15,7 @@ struct TextFile {
     DosFile file;
     int lookahead = -1;  // a byte read but not yet used, or -1
     bool ended = false;  // the physical end or a Ctrl-Z was reached
+    bool lineFeedEnds = false;  // a line feed alone ends a line too (drop files boards write on Linux)
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -32,6 +33,9 @@ ShortText<255> ToUpper(std::string_view text);
 void SplitName(std::string_view text, ShortText<30>& first, ShortText<30>& last);
 void SplitName(std::string_view text, ShortText<31>& first, ShortText<31>& last);
 [[noreturn]] void AbortWithError(std::string_view message);
+// The node the board wrote into its drop file, unless /N gave one; a number that is no node
+// (0, negative, above 255, not a number) leaves the node as it was.
+void TakeBoardNode(std::string_view text);
 
 // The name split of a fixed-width name field: a blank or a NUL marks the first separator.
 void SplitFieldName(std::string_view field, ShortText<30>& first, ShortText<30>& last);

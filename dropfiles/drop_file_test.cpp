@@ -173,6 +173,7 @@ TEST_F(DropFileTest, MissingDropFileIsReportedAndEndsWithCodeZero) {
         {boardPhoenix, "Opening file \"info.bbs\"", "Error in opening \"info.bbs\""},
         {boardSpitfire, "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT"},
         {boardTwoAm, "Opening JUMPER.DAT", "Cannot open JUMPER.DAT"},
+        {boardDoor32, "Opening \"DOOR32.SYS\".", "Error in opening \"DOOR32.SYS\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -218,7 +219,7 @@ TEST_F(DropFileTest, BadInputNeverCrashesAReader) {
         {boardDoorSys, "DOOR.SYS"},       {boardQuick, "DORINFO1.DEF"},    {boardPcb12, "PCBOARD.SYS"},
         {boardPcb14, "PCBOARD.SYS"},      {boardPcb15, "PCBOARD.SYS"},     {boardWwiv, "CHAIN.TXT"},
         {boardCallinfo, "CALLINFO.BBS"},  {boardPhoenix, "INFO.BBS"},      {boardSpitfire, "SFDOORS.DAT"},
-        {boardTwoAm, "JUMPER.DAT"},
+        {boardTwoAm, "JUMPER.DAT"},       {boardDoor32, "DOOR32.SYS"},
     };
     for (const auto& reader : readers)
         for (const auto& input : inputs) {
@@ -231,7 +232,9 @@ TEST_F(DropFileTest, BadInputNeverCrashesAReader) {
             const bool record = reader.boardType == boardPcb12 || reader.boardType == boardPcb14 ||
                                 reader.boardType == boardPcb15;
             const bool shortRecord = record && input.bytes.size() < 128;
-            EXPECT_EQ(ScreenText().find("ERROR: ") != std::string::npos, shortRecord);
+            // None of these inputs starts with a comm type DOOR32.SYS knows.
+            const bool reported = shortRecord || reader.boardType == boardDoor32;
+            EXPECT_EQ(ScreenText().find("ERROR: ") != std::string::npos, reported);
             EXPECT_LE(door.userFirstName.size(), 30u);
             EXPECT_EQ(door.userAnsi, door.graphicsMode >= 3);
             EXPECT_NE(door.nodeNumber, 0);

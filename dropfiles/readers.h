@@ -6,6 +6,7 @@
 #include "runtime/short_text.h"
 
 void ReadDoorSys();
+void ReadDoor32Sys();
 void ReadDorinfo();
 void ReadPcboardSys12();
 void ReadPcboardSys();

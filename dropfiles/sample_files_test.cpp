@@ -1,5 +1,6 @@
 // The samples under testdata are drop files as the boards write them: a remote caller with a
-// three-part name at 38400 bps on COM2, and the sysop logged on at the console.
+// three-part name at 38400 bps on COM2, and the sysop logged on at the console. (The remote
+// DOOR32.SYS names a descriptor, which its own tests hand over.)
 #include <cctype>
 
 #include "dropfiles/reader_test_support.h"
@@ -34,6 +35,8 @@ const Sample samples[] = {
     {"sfdoors_local.dat", "sfdoors.dat", boardSpitfire, "DANA", "HOLT", 0, 0, true, 3, 999, 255},
     {"jumper_remote.dat", "JUMPER.DAT", boardTwoAm, "MARY ANN", "WHITFIELD", 2, 38400, false, 3, 45, 0},
     {"jumper_local.dat", "jumper.dat", boardTwoAm, "DANA", "HOLT", 0, 0, true, 3, 999, 0},
+    // The sysop at the console of a Linux board: line feeds alone end the lines; no port is read.
+    {"door32_local.sys", "door32.sys", boardDoor32, "DANA", "HOLT", 1, 0, true, 3, 999, 255},
 };
 
 struct SampleFileTest : DoorTest, ::testing::WithParamInterface<Sample> {};

@@ -18,11 +18,12 @@ namespace {
 constexpr std::uint64_t deadlineMs = 10'000;  // the 2-second error pause fits
 
 // The file each board type reads; empty: none (the local logon reads the keyboard).
-constexpr std::array<std::string_view, 14> dropFileNames = {
+constexpr std::array<std::string_view, 15> dropFileNames = {
     "",            "",          "", "", "PCBOARD.SYS", "chain.txt",   "PCBoard.Sys",
     "DORINFO1.DEF", "info.bbs", "callinfo.bbs", "PCBoard.Sys", "DOOR.SYS", "SFDOORS.DAT", "JUMPER.DAT",
+    "door32.sys",
 };
-static_assert(dropFileNames.size() == 14);
+static_assert(dropFileNames.size() == 15);
 
 bool Lower(char c) { return c >= 'a' && c <= 'z'; }
 

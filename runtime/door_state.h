@@ -31,6 +31,7 @@ enum BoardType : std::uint8_t {
     boardDoorSys = 11,  // also WC30
     boardSpitfire = 12,
     boardTwoAm = 13,
+    boardDoor32 = 14,
 };
 
 struct DoorState {

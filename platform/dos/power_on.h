@@ -8,3 +8,4 @@ void ResetInterrupts();
 void ResetHeap();
 void ResetExitProcedures();
 void ResetDosFiles();
+void ResetComPortHandles();

@@ -36,12 +36,10 @@ void CloseAllHostLines();
 // Carrier: the connection is up (DCD for a serial device). A hang-up, a reset or the end of the
 // input is carrier loss, and it stays lost until the line is closed.
 bool HostLineCarrier(int comPort);
-bool HostLineIsOpen(int comPort);  // opened (carrier may be lost since)
 
 // Receive side.
 std::size_t HostLineReceived(int comPort);  // bytes waiting
 bool HostLineReadByte(int comPort, std::uint8_t& byte);
-void HostLinePurgeInput(int comPort);
 
 // Transmit side. Room is CTS: space in the queue. Empty: the host took every queued byte.
 std::size_t HostLineRoom(int comPort);

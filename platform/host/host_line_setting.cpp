@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/dos/com_port_settings.h"
 #include "platform/pc/serial_cards.h"
 
 namespace {
@@ -109,4 +110,11 @@ std::string HostLineVariableName(int comPort) { return "TOLVANE_COM" + std::to_s
 std::string HostLineVariableValue(int comPort) {
     const char* value = std::getenv(HostLineVariableName(comPort).c_str());
     return value != nullptr ? value : "";
+}
+
+std::string HostLineValue(int comPort) {
+    std::string value = HostLineVariableValue(comPort);
+    if (!value.empty()) return value;
+    const int fd = ComPortHandle(comPort);  // one the board handed over
+    return fd >= 0 ? "fd:" + std::to_string(fd) : "";
 }

@@ -29,3 +29,6 @@ bool ParseHostLineSetting(std::string_view text, HostLineSetting& setting, std::
 // The value of TOLVANE_COMn for a COM port 1..4 (empty when unset).
 std::string HostLineVariableValue(int comPort);
 std::string HostLineVariableName(int comPort);
+
+// What names the port's line: the variable, else "fd:N" for a handed descriptor; empty: none.
+std::string HostLineValue(int comPort);

@@ -2,6 +2,8 @@
 #include "platform/host/host_line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/dos/clock.h"
+#include "platform/host/host_sockets.h"
 #include "platform/pc/machine.h"
 #include "support/line_test.h"
 #include "support/telnet_test_client.h"
@@ -142,6 +145,34 @@ TEST_F(HostLineTest, ConnectCallsOutToTheNamedPort) {
     EXPECT_FALSE(HostLineCarrier(3));
 }
 
+bool NoDelay(int fd) {
+    int on = 0;
+    socklen_t size = sizeof on;
+    return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
+}
+
+// A screen's last bytes must not wait for the caller's delayed acknowledgement: every TCP socket
+// to a caller sends at once. A handed one gets its setting back when the door lets go.
+TEST_F(HostLineTest, EveryTcpSocketToACallerSendsWithoutDelay) {
+    std::string error;
+    const int listener = Keep(ListenForCaller("", 0, error));
+    ASSERT_GE(listener, 0) << error;
+    const int called = Keep(CallLoopback(BoundPort(listener)));
+    int accepted = -1;
+    for (int i = 0; i < 1000 && accepted < 0; ++i) accepted = Keep(AcceptCaller(listener, error));
+    ASSERT_GE(accepted, 0) << error;
+    EXPECT_TRUE(NoDelay(accepted)) << "listen";
+    EXPECT_FALSE(NoDelay(called)) << "a socket left as it is made";
+    const int calling = Keep(StartCall("127.0.0.1", BoundPort(listener), error));
+    EXPECT_TRUE(NoDelay(calling)) << "connect";
+
+    SetLine(2, "fd:" + std::to_string(called));
+    ASSERT_TRUE(HostLineOpen(2));
+    EXPECT_TRUE(NoDelay(called)) << "handed";
+    HostLineClose(2);
+    EXPECT_FALSE(NoDelay(called)) << "the board's setting back";
+}
+
 TEST_F(HostLineTest, StalledPeerMakesWaitingForRoomAndFlushingGiveUp) {
     const int caller = CallerPair(1);
     SetSendBuffer(DoorEnd(), 4096);
@@ -198,7 +229,12 @@ TEST_F(HostLineTest, PurgeDropsWhatIsQueuedButNotHalfAnEscape) {
 }
 
 TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {
-    const int caller = CallerPair(1, ",telnet");
+    SetLine(1, "listen:0,telnet");
+    ASSERT_TRUE(HostLineBegin(1));
+    const int caller = Keep(CallLoopback(HostLineListeningPort(1)));
+    ASSERT_GE(caller, 0);
+    const int on = 1;  // the client's bytes go one by one, not gathered until acknowledged
+    setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ASSERT_TRUE(HostLineOpen(1));
     MachinePump();
     TelnetTestClient client(TelnetTestClient::binaryClient.data());
@@ -236,6 +272,30 @@ TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {
     EXPECT_EQ(wire, "x\xFF\xFFy") << "0xFF doubled on the way out";
     client.Receive(wire);
     EXPECT_EQ(client.TakeData(), "x\xFFy");
+}
+
+// A board that hands over its caller's raw telnet connection has negotiated already: the door
+// opens nothing, yet answers what the caller asks and keeps the protocol out of the data.
+TEST_F(HostLineTest, HandedTelnetSocketOpensNoNegotiationButAnswersAndScreens) {
+    const int caller = CallerPair(1, ",telnet");
+    ASSERT_TRUE(HostLineOpen(1));
+    MachinePump();
+    EXPECT_EQ(ReadWaiting(caller), "");
+
+    TelnetTestClient client(TelnetTestClient::binaryClient.data());
+    client.Negotiate(TELNET_WILL, TELNET_TELOPT_NAWS);
+    client.Negotiate(TELNET_DO, TELNET_TELOPT_ECHO);
+    client.Send("k\xFF");
+    WriteAll(caller, client.TakeWire());
+    MachinePump();
+    EXPECT_EQ(TakeReceived(1), "k\xFF");
+    const std::string answers = ReadWaiting(caller);
+    EXPECT_NE(answers.find("\xFF\xFE\x1F"), std::string::npos) << "DONT NAWS";
+    EXPECT_NE(answers.find("\xFF\xFB\x01"), std::string::npos) << "WILL ECHO";
+
+    Queue(1, "\xFF");
+    MachinePump();
+    EXPECT_EQ(ReadWaiting(caller), "\xFF\xFF");
 }
 
 TEST_F(HostLineTest, TelnetLineEndsOutsideBinaryModeArriveAsCarriageReturn) {

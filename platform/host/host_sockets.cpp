@@ -1,8 +1,10 @@
 #include "platform/host/host_sockets.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +62,10 @@ int ListenForCaller(const std::string& host, std::uint16_t port, std::string& er
 int AcceptCaller(int listenFd, std::string& error) {
     for (;;) {
         const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            SetNoDelay(fd);
+            return fd;
+        }
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) error = std::strerror(errno);
         return -1;
@@ -73,6 +78,7 @@ int StartCall(const std::string& host, std::uint16_t port, std::string& error) {
     for (const addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
         const int fd = NewSocket(*a);
         if (fd < 0) continue;
+        SetNoDelay(fd);
         if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 || errno == EINPROGRESS) return fd;
         error = std::strerror(errno);
         close(fd);
@@ -101,7 +107,34 @@ std::uint16_t BoundPort(int fd) {
     return 0;
 }
 
+std::string BoundAddress(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    char host[INET6_ADDRSTRLEN] = {};
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "?";
+    const std::string port = std::to_string(BoundPort(fd));
+    if (address.ss_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, host, sizeof host);
+        return "[" + std::string(host) + "]:" + port;
+    }
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, host, sizeof host);
+    return std::string(host) + ":" + port;
+}
+
 bool IsSocket(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+int SetNoDelay(int fd) {
+    int previous = 0;
+    socklen_t size = sizeof previous;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &previous, &size) != 0) return -1;  // not TCP
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return previous != 0 ? 1 : 0;
+}
+
+void RestoreNoDelay(int fd, int previous) {
+    if (previous >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &previous, sizeof previous);
 }

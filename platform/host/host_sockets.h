@@ -14,4 +14,11 @@ int StartCall(const std::string& host, std::uint16_t port, std::string& error);
 int CallResult(int fd);
 // The local port a socket is bound to.
 std::uint16_t BoundPort(int fd);
+// The local address and port, as "127.0.0.1:2323" or "[::1]:2323".
+std::string BoundAddress(int fd);
 bool IsSocket(int fd);
+// TCP_NODELAY on a TCP socket, so that a screen's last bytes leave at once instead of waiting
+// for the caller's delayed acknowledgement. Answers the setting found before (0 or 1), or -1
+// when fd is no TCP socket; RestoreNoDelay puts that back.
+int SetNoDelay(int fd);
+void RestoreNoDelay(int fd, int previous);

@@ -1,3 +1,6 @@
+// The sysop's terminal: taking it over and handing it back, drawing the text screen on it and
+// reading its keys. How a cell looks is sysop_terminal_style.cpp, the speaker sysop_terminal_sound.cpp.
+
 #include "platform/host/sysop_terminal.h"
 
 #ifndef NCURSES_WIDECHAR
@@ -24,12 +27,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<linux/kd.h>)
-#include <linux/kd.h>
-#endif
-
 #include "platform/dos/clock.h"
-#include "platform/dos/cp437.h"
 #include "platform/dos/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/dos/speaker.h"
@@ -37,6 +35,8 @@
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_restore.h"
 #include "platform/dos/text_screen.h"
+#include "platform/host/sysop_terminal_sound.h"
+#include "platform/host/sysop_terminal_style.h"
 #include "platform/host/utf8.h"
 
 namespace {
@@ -44,15 +44,6 @@ constexpr std::uint64_t redrawIntervalUs = 15'000;  // while text arrives; the p
 constexpr std::uint64_t escapeWaitMs = 50;          // an Esc with nothing after it within this is the Esc key
 constexpr std::size_t readChunkBytes = 256;
 constexpr int readsPerPump = 16;
-constexpr long timerInputHz = 1'193'180;  // the PC's timer input; the console tone divides it
-
-// PC colours are numbered blue-green-red, curses colours red-green-blue.
-constexpr std::array<short, 8> cursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-static_assert(cursesColour.size() == 8);
-constexpr int pcBackgrounds = 8;
-
-enum class ColourDepth { none, eight, sixteen };
 
 struct Terminal {
     bool active = false;
@@ -65,8 +56,7 @@ struct Terminal {
     termios original{};
     bool console = false;
     bool utf8 = false;
-    ColourDepth colours = ColourDepth::none;
-    bool pairZeroUsed = false;
+    TerminalColours colours;
     std::array<ScreenCell, screenColumns * screenLines> drawn{};
     bool drawnValid = false;
     std::uint64_t drawnChanges = 0;
@@ -95,49 +85,21 @@ bool SelectUtf8Locale() {
     return false;
 }
 
-short CursesForeground(int pcColour) {
-    return static_cast<short>(cursesColour[pcColour & 7] + (pcColour >= 8 ? 8 : 0));
-}
-
-// Light grey on black comes first, so that where pairs are scarce it is the terminal's pair 0.
-short PairNumber(int foreground, int background) {
-    return static_cast<short>((foreground ^ 7) * pcBackgrounds + background + (terminal.pairZeroUsed ? 0 : 1));
-}
-
 void SetUpColours() {
-    terminal.colours = ColourDepth::none;
+    terminal.colours = {};
     if (!has_colors() || start_color() == ERR) return;
-    const bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 16 * pcBackgrounds;
-    const int foregrounds = sixteen ? 16 : 8;
-    if (COLOR_PAIRS < foregrounds * pcBackgrounds) return;
-    terminal.colours = sixteen ? ColourDepth::sixteen : ColourDepth::eight;
-    terminal.pairZeroUsed = COLOR_PAIRS <= foregrounds * pcBackgrounds;
-    for (int fg = 0; fg < foregrounds; ++fg)
+    terminal.colours = ChooseColours(COLORS, COLOR_PAIRS);
+    for (int fg = 0; fg < ForegroundsShown(terminal.colours); ++fg)
         for (int bg = 0; bg < pcBackgrounds; ++bg)
-            if (const short pair = PairNumber(fg, bg); pair != 0) init_pair(pair, CursesForeground(fg), cursesColour[bg]);
+            if (const short pair = PairNumber(terminal.colours, fg, bg); pair != 0)
+                init_pair(pair, CursesForeground(fg), CursesBackground(bg));
 }
 
 void PutCell(int row, int column, ScreenCell cell) {
-    const int foreground = cell.attribute & attr::foregroundMask;
-    const int background = (cell.attribute & attr::backgroundMask) >> 4;
-    attr_t attributes = (cell.attribute & attr::blink) != 0 ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    switch (terminal.colours) {
-        case ColourDepth::sixteen: pair = PairNumber(foreground, background); break;
-        case ColourDepth::eight:
-            pair = PairNumber(foreground & 7, background);
-            if (foreground >= 8) attributes |= A_BOLD;
-            break;
-        case ColourDepth::none:
-            if (foreground >= 8) attributes |= A_BOLD;
-            if (background != 0) attributes |= A_REVERSE;
-            break;
-    }
-    const std::uint8_t c = cell.character;
-    wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode[c]), 0};
-    if (!terminal.utf8 && (c < 0x20 || c >= 0x7F)) glyph[0] = c == 0 ? L' ' : L'?';
+    const CellStyle style = StyleCell(cell, terminal.colours, terminal.utf8);
+    const wchar_t glyph[2] = {static_cast<wchar_t>(style.glyph), 0};
     cchar_t drawnCell;
-    setcchar(&drawnCell, glyph, attributes, pair, nullptr);
+    setcchar(&drawnCell, glyph, style.attributes, style.pair, nullptr);
     mvwadd_wch(stdscr, row - 1, column - 1, &drawnCell);
 }
 
@@ -220,35 +182,14 @@ void PumpTerminal(bool idle) {
         Draw();
 }
 
-bool ConsoleToneSet(int frequencyHz) {
-#ifdef KIOCSOUND
-    if (!terminal.console) return false;
-    const long divisor = frequencyHz > 0 ? std::max(1L, timerInputHz / frequencyHz) : 0;
-    return ::ioctl(terminal.outputFd, KIOCSOUND, divisor) == 0;
-#else
-    (void)frequencyHz;
-    return false;
-#endif
+void SoundOnSysopTerminal(int frequencyHz) {
+    if (terminal.active && !terminal.gone) SoundOnTerminal(terminal.outputFd, terminal.console, frequencyHz);
 }
 
-// A virtual console has the PC's tone; any other terminal has a bell, rung once per tone.
-void SoundOnTerminal(int frequencyHz) {
-    if (!terminal.active || terminal.gone) return;
-    if (frequencyHz == bellEvent) {
-        beep();
-        return;
-    }
-    if (!ConsoleToneSet(frequencyHz) && frequencyHz > 0) beep();
-}
-
-bool IsVirtualConsole(int fd) {
-#ifdef KDGETMODE
-    int mode = 0;
-    return ::ioctl(fd, KDGETMODE, &mode) == 0;
-#else
-    (void)fd;
-    return false;
-#endif
+// A capability's string, or nullptr when the terminal lacks it.
+const char* TerminfoString(const char* capability) {
+    const char* value = tigetstr(capability);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : nullptr;
 }
 
 std::string* resetCollector = nullptr;
@@ -262,16 +203,15 @@ std::string ResetBytes() {
     std::string bytes;
     resetCollector = &bytes;
     for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
-        const char* value = tigetstr(capability);
-        if (value != nullptr && value != reinterpret_cast<const char*>(-1)) tputs(value, 1, CollectResetByte);
+        if (const char* value = TerminfoString(capability)) tputs(value, 1, CollectResetByte);
     }
     resetCollector = nullptr;
     return bytes;
 }
 
 bool UsesAlternateScreen() {
-    const char* rmcup = tigetstr("rmcup");
-    return rmcup != nullptr && rmcup != reinterpret_cast<const char*>(-1) && *rmcup != '\0';
+    const char* rmcup = TerminfoString("rmcup");
+    return rmcup != nullptr && *rmcup != '\0';
 }
 
 
@@ -290,11 +230,7 @@ void LeaveLastScreen() {
         for (int column = 1; column <= screenColumns; ++column)
             if (ScreenCellAt(column, row).character != ' ') lastColumn = column;
         for (int column = 1; column <= lastColumn; ++column) {
-            const std::uint8_t c = ScreenCellAt(column, row).character;
-            if (terminal.utf8)
-                AppendUtf8(text, cp437ToUnicode[c]);
-            else
-                text.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?');
+            AppendUtf8(text, CellGlyph(ScreenCellAt(column, row).character, terminal.utf8));
         }
         text += "\r\n";
     }
@@ -305,10 +241,7 @@ void LeaveLastScreen() {
     }
 }
 
-bool CanAddressCursor() {
-    const char* cup = tigetstr("cup");
-    return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
-}
+bool CanAddressCursor() { return TerminfoString("cup") != nullptr; }
 
 void ReleaseFiles() {
     if (terminal.output != nullptr)
@@ -402,7 +335,7 @@ bool SysopTerminalOpen() {
     }
     terminal.active = true;
     AddHostPoller({&CollectTerminal, &PumpTerminal});
-    SetSpeakerSink(&SoundOnTerminal);
+    SetSpeakerSink(&SoundOnSysopTerminal);
     Draw();
     return true;
 }
@@ -415,7 +348,7 @@ void SysopTerminalClose() {
     terminal.active = false;
     RemoveHostPoller(&PumpTerminal);
     SetSpeakerSink(nullptr);
-    ConsoleToneSet(0);
+    ConsoleToneSet(terminal.outputFd, terminal.console, 0);
     const bool alternateScreen = UsesAlternateScreen();
     endwin();
     ::tcsetattr(terminal.outputFd, TCSADRAIN, &terminal.original);
@@ -426,5 +359,3 @@ void SysopTerminalClose() {
     RestoreHostState();
     ReleaseFiles();
 }
-
-bool SysopTerminalActive() { return terminal.active; }

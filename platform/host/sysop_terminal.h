@@ -10,4 +10,3 @@
 // True when the terminal is taken over; false leaves the screen in memory only.
 bool SysopTerminalOpen();
 void SysopTerminalClose();
-bool SysopTerminalActive();

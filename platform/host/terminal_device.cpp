@@ -58,6 +58,6 @@ bool LineSettingUsesDevice(std::string_view text, dev_t device) {
 
 bool CallerLineUsesDevice(dev_t device) {
     for (int comPort = 1; comPort <= comPorts; ++comPort)
-        if (LineSettingUsesDevice(HostLineVariableValue(comPort), device)) return true;
+        if (LineSettingUsesDevice(HostLineValue(comPort), device)) return true;
     return false;
 }

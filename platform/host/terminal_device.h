@@ -12,5 +12,5 @@ bool TerminalDevice(int ttyFd, dev_t& device);
 // that puts the caller's line on the character device.
 bool LineSettingUsesDevice(std::string_view setting, dev_t device);
 
-// Any of TOLVANE_COM1 .. TOLVANE_COM4 puts the caller's line on the device.
+// The line of any COM port (its TOLVANE_COMn, or the handle a board passed) is on the device.
 bool CallerLineUsesDevice(dev_t device);

@@ -26,9 +26,4 @@ void ConnectComLines(const ComLineService& service) { connected = service; }
 void DisconnectComLines() { connected = nothingAttached; }
 const ComLineService& ComLines() { return connected; }
 
-std::string ComSettingName(int com) { return "TOLVANE_COM" + std::to_string(com); }
 
-std::string ComSettingValue(int com) {
-    const char* value = std::getenv(ComSettingName(com).c_str());
-    return value != nullptr ? value : "";
-}

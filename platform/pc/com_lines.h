@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/com_port_settings.h"  // the setting that names each port's line
+
 inline constexpr int comPortCount = 4;
 
 struct ComLineService {
@@ -27,7 +29,3 @@ void ConnectComLines(const ComLineService& service);
 void DisconnectComLines();
 const ComLineService& ComLines();
 
-// The setting that names COM com's line and its card's jumpers: TOLVANE_COM1 .. TOLVANE_COM4.
-std::string ComSettingName(int com);
-// Its value (empty when unset).
-std::string ComSettingValue(int com);

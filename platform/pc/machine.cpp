@@ -178,6 +178,7 @@ void ResetMachineState() {
     ResetHeap();
     SetProgramParameters({});
     ResetDosFiles();
+    ResetComPortHandles();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();

@@ -9,6 +9,7 @@
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
+#include "config/command_line.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/host/test_machine.h"
 #include "runtime/door_state.h"
@@ -22,6 +23,7 @@ std::filesystem::path previousDirectory;
 void ResetEverything() {
     ResetMachineForTests();
     ResetDoorState();
+    ResetCommandLine();
     ResetLocalAnsiModule();
     ResetKeyInput();
     UartInitAll();

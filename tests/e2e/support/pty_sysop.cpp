@@ -103,12 +103,17 @@ PtySysop::PtySysop(const PtySysopOptions& options) {
     for (int fd : options.inheritedFds)
         if (fd > 2 && fd <= highestInheritedFd) keep[fd] = true;
     const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+    const bool nullStandardIo = options.nullStandardIo;
 
     pid_ = ::fork();
     if (pid_ == 0) {
         ::setsid();
         ::ioctl(slave_, TIOCSCTTY, 0);
         for (int fd = 0; fd <= 2; ++fd) ::dup2(slave_, fd);
+        if (nullStandardIo) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+        }
         for (int fd = 3; fd <= highestInheritedFd; ++fd) {
             if (keep[fd])
                 ::fcntl(fd, F_SETFD, 0);

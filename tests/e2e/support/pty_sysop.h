@@ -30,6 +30,8 @@ struct PtySysopOptions {
     std::vector<std::string> environment;  // NAME=value; TERM and LANG are added unless given
     std::string workingDirectory;          // empty: the test's current directory
     std::vector<int> inheritedFds;         // descriptors (above 2) the program keeps, e.g. for fd:N
+    bool nullStandardIo = false;           // standard input and output on /dev/null, as a board in
+                                           // the sysop's terminal may start the door
 };
 
 inline constexpr std::chrono::milliseconds ptyDefaultTimeout{10'000};

@@ -1,0 +1,69 @@
+#include <array>
+#include <string>
+
+#include "dropfiles/drop_file.h"
+#include "dropfiles/readers.h"
+#include "platform/dos/com_port_settings.h"
+#include "platform/dos/text_screen.h"
+#include "runtime/door_state.h"
+
+namespace {
+enum CommType : int { commLocal = 0, commSerial = 1, commTelnet = 2 };
+
+// Line 10's emulation codes (0 plain, 1 ANSI, 2 AVATAR, 3 RIP, 4 all graphics) as graphics modes;
+// RIP is taken as the board says, without a probe.
+constexpr auto emulationModes = std::to_array<std::uint8_t>(
+    {graphicsPlainText, graphicsAnsiColour, graphicsAnsiColour, graphicsRip, graphicsAnsiColour});
+
+std::uint8_t GraphicsModeFor(std::int32_t emulation) {
+    if (emulation < 0 || emulation >= static_cast<std::int32_t>(emulationModes.size())) return graphicsPlainText;
+    return emulationModes[static_cast<std::size_t>(emulation)];
+}
+
+// Line 1: exactly one of the three digits, blanks around it allowed.
+int ReadCommType(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    text = WithoutTrailingBlanks(text);
+    if (text.size() != 1 || text[0] < '0' || text[0] > '2')
+        AbortWithError("DOOR32.SYS line 1: comm type \"" + std::string(text) + "\" is not 0, 1 or 2");
+    return text[0] - '0';
+}
+
+// A remote caller is on the port's named line, else on the handle the board passed.
+void ServePortByHandle(std::int32_t handle) {
+    if (!ComSettingValue(door.comPort).empty()) return;
+    const std::string variable = ComSettingName(door.comPort);
+    if (handle <= 0)
+        AbortWithError("DOOR32.SYS line 2: handle " + std::to_string(handle) + " is no line; set " + variable);
+    std::string problem;
+    if (!ServeComPortByHandle(door.comPort, handle, problem))
+        AbortWithError("DOOR32.SYS line 2: " + problem + "; set " + variable);
+}
+}  // namespace
+
+void ReadDoor32Sys() {
+    StandardWriteLine("Opening \"DOOR32.SYS\".");
+    TextFile file;
+    if (!OpenTextFile(file, door.dropFilePath + "DOOR32.SYS")) AbortWithError("Error in opening \"DOOR32.SYS\"");
+    file.lineFeedEnds = true;
+
+    const int commType = ReadCommType(ReadTextLine(file));
+    const std::int32_t handle = TextToNumber(ReadTextLine(file));
+    door.baudRate = TextToNumber(ReadTextLine(file));
+    door.bbsName = ReadTextLine(file);
+    SkipTextLines(file, 1);  // the user's record number
+    const ShortText<255> realName = ReadTextLine(file);
+    const ShortText<255> alias = ReadTextLine(file);
+    SplitName(ToUpper(WithoutTrailingBlanks(realName).empty() ? alias : realName), door.userFirstName,
+              door.userLastName);
+    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file)));
+    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file)));
+    door.graphicsMode = GraphicsModeFor(TextToNumber(ReadTextLine(file)));
+    TakeBoardNode(ReadTextLine(file));
+    CloseTextFile(file);
+
+    // A board that runs the door on its standard input and output writes comm type 0 although the
+    // caller is there; the sysop's variable for the port says so.
+    door.localMode = commType == commLocal && ComSettingValue(door.comPort).empty();
+    if (commType == commSerial || commType == commTelnet) ServePortByHandle(handle);
+}

@@ -1,0 +1,207 @@
+// The pump of the host lines: moves queued bytes to the descriptors and what has arrived into the
+// receive queues, finishes pending listens and calls, and takes a line that stalls as gone.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/clock.h"
+#include "platform/host/host_line_state.h"
+#include "platform/host/host_sockets.h"
+#include "platform/pc/machine.h"
+
+namespace {
+constexpr std::size_t chunkSize = 4096;  // bytes moved per read or per encoded write
+constexpr int readRoundsPerPump = 16;    // a flood cannot hold one pump for long
+constexpr std::uint64_t usPerMs = 1000;
+
+ssize_t ReadSome(const Descriptor& d, std::uint8_t* buffer, std::size_t size) {
+    return d.socket ? recv(d.fd, buffer, size, MSG_DONTWAIT) : read(d.fd, buffer, size);
+}
+
+ssize_t WriteSome(const Descriptor& d, const std::uint8_t* bytes, std::size_t size) {
+    return d.socket ? send(d.fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL) : write(d.fd, bytes, size);
+}
+
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+void Receive(Line& l) {
+    std::array<std::uint8_t, chunkSize> buffer;
+    for (int round = 0; round < readRoundsPerPump && l.state == LineState::Up && l.receive.Room() > 0; ++round) {
+        const std::size_t want = std::min(l.receive.Room(), buffer.size());
+        const ssize_t got = ReadSome(l.in, buffer.data(), want);
+        if (got > 0) {
+            const auto n = static_cast<std::size_t>(got);
+            if (l.telnet) {
+                l.decoded.clear();
+                l.telnet->Receive(buffer.data(), n, l.decoded);
+                l.receive.PushSome(l.decoded.data(), l.decoded.size());
+                if (l.telnet->Failed()) LoseCarrier(l);
+            } else {
+                l.receive.PushSome(buffer.data(), n);
+            }
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && WouldBlock()) {
+            return;
+        } else {
+            LoseCarrier(l);  // end of input, a reset, a hung-up tty
+        }
+    }
+}
+
+void CheckModemLines(Line& l) {
+    if (!l.modemLines || l.state != LineState::Up) return;
+    const int dcd = TtyCarrier(l.in.fd);
+    if (dcd < 0) return;
+    const bool wasOn = l.dcdOn;
+    l.dcdOn = dcd == 1;
+    if (wasOn && !l.dcdOn) LoseCarrier(l);
+}
+
+// The one stall detector: a peer that has taken nothing of what waits for the stall limit is
+// gone, whether the program waits for room (WaitWhile services the line each round) or not (the
+// UART driver, for one, only polls CTS).
+void CheckStall(Line& l) {
+    if (l.state == LineState::Up && l.blockedSinceUs != 0 &&
+        MonotonicUs() - l.blockedSinceUs >= hostLineStallMs * usPerMs)
+        LoseCarrier(l);
+}
+
+void BecomeUp(Line& l, int fd) {
+    l.in.fd = l.out.fd = fd;
+    l.in.socket = l.out.socket = IsSocket(fd);
+    l.ownsDescriptors = true;
+    MarkUp(l);
+}
+
+void FinishPending(Line& l) {
+    switch (l.state) {
+        case LineState::Listening: {
+            const int fd = AcceptCaller(l.pendingFd, l.problem);
+            if (fd >= 0) {
+                close(l.pendingFd);  // one caller only
+                l.pendingFd = -1;
+                BecomeUp(l, fd);
+            }
+            break;
+        }
+        case LineState::Calling: {
+            const int result = CallResult(l.pendingFd);
+            if (result == 0) {
+                const int fd = l.pendingFd;
+                l.pendingFd = -1;
+                BecomeUp(l, fd);
+            } else if (result != EINPROGRESS) {
+                l.problem = std::strerror(result);
+                close(l.pendingFd);
+                l.pendingFd = -1;
+                l.state = LineState::Closed;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void PumpLines(bool) {
+    if (MachineHostQuiet()) return;
+    ForEachLine(&Service);
+}
+
+void AddPoll(std::vector<pollfd>& fds, int fd, short events) {
+    for (pollfd& p : fds)
+        if (p.fd == fd) {
+            p.events = static_cast<short>(p.events | events);
+            return;
+        }
+    fds.push_back({fd, events, 0});
+}
+
+void CollectLines(std::vector<pollfd>& fds) {
+    ForEachLine([&](const Line& l) {
+        if (l.state == LineState::Listening) AddPoll(fds, l.pendingFd, POLLIN);
+        if (l.state == LineState::Calling) AddPoll(fds, l.pendingFd, POLLOUT);
+        if (l.state != LineState::Up) return;
+        if (l.receive.Room() > 0) AddPoll(fds, l.in.fd, POLLIN);
+        if (l.wireSent < l.wire.size() || !l.transmit.Empty()) AddPoll(fds, l.out.fd, POLLOUT);
+    });
+}
+}  // namespace
+
+void LoseCarrier(Line& l) {
+    l.state = LineState::Lost;
+    l.transmit.Clear();  // nothing queued can reach a caller who has gone
+    l.wire.clear();
+    l.wireSent = 0;
+}
+
+void MarkUp(Line& l) {
+    l.state = LineState::Up;
+    if (l.setting.telnet) {
+        l.telnet = std::make_unique<TelnetSession>(l.wire);
+        // A board that hands over its caller's connection has negotiated with the caller already.
+        if (l.setting.kind != HostLineKind::Fd) l.telnet->Start();
+    }
+}
+
+// Moves queued bytes to the descriptor until it takes no more.
+void Transmit(Line& l) {
+    while (l.state == LineState::Up) {
+        if (l.wireSent == l.wire.size()) {
+            l.wire.clear();
+            l.wireSent = 0;
+            if (l.transmit.Empty()) {
+                l.blockedSinceUs = 0;
+                return;
+            }
+            const std::uint8_t* bytes = nullptr;
+            const std::size_t n = std::min(l.transmit.Contiguous(bytes), chunkSize);
+            if (l.telnet)
+                l.telnet->Send(bytes, n);
+            else
+                l.wire.insert(l.wire.end(), bytes, bytes + n);
+            l.transmit.Drop(n);
+        }
+        const ssize_t written = WriteSome(l.out, l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
+        if (written > 0) {
+            l.wireSent += static_cast<std::size_t>(written);
+            l.blockedSinceUs = 0;
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && WouldBlock()) {
+            if (l.blockedSinceUs == 0) l.blockedSinceUs = MonotonicUs();
+            return;
+        } else {
+            LoseCarrier(l);  // EPIPE, ECONNRESET, EIO: the other side is gone
+        }
+    }
+}
+
+void Service(Line& l) {
+    FinishPending(l);
+    if (l.state != LineState::Up) return;
+    Transmit(l);
+    Receive(l);
+    CheckModemLines(l);
+    Transmit(l);  // telnet answers to what just came in
+    CheckStall(l);
+}
+
+void ConnectLinePump() { AddHostPoller({&CollectLines, &PumpLines}); }
+void DisconnectLinePump() { RemoveHostPoller(&PumpLines); }
+
+// While the condition holds the queue is not drained, so Service leaves the line blocked (or not
+// up): CheckStall ends a wait that makes no progress.
+bool WaitWhile(Line& l, bool (*condition)(const Line&)) {
+    Service(l);
+    while (l.state == LineState::Up && condition(l)) {
+        MachineIdle();
+        Service(l);  // the idle point's pump may be a nested one that does not run
+    }
+    return l.state == LineState::Up;
+}
