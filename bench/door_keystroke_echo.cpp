@@ -1,10 +1,9 @@
-// A caller's keystroke to its echo in the chat, on a TCP socket, beside the round trip of one byte
-// through the same kind of socket to a cat that echoes it. The chat needs the sysop to answer the
-// page, so this door has a sysop's terminal (a pty, drained all along); the key pause of 20 ms
-// after every key is part of the door's design and of the figure.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
+// A caller's keystroke to its echo in the chat, on a TCP socket, for both drivers and a raw and a
+// telnet caller, beside the round trip of one byte through the same kind of socket to a cat that
+// echoes it (both timed from a ready, waiting process), and the internal driver beside the FOSSIL
+// path. The chat needs the sysop to answer the page, so every door here has a sysop's terminal (a
+// pty, drained all along); the key pause of 20 ms after every key is part of the door's design
+// and of the figure.
 #include <unistd.h>
 
 #include <chrono>
@@ -18,12 +17,6 @@
 namespace {
 constexpr int keystrokes = 40;
 constexpr auto stepWithin = std::chrono::seconds(30);  // the page rings 6 s before the chat
-
-void DrainTerminal(int master) {
-    char buffer[65536];
-    while (::read(master, buffer, sizeof buffer) > 0) {
-    }
-}
 
 // Times each key from its send to the first byte of its echo.
 std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::function<void()>& alongside) {
@@ -41,27 +34,20 @@ std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::f
     return times;
 }
 
-std::optional<std::vector<double>> DoorEchoes() {
-    int master = -1, slave = -1;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return std::nullopt;
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    const BoardDirectory board(CallerTerminal::rip);
+std::optional<std::vector<double>> DoorEchoes(CommPath path, bool telnet) {
+    SysopPty sysop;
+    if (!sysop.Ready()) return std::nullopt;
+    const BoardDirectory board(CallerTerminal::rip, path);
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    start.controllingTerminal = slave;
+    start.telnet = telnet;
+    start.controllingTerminal = sysop.Slave();
     int callerEnd = -1;
     const bool started = door.StartOnLoopback(start, callerEnd);
-    ::close(slave);
-    if (callerEnd < 0) {
-        ::close(master);
-        return std::nullopt;
-    }
-    const auto alongside = [&] { DrainTerminal(master); };
+    sysop.CloseSlave();
+    if (callerEnd < 0) return std::nullopt;
+    const auto alongside = [&] { sysop.Drain(); };
     std::string received;
     const auto arrived = [&](const std::string& text, std::size_t from) {
         return ReadUntil(callerEnd, received, [&] { return received.find(text, from) != std::string::npos; },
@@ -71,13 +57,12 @@ std::optional<std::vector<double>> DoorEchoes() {
     if (started && arrived(SourceFile("demo/tolvane.rip"), 0) && SendAll(callerEnd, "p") &&
         arrived(SourceFile("demo/page.rip"), 0)) {
         const std::size_t paged = received.size();
-        ::write(master, " ", 1);  // the sysop answers; the chat starts after the first ring
+        sysop.Type(" ");  // the sysop answers; the chat starts after the first ring
         if (arrived("\x1b[2J", paged)) times = EchoTimes(callerEnd, received, alongside);
     }
     rusage usage{};
     door.Stop(usage);
     ::close(callerEnd);
-    ::close(master);
     if (times && times->size() != static_cast<std::size_t>(keystrokes)) return std::nullopt;
     return times;
 }
@@ -101,14 +86,31 @@ std::optional<std::vector<double>> CatEchoes() {
 }  // namespace
 
 int main() {
-    const std::optional<std::vector<double>> door = DoorEchoes();
     const std::optional<std::vector<double>> cat = CatEchoes();
-    if (!door || !cat) {
-        std::fprintf(stderr, "the keystrokes did not come back\n");
+    if (!cat) {
+        std::fprintf(stderr, "cat's echo did not come back\n");
         return 1;
     }
-    const double doorMs = Median(*door);
-    ReportFigure("caller keystroke to echo in the chat (median)", doorMs, "ms", "cat echoing, same socket",
-                 Median(*cat), "< 30 ms", doorMs < 30);
-    return 0;
+    int failed = 0;
+    for (const bool telnet : {false, true}) {
+        double fossilMs = 0;
+        for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+            const std::optional<std::vector<double>> door = DoorEchoes(path, telnet);
+            if (!door) {
+                std::fprintf(stderr, "echo: %s failed\n", CaseName(path, telnet, true).c_str());
+                ++failed;
+                continue;
+            }
+            const double doorMs = Median(*door);
+            ReportFigure("caller keystroke to echo in the chat (median), " + CaseName(path, telnet, true), doorMs,
+                         "ms", "cat echoing, same socket", Median(*cat), "< 30 ms", doorMs < 30);
+            if (path == CommPath::fossil) {
+                fossilMs = doorMs;
+            } else if (fossilMs > 0) {
+                ReportFigure(std::string("keystroke to echo, UART against FOSSIL, ") + (telnet ? "telnet" : "raw"),
+                             doorMs, "ms", "FOSSIL", fossilMs, "within 1 ms", doorMs <= fossilMs + 1);
+            }
+        }
+    }
+    return failed == 0 ? 0 : 1;
 }

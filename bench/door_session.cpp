@@ -1,108 +1,25 @@
-// A RIP caller's session on a TCP socket: the door shows a 64 KiB screen file at full speed, then
-// the caller quits. Reports the display time (first byte of the screen to the last at the caller)
-// beside cat copying the same bytes through the same kind of socket, and the door's peak resident
-// memory beside the same binary answering --version.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
+// A screen file shown to a RIP caller on a TCP socket, timed from the door's spawn to the last
+// byte at the caller, beside cat spawned to send the same file on the same kind of socket, timed
+// the same way. Each size (16 KiB, 64 KiB, 1 MiB) for both drivers, a raw and a telnet caller,
+// with and without a sysop's terminal; then the internal driver against the FOSSIL path, and the
+// door's peak resident memory beside the same binary answering --version.
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "support/bench_door.h"
+#include "support/screen_session.h"
 
 namespace {
 constexpr int runs = 5;
-constexpr std::size_t screenBytes = 64 * 1024;
-constexpr std::size_t bytesPerLine = 3000;  // 21 lines: no more-prompt stops the display
-constexpr std::size_t markBytes = 32;
 
-// The demo menu's RIP commands over and over, in long lines.
-std::string BigScreen() {
-    std::string commands;
-    for (char c : SourceFile("demo/tolvane.rip"))
-        if (c != '\n' && c != 26) commands.push_back(c);
-    std::string screen;
-    while (screen.size() < screenBytes) screen += commands;
-    screen.resize(screenBytes);
-    for (std::size_t at = bytesPerLine; at < screen.size(); at += bytesPerLine) screen[at] = '\n';
-    return screen;
-}
-
-struct Display {
-    double milliseconds = 0;
-    long maxResidentKb = 0;
+struct Size {
+    const char* name;
+    std::size_t bytes;
 };
-
-// Reads until the whole screen has arrived: from its first bytes to its last.
-std::optional<double> TimeTheScreen(int callerEnd, const std::string& screen, std::string& received) {
-    const std::string first = screen.substr(0, markBytes);
-    std::optional<BenchClock::time_point> firstSeen, lastSeen;
-    std::size_t start = std::string::npos;
-    ReadUntil(
-        callerEnd, received,
-        [&] {
-            if (start == std::string::npos && (start = received.find(first)) != std::string::npos)
-                firstSeen = BenchClock::now();
-            if (start != std::string::npos && received.size() >= start + screen.size()) {
-                lastSeen = BenchClock::now();
-                return true;
-            }
-            return false;
-        },
-        BenchClock::now() + std::chrono::seconds(30));
-    if (!firstSeen || !lastSeen || received.compare(start, screen.size(), screen) != 0) return std::nullopt;
-    return Milliseconds(*lastSeen - *firstSeen);
-}
-
-std::optional<Display> DoorShowsTheScreen(const std::string& screen) {
-    const BoardDirectory board(CallerTerminal::rip, screen);
-    DoorRun door;
-    DoorStart start;
-    start.board = &board;
-    int callerEnd = -1;
-    const bool started = door.StartOnLoopback(start, callerEnd);
-    if (callerEnd < 0) return std::nullopt;
-    std::string received;
-    const std::optional<double> ms = started ? TimeTheScreen(callerEnd, screen, received) : std::nullopt;
-    SendAll(callerEnd, "q");
-    rusage usage{};
-    int status = 0;
-    const bool ended = door.Wait(std::chrono::seconds(10), usage, status);
-    ::close(callerEnd);
-    if (!ms || !ended) return std::nullopt;
-    return Display{*ms, usage.ru_maxrss};
-}
-
-// cat, already running, copies the screen from a pipe to the socket: from the moment the bytes
-// are handed to it until the last one reaches the caller.
-std::optional<double> CatCopiesTheScreen(const std::string& screen) {
-    int doorEnd = -1, callerEnd = -1, pipeEnds[2];
-    if (!LoopbackConnection(doorEnd, callerEnd) || ::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
-    ::fcntl(pipeEnds[1], F_SETPIPE_SZ, static_cast<int>(screen.size()));
-    DoorRun cat;
-    const bool started = cat.StartProgram({"/bin/cat"}, pipeEnds[0], doorEnd);
-    ::close(pipeEnds[0]);
-    ::close(doorEnd);
-    std::optional<double> ms;
-    std::string received;
-    if (started) {
-        const BenchClock::time_point handed = BenchClock::now();
-        const bool written = ::write(pipeEnds[1], screen.data(), screen.size()) == static_cast<ssize_t>(screen.size());
-        const bool arrived = written && ReadUntil(callerEnd, received, [&] { return received.size() >= screen.size(); },
-                                                  BenchClock::now() + std::chrono::seconds(10));
-        if (arrived && received == screen) ms = Milliseconds(BenchClock::now() - handed);
-    }
-    ::close(pipeEnds[1]);
-    rusage usage{};
-    int status = 0;
-    cat.Wait(std::chrono::seconds(10), usage, status);
-    ::close(callerEnd);
-    return ms;
-}
+constexpr Size sizes[] = {{"16 KiB", 16 * 1024}, {"64 KiB", 64 * 1024}, {"1 MiB", 1024 * 1024}};
 
 std::optional<long> VersionResidentKb() {
     DoorRun version;
@@ -115,26 +32,63 @@ std::optional<long> VersionResidentKb() {
 }  // namespace
 
 int main() {
-    const std::string screen = BigScreen();
-    std::vector<double> door, cat, doorKb, versionKb;
-    for (int run = 0; run < runs; ++run) {
-        const std::optional<Display> shown = DoorShowsTheScreen(screen);
-        const std::optional<double> copied = CatCopiesTheScreen(screen);
-        const std::optional<long> version = VersionResidentKb();
-        if (!shown || !copied || !version) {
-            std::fprintf(stderr, "run %d failed\n", run);
-            return 1;
+    int failed = 0;
+    std::vector<double> peakKb;
+    for (const Size& size : sizes) {
+        const std::string screen = BenchScreen(size.bytes);
+        std::vector<double> cat;
+        using Case = std::tuple<bool, bool, CommPath>;  // telnet, terminal, driver
+        std::map<Case, std::vector<double>> door;
+        // Interleaved runs: a busy moment of the machine weighs on every case alike.
+        for (int run = 0; run < runs; ++run) {
+            if (const std::optional<double> ms = CatSendsScreenMs(screen)) cat.push_back(*ms);
+            for (const bool telnet : {false, true})
+                for (const bool terminal : {false, true})
+                    for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+                        ScreenCase how;
+                        how.path = path;
+                        how.telnet = telnet;
+                        how.terminal = terminal;
+                        const std::optional<ScreenShown> shown = DoorShowsScreen(screen, how);
+                        if (!shown) continue;
+                        door[{telnet, terminal, path}].push_back(shown->fromSpawnMs);
+                        peakKb.push_back(static_cast<double>(shown->maxResidentKb));
+                    }
         }
-        door.push_back(shown->milliseconds);
-        doorKb.push_back(static_cast<double>(shown->maxResidentKb));
-        cat.push_back(*copied);
-        versionKb.push_back(static_cast<double>(*version));
+        if (cat.size() != runs) {
+            std::fprintf(stderr, "screen %s: cat failed\n", size.name);
+            ++failed;
+            continue;
+        }
+        const double catMs = Median(cat);
+        for (const bool telnet : {false, true})
+            for (const bool terminal : {false, true}) {
+                const std::vector<double>& fossil = door[{telnet, terminal, CommPath::fossil}];
+                const std::vector<double>& uart = door[{telnet, terminal, CommPath::uart}];
+                if (fossil.size() != runs || uart.size() != runs) {
+                    std::fprintf(stderr, "screen %s: a door session failed\n", size.name);
+                    ++failed;
+                    continue;
+                }
+                const double fossilMs = Median(fossil), uartMs = Median(uart);
+                for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+                    const double ms = path == CommPath::fossil ? fossilMs : uartMs;
+                    const bool oneMiB = size.bytes == 1024 * 1024;
+                    ReportFigure(std::string(size.name) + " screen, spawn to last byte, " +
+                                     CaseName(path, telnet, terminal),
+                                 ms, "ms", "cat, spawn to last byte", catMs, oneMiB ? "<= 10x cat" : "",
+                                 !oneMiB || ms <= 10 * catMs);
+                }
+                ReportFigure(std::string(size.name) + " screen, UART against FOSSIL, " +
+                                 CaseName(CommPath::uart, telnet, terminal).substr(6),
+                             uartMs, "ms", "FOSSIL", fossilMs, "<= 1.5x", uartMs <= 1.5 * fossilMs);
+            }
     }
-    const double doorMs = Median(door), catMs = Median(cat);
-    ReportFigure("64 KiB screen file to a socket caller", doorMs, "ms", "cat, same bytes, same socket", catMs,
-                 "< 100 ms and < 20x", doorMs < 100 && doorMs < 20 * catMs);
-    const double peakMb = Median(doorKb) / 1024;
-    ReportFigure("peak resident memory, a whole session", peakMb, "MiB", "same binary, --version",
-                 Median(versionKb) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);
-    return 0;
+    const std::optional<long> version = VersionResidentKb();
+    if (version && !peakKb.empty()) {
+        const double peakMb = Median(peakKb) / 1024;
+        ReportFigure("peak resident memory, a whole session (median)", peakMb, "MiB", "same binary, --version",
+                     static_cast<double>(*version) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);
+    }
+    return failed == 0 ? 0 : 1;
 }

@@ -26,7 +26,6 @@ constexpr Transition transitions[4][4] = {
     {{"1;5;", false}, {"5;", false}, {"1;", false}, {"", false}},           // to bright blinking
 };
 
-ShortText<255> Cut(std::string_view text) { return ShortText<255>(text); }
 }  // namespace
 
 void SendRemote(std::string_view text) {
@@ -34,7 +33,7 @@ void SendRemote(std::string_view text) {
 }
 
 void WriteBoth(std::string_view text) {
-    const ShortText<255> cut = Cut(text);
+    const std::string_view cut = CutToCapacity(text);
     if (!door.localMode) SendRemote(cut);
     if (door.localAnsi)
         LocalAnsiWrite(cut);
@@ -43,7 +42,7 @@ void WriteBoth(std::string_view text) {
 }
 
 void WriteLineBoth(std::string_view text) {
-    const ShortText<255> cut = Cut(text);
+    const ShortText<255> cut(text);
     const ShortText<255> withLineEnd = cut + "\r\n";
     if (!door.localMode) SendRemote(withLineEnd);
     if (door.localAnsi)

@@ -271,10 +271,12 @@ void SysopPty::CloseSlave() {
     slave_ = -1;
 }
 
-void SysopPty::Drain() {
+std::size_t SysopPty::Drain() {
     char buffer[65536];
-    while (master_ >= 0 && ::read(master_, buffer, sizeof buffer) > 0) {
-    }
+    std::size_t bytes = 0;
+    for (ssize_t n = 0; master_ >= 0 && (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+        bytes += static_cast<std::size_t>(n);
+    return bytes;
 }
 
 bool SysopPty::Type(std::string_view keys) {

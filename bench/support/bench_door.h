@@ -57,7 +57,7 @@ public:
     bool Ready() const { return master_ >= 0 && slave_ >= 0; }
     int Slave() const { return slave_; }
     void CloseSlave();  // once the door holds it
-    void Drain();
+    std::size_t Drain();  // the bytes read
     bool Type(std::string_view keys);
 
 private:

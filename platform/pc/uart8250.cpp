@@ -99,29 +99,20 @@ std::array<Uart, uartChipCount> chips;
 
 bool LatchOpen(const Uart& u) { return (u.lcr & lcr::divisorLatchAccess) != 0; }
 
-struct InterruptSource {
-    std::uint8_t enableBit;
-    std::uint8_t id;
-    bool (*pending)(const Uart& u);
-};
-// Highest priority first, as the datasheet ranks them.
-constexpr std::array<InterruptSource, 4> interruptPriority = {{
-    {ier::receiverLineStatus, iir::receiverLineStatus, [](const Uart& u) { return (u.lsr & lsr::errors) != 0; }},
-    {ier::receivedData, iir::receivedData, [](const Uart& u) { return (u.lsr & lsr::dataReady) != 0; }},
-    {ier::transmitterEmpty, iir::transmitterEmpty, [](const Uart& u) { return u.thrEmptyPending; }},
-    {ier::modemStatus, iir::modemStatus, [](const Uart& u) { return (u.msr & msr::deltas) != 0; }},
-}};
-static_assert(interruptPriority.size() == 4);
-
-// After every change: the identification register and the card's interrupt line.
+// After every change: the identification register and the card's interrupt line. The sources in
+// the datasheet's order of priority: line status, received data, transmitter empty, modem status.
 void Recompute(Uart& u) {
-    u.iir = iir::noInterruptPending;
-    for (const InterruptSource& source : interruptPriority)
-        if ((u.ier & source.enableBit) != 0 && source.pending(u)) {
-            u.iir = source.id;
-            break;
-        }
-    const bool high = (u.iir & iir::noInterruptPending) == 0 && (u.mcr & mcr::out2) != 0;
+    std::uint8_t id = iir::noInterruptPending;
+    if ((u.ier & ier::receiverLineStatus) != 0 && (u.lsr & lsr::errors) != 0)
+        id = iir::receiverLineStatus;
+    else if ((u.ier & ier::receivedData) != 0 && (u.lsr & lsr::dataReady) != 0)
+        id = iir::receivedData;
+    else if ((u.ier & ier::transmitterEmpty) != 0 && u.thrEmptyPending)
+        id = iir::transmitterEmpty;
+    else if ((u.ier & ier::modemStatus) != 0 && (u.msr & msr::deltas) != 0)
+        id = iir::modemStatus;
+    u.iir = id;
+    const bool high = id != iir::noInterruptPending && (u.mcr & mcr::out2) != 0;
     if (high == u.irqHigh) return;
     u.irqHigh = high;
     SetIrqLine(u.irq, u.sourceBit, high);
@@ -150,8 +141,9 @@ void TryTransmit(Uart& u) {
 void SampleModemLines(Uart& u) {
     std::uint8_t lines = 0;
     if (u.farSide != nullptr) {
-        if (u.farSide->ClearToSend()) lines |= msr::clearToSend;
-        if (u.farSide->Carrier()) lines |= msr::carrierDetect;
+        const UartFarSide::ModemLines sampled = u.farSide->SampleModemLines();
+        if (sampled.clearToSend) lines |= msr::clearToSend;
+        if (sampled.carrier) lines |= msr::carrierDetect;
     }
     const std::uint8_t changed = (u.msr ^ lines) & (msr::clearToSend | msr::carrierDetect);
     if (changed & msr::clearToSend) u.msr |= msr::deltaClearToSend;
@@ -191,7 +183,7 @@ void Step(Uart& u) {
     Recompute(u);
 }
 
-void PumpChips(bool) {
+void StepChips() {
     for (Uart& u : chips)
         if (u.installed) Step(u);
 }
@@ -290,7 +282,7 @@ bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {
     u->sourceBit = 1u << (com - 1);
     if (!ClaimIoPorts(base, reg::count, {&ReadPort, &WritePort, u})) return false;
     u->installed = true;
-    AddHostPoller({nullptr, &PumpChips});
+    AddDeviceStep(&StepChips);
     return true;
 }
 
@@ -302,7 +294,7 @@ void RemoveUart8250(int com) {
     ReleaseIoPorts(u->base);
     *u = Uart{};
     if (std::none_of(chips.begin(), chips.end(), [](const Uart& c) { return c.installed; }))
-        RemoveHostPoller(&PumpChips);
+        RemoveDeviceStep(&StepChips);
 }
 
 void AttachUartFarSide(int com, UartFarSide* farSide) {
