@@ -99,20 +99,27 @@ std::array<Uart, uartChipCount> chips;
 
 bool LatchOpen(const Uart& u) { return (u.lcr & lcr::divisorLatchAccess) != 0; }
 
-// After every change: the identification register and the card's interrupt line. The sources in
-// the datasheet's order of priority: line status, received data, transmitter empty, modem status.
+// The identification register for each set of enabled pending sources (bits as in IER), by the
+// datasheet's priority: line status, received data, transmitter empty, modem status.
+constexpr std::array<std::uint8_t, 16> identificationFor = [] {
+    std::array<std::uint8_t, 16> table{};
+    for (unsigned set = 0; set < table.size(); ++set)
+        table[set] = (set & ier::receiverLineStatus) != 0 ? iir::receiverLineStatus
+                     : (set & ier::receivedData) != 0     ? iir::receivedData
+                     : (set & ier::transmitterEmpty) != 0 ? iir::transmitterEmpty
+                     : (set & ier::modemStatus) != 0      ? iir::modemStatus
+                                                          : iir::noInterruptPending;
+    return table;
+}();
+
+// After every change: the identification register and the card's interrupt line.
 void Recompute(Uart& u) {
-    std::uint8_t id = iir::noInterruptPending;
-    if ((u.ier & ier::receiverLineStatus) != 0 && (u.lsr & lsr::errors) != 0)
-        id = iir::receiverLineStatus;
-    else if ((u.ier & ier::receivedData) != 0 && (u.lsr & lsr::dataReady) != 0)
-        id = iir::receivedData;
-    else if ((u.ier & ier::transmitterEmpty) != 0 && u.thrEmptyPending)
-        id = iir::transmitterEmpty;
-    else if ((u.ier & ier::modemStatus) != 0 && (u.msr & msr::deltas) != 0)
-        id = iir::modemStatus;
-    u.iir = id;
-    const bool high = id != iir::noInterruptPending && (u.mcr & mcr::out2) != 0;
+    const unsigned pending = ((u.lsr & lsr::errors) != 0 ? ier::receiverLineStatus : 0u) |
+                             ((u.lsr & lsr::dataReady) != 0 ? ier::receivedData : 0u) |
+                             (u.thrEmptyPending ? ier::transmitterEmpty : 0u) |
+                             ((u.msr & msr::deltas) != 0 ? ier::modemStatus : 0u);
+    u.iir = identificationFor[pending & u.ier];
+    const bool high = u.iir != iir::noInterruptPending && (u.mcr & mcr::out2) != 0;
     if (high == u.irqHigh) return;
     u.irqHigh = high;
     SetIrqLine(u.irq, u.sourceBit, high);
@@ -200,13 +207,13 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
                 TakeFromLine(u);
             }
             break;
-        case reg::interruptEnable: value = LatchOpen(u) ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier; break;
+        case reg::interruptEnable: return LatchOpen(u) ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier;
         case reg::interruptId:
             value = u.iir;
             if (value == iir::transmitterEmpty) u.thrEmptyPending = false;
             break;
-        case reg::lineControl: value = u.lcr; break;
-        case reg::modemControl: value = u.mcr; break;
+        case reg::lineControl: return u.lcr;  // reading these changes nothing
+        case reg::modemControl: return u.mcr;
         case reg::lineStatus:
             value = u.lsr;
             if (!u.thrFull) value |= lsr::transmitterHoldingEmpty | lsr::transmitterEmpty;
@@ -217,8 +224,8 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
             value = u.msr;
             u.msr &= static_cast<std::uint8_t>(~msr::deltas);
             break;
-        case reg::scratch: value = u.scratch; break;
-        default: break;
+        case reg::scratch: return u.scratch;
+        default: return value;
     }
     Recompute(u);
     return value;
