@@ -1,31 +1,36 @@
 # The two commands of the README: `make run` starts the door at the console in demo/,
-# `make test` builds everything with the sanitizers and runs every test.
+# `make test` builds everything with the sanitizers and runs every test. Each target installs
+# only the packages it needs (tools/install-deps).
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: deps run test build release bench fuzz clean
+.PHONY: run test build release bench fuzz install clean
 
-deps:
-	@tools/install-deps
-
-release: deps
+release:
+	@tools/install-deps door
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build-release --target tolvane -j $(JOBS)
 
 run: release
 	cd demo && ../build-release/tolvane $(ARGS)
 
-build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON >/dev/null
+build:
+	@tools/install-deps test
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 bench: release
+	@tools/install-deps bench
 	bench/run
 
 fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
+install: release
+	cmake --install build-release --prefix "$(PREFIX)"
+
 clean:
-	rm -rf build build-release build-fuzz
+	rm -rf build build-release build-fuzz build-clang build-ci-release

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/bench_door.h"
+#include "support/door_run.h"
 
 namespace {
 constexpr auto window = std::chrono::seconds(4);
@@ -25,12 +25,12 @@ constexpr auto burstGap = std::chrono::milliseconds(200);  // terminal output ap
 const std::string prompt = "Press any key to continue: ";
 
 struct WaitingDoor {
-    BoardDirectory board;
-    SysopPty sysop;
+    Board board;
+    DrainedPty sysop;
     int callerEnd = -1;
     DoorRun run;
     std::string received;
-    explicit WaitingDoor(CommPath path) : board(CallerTerminal::ansi, path) {}
+    explicit WaitingDoor(CommPath path) : board(BoardFilesFor(path)) {}
     ~WaitingDoor() {
         if (callerEnd >= 0) ::close(callerEnd);
     }
@@ -42,7 +42,7 @@ std::unique_ptr<WaitingDoor> StartWaitingDoor(CommPath path, bool telnet, bool t
     auto door = std::make_unique<WaitingDoor>(path);
     DoorStart start;
     start.board = &door->board;
-    start.telnet = telnet;
+    start.lineOptions = telnet ? ",telnet" : "";
     start.busyPoll = busyPoll;
     if (terminal) {
         if (!door->sysop.Ready()) return nullptr;
@@ -57,7 +57,10 @@ std::unique_ptr<WaitingDoor> StartWaitingDoor(CommPath path, bool telnet, bool t
 bool AtThePrompt(WaitingDoor& door) {
     return ReadUntil(
         door.callerEnd, door.received, [&] { return door.received.find(prompt) != std::string::npos; },
-        BenchClock::now() + std::chrono::seconds(30), [&] { door.sysop.Drain(); });
+        BenchClock::now() + std::chrono::seconds(30), [&] {
+            door.sysop.Drain();
+            return true;
+        });
 }
 
 struct IdleFigures {
@@ -68,9 +71,9 @@ struct IdleFigures {
 
 // Measures the processes over one window; the sysop's terminals are read all along and each burst
 // of output counts as one screen update.
-std::vector<IdleFigures> Measure(const std::vector<pid_t>& pids, std::vector<SysopPty*> terminals = {}) {
+std::vector<IdleFigures> Measure(const std::vector<pid_t>& pids, std::vector<DrainedPty*> terminals = {}) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the last screen settles first
-    for (SysopPty* t : terminals) t->Drain();
+    for (DrainedPty* t : terminals) t->Drain();
     std::vector<double> cpuBefore;
     std::vector<ContextSwitches> switchesBefore;
     for (pid_t pid : pids) {
@@ -113,7 +116,7 @@ std::vector<IdleFigures> MeasureDoors(int count, CommPath path, bool telnet, boo
         doors.push_back(std::move(door));
     }
     std::vector<pid_t> pids;
-    std::vector<SysopPty*> terminals;
+    std::vector<DrainedPty*> terminals;
     for (auto& d : doors) {
         if (!AtThePrompt(*d)) {
             std::fprintf(stderr, "a door never reached its key wait\n");

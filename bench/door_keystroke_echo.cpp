@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "support/bench_door.h"
+#include "support/door_run.h"
 
 namespace {
 constexpr int keystrokes = 40;
 constexpr auto stepWithin = std::chrono::seconds(30);  // the page rings 6 s before the chat
 
 // Times each key from its send to the first byte of its echo.
-std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::function<void()>& alongside) {
+std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::function<bool()>& alongside) {
     std::vector<double> times;
     for (int i = 0; i < keystrokes; ++i) {
         const char key = static_cast<char>('a' + i % 26);
@@ -35,19 +35,24 @@ std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::f
 }
 
 std::optional<std::vector<double>> DoorEchoes(CommPath path, bool telnet) {
-    SysopPty sysop;
+    DrainedPty sysop;
     if (!sysop.Ready()) return std::nullopt;
-    const BoardDirectory board(CallerTerminal::rip, path);
+    BoardFiles files = BoardFilesFor(path);
+    files.caller.graphics = "RIP";
+    const Board board(files);
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    start.telnet = telnet;
+    start.lineOptions = telnet ? ",telnet" : "";
     start.controllingTerminal = sysop.Slave();
     int callerEnd = -1;
     const bool started = door.StartOnLoopback(start, callerEnd);
     sysop.CloseSlave();
     if (callerEnd < 0) return std::nullopt;
-    const auto alongside = [&] { sysop.Drain(); };
+    const auto alongside = [&] {
+        sysop.Drain();
+        return true;
+    };
     std::string received;
     const auto arrived = [&](const std::string& text, std::size_t from) {
         return ReadUntil(callerEnd, received, [&] { return received.find(text, from) != std::string::npos; },

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bench_door.h"
+#include "support/door_run.h"
 
 namespace {
 constexpr int runs = 9;
@@ -22,7 +22,7 @@ std::optional<double> FirstByteOf(DoorRun& run, int fd) {
 }
 
 std::optional<double> DoorStartUp() {
-    const BoardDirectory board(CallerTerminal::ansi);
+    const Board board;
     DoorRun door;
     DoorStart start;
     start.board = &board;

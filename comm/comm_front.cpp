@@ -33,12 +33,12 @@ void CommInit() {
 void SelectFossil() { front.commDriver = CommDriver::Fossil; }
 void SelectInternalUart() { front.commDriver = CommDriver::InternalUart; }
 
-void GetDefaultPortTable(std::array<std::uint16_t, 4>& addresses, std::array<std::uint8_t, 4>& irqs) {
+void GetDefaultPortTable(PerComPort<std::uint16_t>& addresses, PerComPort<std::uint8_t>& irqs) {
     addresses = defaultPortBase;
     irqs = defaultPortIrq;
 }
 
-void SetPortTable(const std::array<std::uint16_t, 4>& addresses, const std::array<std::uint8_t, 4>& irqs) {
+void SetPortTable(const PerComPort<std::uint16_t>& addresses, const PerComPort<std::uint8_t>& irqs) {
     UartSetPortTable(addresses, irqs);
 }
 
@@ -108,7 +108,6 @@ void CommClose() {
         UartCloseAll();
 }
 
-CommDriver ActiveCommDriver() { return front.commDriver; }
 bool CommLineReady() { return front.lineReady; }
 std::uint8_t CommActivePort() { return front.activePort; }
 std::uint16_t CommFossilPort() { return front.fossilPort; }

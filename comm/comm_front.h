@@ -4,16 +4,18 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/dos/com_ports.h"
+
 enum class CommDriver : std::uint8_t { Fossil = 0, InternalUart = 1 };
 
-inline constexpr std::array<std::uint16_t, 4> defaultPortBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-inline constexpr std::array<std::uint8_t, 4> defaultPortIrq = {4, 3, 4, 3};
+inline constexpr PerComPort<std::uint16_t> defaultPortBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+inline constexpr PerComPort<std::uint8_t> defaultPortIrq = {4, 3, 4, 3};
 
 void CommInit();
 void SelectFossil();
 void SelectInternalUart();
-void GetDefaultPortTable(std::array<std::uint16_t, 4>& addresses, std::array<std::uint8_t, 4>& irqs);
-void SetPortTable(const std::array<std::uint16_t, 4>& addresses, const std::array<std::uint8_t, 4>& irqs);
+void GetDefaultPortTable(PerComPort<std::uint16_t>& addresses, PerComPort<std::uint8_t>& irqs);
+void SetPortTable(const PerComPort<std::uint16_t>& addresses, const PerComPort<std::uint8_t>& irqs);
 void CommOpen(std::uint8_t port);
 void CommSetSpeed(std::int32_t rate);
 void CommSendChar(std::uint8_t ch);
@@ -25,7 +27,6 @@ void CommPurgeOutput();
 void CommClose();
 
 // The front's module state, read by start-up and by tests.
-CommDriver ActiveCommDriver();
 bool CommLineReady();
 std::uint8_t CommActivePort();
 std::uint16_t CommFossilPort();

@@ -6,6 +6,7 @@
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
 #include "platform/pc/io_bus.h"
@@ -24,8 +25,8 @@ struct CommFrontUartTest : DoorTest {
         DoorTest::SetUp();
         AttachUartFarSide(1, &line);
         sendReturned = false;
-        std::array<std::uint16_t, 4> bases;
-        std::array<std::uint8_t, 4> irqs;
+        PerComPort<std::uint16_t> bases;
+        PerComPort<std::uint8_t> irqs;
         GetDefaultPortTable(bases, irqs);
         SetPortTable(bases, irqs);
         SetInterruptVector(0x0C, &BiosHandler);
@@ -97,9 +98,9 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
         line.clearToSend = row.clearToSend;
         line.room = row.room;
         line.carrierLostAtMs = 500;
-        const int exitCode = RunAsProgram([] {
-            std::array<std::uint16_t, 4> bases;
-            std::array<std::uint8_t, 4> irqs;
+        const int exitCode = RunProgram([] {
+            PerComPort<std::uint16_t> bases;
+            PerComPort<std::uint8_t> irqs;
             GetDefaultPortTable(bases, irqs);
             SetPortTable(bases, irqs);
             CommOpen(1);
@@ -114,5 +115,26 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
         EXPECT_LT(MonotonicMs(), 600u);
         EXPECT_EQ(line.sent, "");
     }
+}
+
+// On the internal driver the front opens the line 8N1 and purges what waits to be sent, never
+// what the caller typed.
+TEST_F(CommFrontUartTest, SpeedIsSetEightNOneAndPurgeTakesOnlyTheOutput) {
+    constexpr std::uint16_t lineControl = 0x3F8 + 3;
+    CommOpen(1);
+    CommSetSpeed(2400);
+    EXPECT_EQ(inb(lineControl), 0x03) << "8 data bits, no parity, 1 stop bit, latch off";
+
+    line.Deliver("RIP");
+    ASSERT_TRUE(IdleUntil([] { return UartReceiveFree(1) == UartReceiveSize(1) - 3; }, 50));
+    line.blockedUntilMs = MonotonicMs() + 100;
+    for (char c : std::string("abcdef")) UartWriteChar(1, static_cast<std::uint8_t>(c));
+    CommPurgeOutput();
+    IdleUntil([] { return false; }, 300);
+    EXPECT_LE(line.sent.size(), 1u) << "at most the byte already in the holding register: " << line.sent;
+    EXPECT_TRUE(CommCharWaiting());
+    std::uint8_t ch = 0;
+    CommReceiveChar(ch);
+    EXPECT_EQ(ch, 'R');
 }
 }  // namespace

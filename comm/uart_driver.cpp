@@ -85,16 +85,16 @@ struct UartPort {
     bool transmitStalled = false;  // the last wait for room gave up; later ones do not wait again
 };
 
-std::array<UartPort, uartPortCount> ports;
-std::array<std::uint16_t, uartPortCount> portBase{};
-std::array<std::uint8_t, uartPortCount> portIrq{};
+std::array<UartPort, comPortCount> ports;
+std::array<std::uint16_t, comPortCount> portBase{};
+std::array<std::uint8_t, comPortCount> portIrq{};
 std::uint8_t savedIer = 0;
 std::array<InterruptVector, irqCount> savedVectors{};
 bool lastOpenOnSlave = false;
 
 char UpperCase(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter; }
 
-bool ValidPort(std::uint8_t port) { return port >= 1 && port <= uartPortCount; }
+bool ValidPort(std::uint8_t port) { return port >= 1 && port <= comPortCount; }
 std::size_t Index(std::uint8_t port) { return static_cast<std::size_t>(port - 1); }
 UartPort* OpenPort(std::uint8_t port) {
     if (!ValidPort(port) || !ports[Index(port)].isOpen) return nullptr;
@@ -122,13 +122,13 @@ void DiscardStatus(std::size_t index) {
 }
 
 bool SharedIrqStillOpen(std::size_t closing) {
-    for (std::size_t i = 0; i < uartPortCount; ++i)
+    for (std::size_t i = 0; i < comPortCount; ++i)
         if (i != closing && ports[i].isOpen && ports[i].irq == ports[closing].irq) return true;
     return false;
 }
 
 bool AnyOpenOnSlave() {
-    for (std::size_t i = 0; i < uartPortCount; ++i)
+    for (std::size_t i = 0; i < comPortCount; ++i)
         if (ports[i].isOpen && IrqOnSlave(ports[i].irq)) return true;
     return false;
 }
@@ -305,7 +305,7 @@ void UartClose(std::uint8_t port) {
 }
 
 void UartCloseAll() {
-    for (std::uint8_t port = 1; port <= uartPortCount; ++port) UartClose(port);
+    for (std::uint8_t port = 1; port <= comPortCount; ++port) UartClose(port);
 }
 
 void UartPurge(std::uint8_t port, char which) {
@@ -388,9 +388,9 @@ bool UartCarrier(std::uint8_t port) {
 // condition of every open port, restarting the scan from port 1 after each, and only then ends the
 // interrupt once at the controllers: an edge-triggered line gives no second chance.
 void UartInterrupt() {
-    std::array<std::uint32_t, uartPortCount> handled{};
+    std::array<std::uint32_t, comPortCount> handled{};
     std::size_t index = 0;
-    while (index < uartPortCount) {
+    while (index < comPortCount) {
         const UartPort& p = ports[index];
         const std::uint32_t limit = std::uint32_t{p.receive.size} + p.transmit.size + extraConditionsPerEntry;
         if (p.isOpen && handled[index] < limit) {
@@ -408,7 +408,7 @@ void UartInterrupt() {
     EndOfInterrupt(lastOpenOnSlave || AnyOpenOnSlave());
 }
 
-void UartSetPortTable(const std::array<std::uint16_t, 4>& bases, const std::array<std::uint8_t, 4>& irqs) {
+void UartSetPortTable(const PerComPort<std::uint16_t>& bases, const PerComPort<std::uint8_t>& irqs) {
     portBase = bases;
     portIrq = irqs;
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr int uartPortCount = 4;
+#include "platform/dos/com_ports.h"
 
 void UartInitAll();
 // Fails, changing nothing, for a port outside 1..4, one already open or an IRQ above 15; fails
@@ -27,5 +27,5 @@ bool UartCarrier(std::uint8_t port);
 void UartInterrupt();
 
 // The live port table, filled only by SetPortTable.
-void UartSetPortTable(const std::array<std::uint16_t, 4>& bases, const std::array<std::uint8_t, 4>& irqs);
+void UartSetPortTable(const PerComPort<std::uint16_t>& bases, const PerComPort<std::uint8_t>& irqs);
 std::uint16_t UartReceiveSize(std::uint8_t port);  // 0 for a port that is not open

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "comm/comm_front.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
@@ -278,5 +280,37 @@ TEST_F(UartDriverTest, PurgeEmptiesTheNamedRings) {
     line.Deliver("d");
     LetTheLineDeliver(line);
     EXPECT_EQ(ReadEverything(1), "d");
+}
+
+// A termination signal that arrives while the transmit interrupt routine runs (here: at its first
+// write to the transmitter) ends the program at its next idle point, not inside the routine: the
+// exit handler's drain then gets the interrupts it waits for, and everything queued leaves.
+TEST_F(UartDriverTest, ASignalDuringTheInterruptRoutineEndsTheProgramAtItsIdlePoint) {
+    static const std::string screen = Characters(0, 999);
+    static std::uint64_t drainedAfterUs;
+    static std::uint64_t signalledAtUs;
+    drainedAfterUs = signalledAtUs = 0;
+    const int exitCode = RunProgram([] {
+        OpenAt115200(1);
+        SetExitProc([] {
+            UartDrain(1);
+            drainedAfterUs = MonotonicUs() - signalledAtUs;
+        });
+        SetIoObserver([](const IoAccess& access) {
+            if (access.isWrite && access.port == 0x3F8 && signalledAtUs == 0) {
+                signalledAtUs = MonotonicUs();
+                NoteTerminationSignal(SIGTERM);
+            }
+        });
+        for (char c : screen) UartWriteChar(1, static_cast<std::uint8_t>(c));
+        IdleUntil([] { return false; });
+    });
+    SetIoObserver(nullptr);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(line.sent.size(), screen.size());
+    EXPECT_TRUE(line.sent == screen);
+    // 1000 characters at 115200 bps take 87 ms; a drain that gets no interrupts stalls for 2 s,
+    // and without the signal the program would idle for 10 s.
+    EXPECT_LT(drainedAfterUs, 200'000u);
 }
 }  // namespace

@@ -1,15 +1,18 @@
 #include "config/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "dropfiles/drop_file.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_output.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
 
 namespace {
 bool localSwitch = false;
+std::vector<std::string> ignoredParameters;
 bool nodeSwitch = false;
 
 constexpr char switchMark = '/';
@@ -61,10 +64,33 @@ constexpr std::string_view usageText =
     "                    type 0 is local unless TOLVANE_COMn names one\n"
     "  the screens: tolvane.rip, page.rip, tv0.rip, tv1.rip, tv2.rip, sysop.rip\n"
     "\n"
-    "  --help     this text\n"
-    "  --version  the door's name and version\n";
+    "  --check    read tolvane.ctl and the drop file as a start would, show what they\n"
+    "             say and what is wrong; exit code 0 when the door would run\n"
+    "  --help     this text (also /?, -? and -h)\n"
+    "  --version  the door's name and version\n"
+    "  --check-screen [--format] FILE...\n"
+    "             check RIP screens: RIPscrip 1.54 and the door's limits (--format:\n"
+    "             RIPscrip only); exit code 0 when all pass, 1 on findings, 2 when\n"
+    "             a file cannot be read\n"
+    "\n"
+    "The sysop's console, for a door that runs without a terminal:\n"
+    "  --sysop [NODE]  attach this terminal to the door on NODE (without NODE: the\n"
+    "             only running door, or the one whose caller pages); Ctrl-] detaches\n"
+    "  --nodes    list the running doors\n"
+    "  Sysop keys, at the console and attached alike: Alt-H hang up on the caller,\n"
+    "  Alt-A give 5 minutes, Alt-T take 5 minutes, F1 show these keys.\n"
+    "  TOLVANE_RUN_DIR      the consoles' sockets, node<N>.sock (default\n"
+    "                       $XDG_RUNTIME_DIR/tolvane, else /tmp/tolvane-<uid>)\n"
+    "  TOLVANE_PAGE_COMMAND run with /bin/sh -c when a page begins; it gets\n"
+    "                       TOLVANE_NODE, TOLVANE_CALLER and TOLVANE_RUN_DIR\n"
+    "\n"
+    "The log: TOLVANE_LOG names the file (tolvane.log in the door's directory when\n"
+    "unset; \"off\" for none).\n";
 
-void ApplySwitch(char letter, std::string_view argument) {
+constexpr std::string_view helpRequests[] = {"--help", "/?", "-?", "-h"};
+
+// False for a letter this door has no switch for.
+bool ApplySwitch(char letter, std::string_view argument) {
     switch (letter) {
         case 'B': door.lockedBaud = TextToNumber(argument); break;
         case 'L': localSwitch = true; break;
@@ -78,19 +104,30 @@ void ApplySwitch(char letter, std::string_view argument) {
                 door.dropFilePath += directorySeparator;
             break;
         case 'R': door.graphicsOverride = ripWithoutProbe; break;
-        default: break;
+        default: return false;
     }
+    return true;
 }
+
+// The local logon's node: a plain number as the first parameter.
+bool IsLogonNode(int index, std::string_view parameter) { return index == 1 && TextToNumber(parameter) > 0; }
 }  // namespace
 
 void ApplyCommandLine() {
     ResetCommandLine();
     door.dropFilePath.clear();
+    ignoredParameters.clear();
     for (int i = 1; i <= ParamCount(); ++i) {
         const ShortText<255> parameter = ToUpper(ParamStr(i));
-        if (parameter.size() >= 2 && parameter[0] == switchMark) ApplySwitch(parameter[1], parameter.view().substr(2));
+        const bool isSwitch = parameter.size() >= 2 && parameter[0] == switchMark;
+        if (isSwitch ? ApplySwitch(parameter[1], parameter.view().substr(2)) : IsLogonNode(i, parameter)) continue;
+        // Boards pass switches of their own: kept out of the way, but the sysop can see them.
+        ignoredParameters.push_back(ParamStr(i));
+        LogEvent("command line: " + ParamStr(i) + " is no switch of this door; ignored");
     }
 }
+
+const std::vector<std::string>& IgnoredParameters() { return ignoredParameters; }
 
 bool LocalSwitch() { return localSwitch; }
 bool NodeSwitch() { return nodeSwitch; }
@@ -103,7 +140,7 @@ void ResetCommandLine() {
 bool HandleInformationRequest(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) return false;
     const std::string_view first = argv[1];
-    if (first == "--help") {
+    if (std::find(std::begin(helpRequests), std::end(helpRequests), first) != std::end(helpRequests)) {
         WriteStandardOutput(usageText);
         return true;
     }

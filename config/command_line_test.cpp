@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "config/control_file.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"
 
@@ -15,7 +16,7 @@ void ReadWithParameters(const std::vector<std::string>& parameters) {
     WriteTestFile("tolvane.ctl", DosText({"BBSTYPE DOORSYS", "LOCKBAUD 19200"}));
     SetProgramParameters(parameters);
     door.nodeNumber = 1;
-    ASSERT_EQ(RunAsProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
+    ASSERT_EQ(RunProgram([] { ReadControlFile("tolvane.ctl"); }), 0);
 }
 
 TEST_F(CommandLineTest, Switches) {
@@ -141,6 +142,11 @@ TEST_F(CommandLineTest, VersionAndHelpAreAnsweredBeforeTheDoorStarts) {
           "tolvane.ctl", "quil.ctl", "DOOR.SYS", "DORINFO", "PCBOARD.SYS", "CHAIN.TXT", "CALLINFO.BBS", "INFO.BBS",
           "SFDOORS.DAT", "JUMPER.DAT", "tolvane.rip", "sysop.rip"})
         EXPECT_NE(help.find(topic), std::string::npos) << topic;
+
+    for (const char* request : {"/?", "-?", "-h"}) {
+        EXPECT_EQ(RequestOutput({"tolvane", request}, handled), help) << request;
+        EXPECT_TRUE(handled) << request;
+    }
 
     for (const auto& arguments : std::vector<std::vector<const char*>>{
              {"tolvane"}, {"tolvane", "/L"}, {"tolvane", "/N1", "--help"}, {"tolvane", "--HELP"}}) {

@@ -2,25 +2,30 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "config/command_line.h"
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
+#include "platform/dos/dos_files.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 
 namespace {
 constexpr std::string_view fallbackFileName = "quil.ctl";
 constexpr std::size_t pieceCapacity = 80;
 constexpr char space = ' ';
+constexpr char tab = '\t';
 constexpr char commentMark = ';';
 constexpr std::uint16_t errorPauseMs = 2000;
 constexpr std::string_view bells = "\a\a";
 
 using Piece = ShortText<pieceCapacity>;
 
-// The four pieces taken from a control-file line; only a space separates words.
+// The four pieces taken from a control-file line; blanks and tabs separate words.
 struct ControlLine {
     Piece keyword;    // first word, upper case
     Piece valueWord;  // second word, upper case
@@ -28,17 +33,21 @@ struct ControlLine {
     Piece valueText;  // after the first word, outer spaces removed, case kept
 };
 
+// A tab separates as a blank does: an editor's tab after a keyword must not become part of it.
+bool IsBlank(char c) { return c == space || c == tab; }
+
 std::string_view NextWord(std::string_view& rest) {
-    while (!rest.empty() && rest.front() == space) rest.remove_prefix(1);
-    const std::size_t end = rest.find(space);
+    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < rest.size() && !IsBlank(rest[end])) ++end;
     const std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(word.size());
+    rest.remove_prefix(end);
     return word;
 }
 
-std::string_view WithoutOuterSpaces(std::string_view text) {
-    while (!text.empty() && text.front() == space) text.remove_prefix(1);
-    while (!text.empty() && text.back() == space) text.remove_suffix(1);
+std::string_view WithoutOuterBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -50,7 +59,7 @@ ControlLine SplitLine(std::string_view line) {
     ControlLine pieces;
     std::string_view rest = line;
     pieces.keyword = ToUpper(NextWord(rest));
-    pieces.valueText = WithoutOuterSpaces(rest);
+    pieces.valueText = WithoutOuterBlanks(rest);
     pieces.valueWord = ToUpper(NextWord(rest));
     pieces.thirdWord = ToUpper(NextWord(rest));
     return pieces;
@@ -82,17 +91,86 @@ static_assert(boardWords.size() == 15);
 // What a keyword's effect answers; an invalid parameter ends the door.
 constexpr bool valid = true;
 
-// The value word as a number; a byte field keeps its low 8 bits, a 16-bit field its low 16.
-std::int32_t Number(const ControlLine& line) { return TextToNumber(line.valueWord); }
+// The file being read and the line the reader is at, for the reports.
+struct ReadPosition {
+    std::string fileName;
+    int line = 0;
+};
+ReadPosition position;
+ControlFileFindings findings;
+std::vector<std::string> reports;
+bool warnedThisRead = false;
+
+void Report(std::string_view message, std::string_view detail, bool pause);
+
+// A value the door reads anyway (as 0, or keeping the built-in entry): reported like a set-up
+// error, but only the first of a read pauses, so a file full of them cannot hold the start up.
+void Warn(std::string_view message) {
+    Report(message, {}, !warnedThisRead);
+    warnedThisRead = true;
+}
+
+// "tolvane.ctl line 4 (MAXTIME 3O)": where a report's line stands.
+std::string LineName(const ControlLine& line) {
+    std::string name = position.fileName + " line " + std::to_string(position.line) + " (" + line.keyword.str();
+    if (!line.valueText.empty()) name += " " + line.valueText.str();
+    return name + ")";
+}
+
+// The value word as a number; one that does not read is 0, and the sysop is told.
+std::int32_t Number(const ControlLine& line) {
+    std::int32_t value;
+    if (!NumberReads(line.valueWord, value))
+        Warn(LineName(line) + ": \"" + line.valueWord.str() + "\" is not a number, read as 0");
+    return value;
+}
+// A byte field keeps the low 8 bits, a 16-bit field the low 16.
 std::uint8_t ByteNumber(const ControlLine& line) { return static_cast<std::uint8_t>(Number(line)); }
 std::uint16_t WordNumber(const ControlLine& line) { return static_cast<std::uint16_t>(Number(line)); }
 
-// A port line gives the address in hexadecimal without its "$", then the IRQ.
+std::string Hex(unsigned value) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return text;
+}
+
+// A port line gives the address in hexadecimal, with or without the "$" of the number rule, then
+// the IRQ. A value that reads as 0 would leave the port without a card or an interrupt: the entry
+// keeps what it had (the built-in one unless an earlier line set it), and the sysop is told.
 template <std::size_t entry>
 bool ApplyPort(const ControlLine& line) {
-    door.portAddresses[entry] = static_cast<std::uint16_t>(TextToNumber("$" + line.valueWord));
-    door.portIrqs[entry] = static_cast<std::uint8_t>(TextToNumber(line.thirdWord));
+    const std::string addressWord = line.valueWord.view().starts_with('$') ? line.valueWord.str() : "$" + line.valueWord.str();
+    std::int32_t address = 0, irq = 0;
+    const bool addressReads = NumberReads(addressWord, address) && static_cast<std::uint16_t>(address) != 0;
+    const bool irqReads = NumberReads(line.thirdWord, irq) && static_cast<std::uint8_t>(irq) != 0;
+    if (addressReads) door.portAddresses[entry] = static_cast<std::uint16_t>(address);
+    if (irqReads) door.portIrqs[entry] = static_cast<std::uint8_t>(irq);
+    if (addressReads && irqReads) return valid;
+
+    std::string problem = LineName(line) + ":";
+    const std::string port = "COM" + std::to_string(entry + 1);
+    if (!addressReads)
+        problem += " the address \"" + line.valueWord.str() + "\" is no port address, " + port + " keeps " +
+                   Hex(door.portAddresses[entry]) + ";";
+    if (!irqReads)
+        problem += " the IRQ \"" + line.thirdWord.str() + "\" is no IRQ, " + port + " keeps IRQ " +
+                   std::to_string(door.portIrqs[entry]) + ";";
+    problem.pop_back();
+    Warn(problem);
     return valid;
+}
+
+// The detail of an "Invalid parameter" report, set by the keyword that found it.
+std::string invalidDetail;
+
+std::string BoardWordList() {
+    std::string list;
+    for (const BoardWord& board : boardWords) list += (list.empty() ? "" : ", ") + std::string(board.word);
+    return list;
 }
 
 bool ApplyBoardType(const ControlLine& line) {
@@ -101,6 +179,7 @@ bool ApplyBoardType(const ControlLine& line) {
             door.boardType = board.code;
             return valid;
         }
+    invalidDetail = LineName(line) + ": BBSTYPE wants one of " + BoardWordList();
     return !valid;
 }
 
@@ -109,8 +188,10 @@ bool ApplyStatus(const ControlLine& line) {
         door.statusLineEnabled = true;
     else if (line.valueWord == "OFF")
         door.statusLineEnabled = false;
-    else
+    else {
+        invalidDetail = LineName(line) + ": STATUS wants ON or OFF";
         return !valid;
+    }
     return valid;
 }
 
@@ -167,32 +248,68 @@ bool ApplyLine(std::string_view text) {
         if (line.keyword == keyword.keyword) return keyword.apply(line);
     return true;
 }
+
+bool OpenControlFile(TextFile& file, std::string_view fileName) {
+    if (!OpenTextFile(file, fileName)) return false;
+    position.fileName = std::string(fileName);
+    return true;
+}
+void Report(std::string_view message, std::string_view detail, bool pause) {
+    StandardWrite(bells);
+    const std::string report = "ERROR: " + std::string(message);
+    StandardWriteLine(report);
+    if (!detail.empty()) StandardWriteLine(detail);
+    StandardWrite(bells);
+    LogReport(report, detail);
+    NoteErrorReport(report);
+    reports.push_back(detail.empty() ? report : report + "\n" + std::string(detail));
+    if (pause) DelayMs(errorPauseMs);
+}
 }  // namespace
 
-void ConfigError(std::string_view message) {
-    StandardWrite(bells);
-    StandardWrite("ERROR: ");
-    StandardWriteLine(message);
-    StandardWrite(bells);
-    DelayMs(errorPauseMs);
+void ConfigError(std::string_view message, std::string_view detail) { Report(message, detail, true); }
+
+std::string_view BoardTypeWord(std::uint8_t boardType) {
+    std::string_view found = "unknown";
+    for (const auto& word : boardWords)
+        if (word.code == boardType) found = word.word;
+    return found;
 }
 
 void ReadControlFile(std::string_view fileName) {
     SetDefaults();
+    findings = ControlFileFindings{};
+    warnedThisRead = false;
     TextFile file;
-    if (!OpenTextFile(file, fileName) && !OpenTextFile(file, fallbackFileName)) {
-        ConfigError("Configuration file, " + std::string(fileName) + ", is missing!");
+    if (!OpenControlFile(file, fileName) && !OpenControlFile(file, fallbackFileName)) {
+        ConfigError("Configuration file, " + std::string(fileName) + ", is missing!",
+                    "Looked for " + std::string(fileName) + " and " + std::string(fallbackFileName) + " in " +
+                        HostFullPathForDosName("."));
         EndProgram(missingControlFileExitCode);
     }
+    findings.fileName = HostFullPathForDosName(position.fileName);
     while (!TextFileEnded(file)) {
-        if (!ApplyLine(ReadTextLine(file))) {
+        const ShortText<255> line = ReadTextLine(file);
+        position.line = file.linesRead;
+        if (!ApplyLine(line)) {
+            findings.lineEnds = file.lineEndsSeen;
             CloseTextFile(file);
-            ConfigError("Invalid parameter");
+            ConfigError("Invalid parameter", invalidDetail);
             EndProgram(0);
         }
     }
+    findings.lineEnds = file.lineEndsSeen;
     CloseTextFile(file);
 
     ApplyCommandLine();
     if (LocalSwitch()) door.boardType = boardLocal;
+}
+
+const ControlFileFindings& LastControlFile() { return findings; }
+const std::vector<std::string>& SetUpReports() { return reports; }
+
+void ResetControlFile() {
+    findings = ControlFileFindings{};
+    reports.clear();
+    position = ReadPosition{};
 }

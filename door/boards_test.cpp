@@ -3,7 +3,8 @@
 #include <string>
 
 #include "door/chat_door.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"
 #include "support/scripted_fossil.h"
@@ -58,7 +59,7 @@ TEST_P(BoardsTest, TheDoorReadsTheCallerAndRunsToItsEnd) {
     SetProgramParameters({"/pnodes\\NODE1"});
     KeyboardPushAt(1500, 'k');  // ends the explanation of a caller without RIP
 
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(ScreenText().find("ERROR"), std::string::npos) << ScreenText();
     EXPECT_TRUE(door.localMode);
     EXPECT_TRUE(Fossil().calls.empty()) << "no line in local mode";

@@ -1,5 +1,7 @@
 #include "door/chat_door.h"
 
+#include "door/door_events.h"
+
 #include <random>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "platform/dos/keyboard.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
+#include "runtime/carrier.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/line_input.h"
@@ -43,7 +46,9 @@ std::mt19937& Random() {
     static std::mt19937 generator(static_cast<std::uint32_t>(MonotonicUs() ^ 0x746f6c76u));
     return generator;
 }
-int RandomBetween(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random()); }
+int UniformBetween(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random()); }
+ChatDoorDraw draw = &UniformBetween;
+int RandomBetween(int low, int high) { return draw(low, high); }
 
 std::string RuleLine() {
     std::string rule;
@@ -52,6 +57,7 @@ std::string RuleLine() {
 }
 
 void ExplainRip() {
+    DoorExplains();
     ClearBoth();
     SetForeground(11);
     SetBackground(0);
@@ -61,6 +67,7 @@ void ExplainRip() {
 }
 
 void Chat() {
+    ChatBegins();
     SetForeground(0);
     ShowScreenFile(chatScreens[RandomBetween(0, 3)]);
     ClearBoth();
@@ -76,19 +83,25 @@ void Chat() {
     StandardWriteLine(chatHelp);
     StandardWriteLine();
     ShortText<255> line;
+    int lines = -1;  // the closing "x" is no line of the chat
     do {
         SetForeground(RandomBetween(9, 13));
         ReadLine(line);
+        ++lines;
     } while (line.view() != endOfChat);
+    ChatEnded(lines);
+    DoorEnds("chat over");
 }
 
 void Ignore() {
+    PageIgnored();
     ClearWindow();
     StandardWriteLine("So, you decide to ignore this person.....");
     SetBackground(0);
     SetForeground(0);
     ShowScreenFile(ignoreScreen);
     GetKey();
+    DoorEnds("ignored");
     ClearWindow();
 }
 
@@ -101,18 +114,21 @@ void Page() {
     StandardWriteLine();
     StandardWriteLine(door.userFirstName + " " + door.userLastName + " is requesting you to join him in TOLVANE.");
     StandardWriteLine("Hit any key to enter Tolvane!");
+    PageBegins();
     int pageTries = 0;
+    // A caller who hangs up while the speaker rings ends the door at once, not after the page.
     do {
         ++pageTries;
         StartTone(toneHighHz);
-        DelayMs(toneMs);
+        DelayWatchingCarrier(toneMs);
         StartTone(toneLowHz);
-        DelayMs(toneMs);
+        DelayWatchingCarrier(toneMs);
         StopTone();
-        DelayMs(ringPauseMs);
+        DelayWatchingCarrier(ringPauseMs);
     } while (!KeyAvailable() && pageTries < maxPageTries);
 
     if (KeyAvailable()) {
+        PageAnswered();
         Chat();
         return;
     }
@@ -121,22 +137,29 @@ void Page() {
 }  // namespace
 
 void SeedChatDoorRandom(std::uint32_t seed) { Random().seed(seed); }
+void SetChatDoorDraw(ChatDoorDraw newDraw) { draw = newDraw != nullptr ? newDraw : &UniformBetween; }
 
 void RunChatDoor() {
     StartUp(controlFileName);
+    DoorStarted();
     SetBackground(0);
     door.doorName = "Tolvane";
     if (door.graphicsMode != graphicsRip) {
         ExplainRip();
+        DoorEnds("explanation shown");
         return;
     }
     SetForeground(11);
     SetBackground(0);
     SetForeground(0);
+    DoorShowsMenu();
     ShowScreenFile(menuScreen);
     for (;;) {
         const std::uint8_t key = GetKey();
-        if (key == 'q') return;
+        if (key == 'q') {
+            DoorEnds("quit");
+            return;
+        }
         if (key == 'p') break;
     }
     Page();

@@ -1,6 +1,9 @@
 #include "door/chat_door.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,9 +11,12 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
+#include "rip/rip_session.h"
+#include "rip/screen_check.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
 #include "support/scripted_fossil.h"
@@ -51,7 +57,7 @@ struct ChatDoorTest : DoorTest {
 TEST_F(ChatDoorTest, ACallerWithoutRipGetsTheExplanationInLightCyan) {
     WriteTestFile("DOOR.SYS", DoorSys("GR"));
     Fossil().ReceiveAt(5000, "k");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
 
     const std::string explanation =
         "\x1b[2J\x1b[1;36m"
@@ -82,8 +88,8 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     KeyboardPushAt(4000, ' ');                     // the sysop answers during the first ring cycle
     Fossil().ReceiveAt(10000, "hello\r");
     KeyboardPushTextAt(12000, "hi there\r");
-    Fossil().ReceiveAt(14000, "X\rx\r");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    Fossil().ReceiveAt(14000, "X\r x\rx \rafter\rx\r");
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
 
     const std::string& sent = Fossil().sent;
     const std::size_t menu = sent.find(ReadSourceFile("demo/tolvane.rip"));
@@ -102,7 +108,8 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     ASSERT_NE(hello, std::string::npos);
     ASSERT_NE(reply, std::string::npos);
     EXPECT_LT(hello, reply);
-    EXPECT_NE(sent.find("X\r\n", reply), std::string::npos) << "an upper-case X does not end the chat";
+    EXPECT_NE(sent.find("after\r\n", reply), std::string::npos)
+        << "neither an upper-case X nor an x with blanks ends the chat";
 
     const std::string rows = AllRows();
     EXPECT_NE(rows.find("Type \"x\" on a blank line to exit TOLVANE."), std::string::npos) << rows;
@@ -120,7 +127,7 @@ TEST_F(ChatDoorTest, WithoutTheSysopThePageGivesUpAfterThreeCycles) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     Fossil().ReceiveAt(25000, "k");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(Fossil().sent.find("\x1b[!"), std::string::npos) << "a caller known to be RIP is not probed";
     EXPECT_NE(Fossil().sent.find(ReadSourceFile("demo/sysop.rip")), std::string::npos);
     int cycles = 0;
@@ -132,7 +139,7 @@ TEST_F(ChatDoorTest, ThePageNoticeNamesTheCallerWhileTheSpeakerRings) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     UseVirtualClock(12 * 3600, 4000);  // stop the program in the middle of the first ring cycle
-    RunAsProgram(&RunChatDoor);
+    RunProgram(&RunChatDoor);
     EXPECT_EQ(ScreenRowText(2), "JANE QCALLER is requesting you to join him in TOLVANE.");
     EXPECT_EQ(ScreenRowText(3), "Hit any key to enter Tolvane!");
     EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x0B);
@@ -142,15 +149,207 @@ TEST_F(ChatDoorTest, TheIgnoreNoticeStandsAboveTheIgnoreScreen) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "p");
     UseVirtualClock(12 * 3600, 22000);  // after the three cycles, while the ignore screen waits
-    RunAsProgram(&RunChatDoor);
+    RunProgram(&RunChatDoor);
     EXPECT_NE(AllRows().find("So, you decide to ignore this person....."), std::string::npos) << AllRows();
 }
 
 TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
     Fossil().ReceiveAt(1000, "Qq");
-    EXPECT_EQ(RunAsProgram(&RunChatDoor), 0);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
     EXPECT_EQ(Fossil().sent.find(ReadSourceFile("demo/page.rip")), std::string::npos);
     EXPECT_TRUE(SpeakerEvents().empty());
+}
+// The bytes a RIP caller receives, read as a strict RIP terminal reads them: menu, page, and then
+// the chat or the ignore screen.
+struct Session {
+    std::string name;
+    void (*script)();
+    std::vector<std::vector<std::string>> liveAtEachEnd;  // host commands of the live buttons
+};
+
+RipSession RunSession(void (*script)()) {
+    script();
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+    return ReadRipSession(Fossil().sent);
+}
+
+void AnsweredPage() {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    KeyboardPushAt(3000, ' ');
+    Fossil().ReceiveAt(10000, "hello\rx\r");
+}
+
+void UnansweredPage() {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    Fossil().ReceiveAt(25000, "k");
+}
+
+std::string Described(const RipSession& session) {
+    std::string out;
+    for (const RipFinding& f : session.findings) out += DescribeFinding("session", f);
+    return out;
+}
+
+TEST_F(ChatDoorTest, EachShippedScreenStartsAfreshInTheSessionARipTerminalSees) {
+    const std::vector<Session> sessions = {
+        {"page answered, chat", &AnsweredPage, {{"p", "q"}, {}, {}}},
+        {"page unanswered, ignore screen", &UnansweredPage, {{"p", "q"}, {}, {"^M"}}},
+    };
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(s.name);
+        ResetEverything();
+        InstallScriptedFossil();
+        SeedChatDoorRandom(7);
+        const RipSession session = RunSession(s.script);
+        EXPECT_TRUE(session.findings.empty()) << Described(session);
+        ASSERT_EQ(session.scenes.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(session.scenes[i].startsWithReset) << i;
+            EXPECT_TRUE(session.scenes[i].ended) << i;
+            EXPECT_EQ(session.scenes[i].liveHostCommands, s.liveAtEachEnd[i]) << i;
+            EXPECT_TRUE(session.scenes[i].textWindowSet) << i;
+            EXPECT_TRUE(session.scenes[i].lineStyleSet) << i;
+            EXPECT_EQ(session.scenes[i].lineThickness, 1u) << i;
+        }
+    }
+    // The chat lines go to a window inside the chat screen's frame, not to the whole screen.
+    ResetEverything();
+    InstallScriptedFossil();
+    SeedChatDoorRandom(7);
+    const RipSessionScene chat = RunSession(&AnsweredPage).scenes.back();
+    EXPECT_EQ(chat.textWindow, (std::array<std::uint32_t, 6>{3, 6, 76, 22, 1, 2}));
+}
+
+// The screens as they were first written: the first line a RIP line, thick arcs on the paging
+// screen, a chat screen that draws its frame with whatever line style it finds.
+TEST_F(ChatDoorTest, TheSessionReaderFindsScreensThatDoNotStartAfresh) {
+    WriteTestFile("page.rip", "!|*\r\n!|S010E|c0E|W00\r\n!|=00000003\r\n!|A8W460K1O2D\r\n!|#|#|#\r\n");
+    for (const char* chat : {"tv0.rip", "tv1.rip", "tv2.rip"})
+        WriteTestFile(chat, "\r\n!|*\r\n!|c07\r\n!|R0G24HB95\r\n!|w0306240M12\r\n!|#|#|#\r\n");
+    const RipSession session = RunSession(&AnsweredPage);
+    const std::string found = Described(session);
+    EXPECT_THAT(found, ::testing::HasSubstr("RIP commands after \"ESC[0mESC[30m\" on the same line"));
+    EXPECT_THAT(found, ::testing::HasSubstr("a scene that does not start with a reset"));
+    EXPECT_THAT(found, ::testing::HasSubstr("the button \"Quit  (q)\" of an earlier scene is still live here"));
+    EXPECT_THAT(found, ::testing::HasSubstr("RIP_RECTANGLE draws with the write mode, line style and thickness left from before"));
+    ASSERT_EQ(session.scenes.size(), 3u);
+    EXPECT_EQ(session.scenes[2].lineThickness, 3u);
+}
+
+// The time of the page's first tone: the page began then.
+std::uint64_t PageStartMs() {
+    for (const SpeakerEvent& e : SpeakerEvents())
+        if (e.frequencyHz == 1000) return e.atMs;
+    return 0;
+}
+
+bool ChatScreenSent() {
+    for (const char* screen : {"demo/tv0.rip", "demo/tv1.rip", "demo/tv2.rip"})
+        if (Fossil().sent.find(ReadSourceFile(screen)) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(ChatDoorTest, KeysFromTheCallerNeverAnswerThePage) {
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    Fossil().ReceiveAt(2500, "hello sysop\r");
+    Fossil().ReceiveAt(9000, " ");
+    UseVirtualClock(12 * 3600, 22000);  // after the three cycles, while the ignore screen waits
+    RunProgram(&RunChatDoor);
+    int cycles = 0;
+    for (const SpeakerEvent& e : SpeakerEvents()) cycles += e.frequencyHz == 1000;
+    EXPECT_EQ(cycles, 3);
+    EXPECT_FALSE(ChatScreenSent());
+    EXPECT_NE(Fossil().sent.find(ReadSourceFile("demo/sysop.rip")), std::string::npos);
+}
+
+// The local key is tested only after a whole cycle: 1 s high, 1 s low, 4 s of silence.
+TEST_F(ChatDoorTest, ASysopKeyDuringTheFirstCycleIsNoticedWhenItsSixSecondsAreOver) {
+    const auto run = [](std::uint64_t deadlineMs) {
+        ResetEverything();
+        InstallScriptedFossil();
+        UseVirtualClock(12 * 3600, deadlineMs);
+        Fossil().ReceiveAt(1000, "p");
+        KeyboardPushAt(1500, ' ');
+        RunProgram(&RunChatDoor);
+    };
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    run(60000);
+    const std::uint64_t pageStart = PageStartMs();
+    ASSERT_GT(pageStart, 1000u);
+    ASSERT_LT(pageStart, 1500u) << "the key comes during the first cycle";
+    EXPECT_TRUE(ChatScreenSent());
+
+    run(pageStart + 5999);
+    EXPECT_FALSE(ChatScreenSent()) << "the key was noticed before the cycle was over";
+    EXPECT_EQ(SpeakerEvents().back().frequencyHz, 0);
+}
+
+// Each draw pinned: the chat screen's 0..3 (3 is tv0.rip as 0 is) and the line colours 9..13.
+std::vector<std::pair<int, int>> draws;
+int PinnedDraw(int low, int high) {
+    draws.emplace_back(low, high);
+    return low == 0 ? 3 : 8 + static_cast<int>(draws.size()) - 1;
+}
+
+TEST_F(ChatDoorTest, TheChatScreenItsBannerAndTheLineColours) {
+    draws.clear();
+    SetChatDoorDraw(&PinnedDraw);
+    WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+    Fossil().ReceiveAt(1000, "p");
+    KeyboardPushAt(1500, ' ');
+    Fossil().ReceiveAt(9000, "one\rtwo\rx\r");
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+    SetChatDoorDraw(nullptr);
+
+    EXPECT_EQ(draws, (std::vector<std::pair<int, int>>{{0, 3}, {9, 13}, {9, 13}, {9, 13}}));
+    const std::string& sent = Fossil().sent;
+    const std::size_t chat = sent.find(ReadSourceFile("demo/tv0.rip"));
+    ASSERT_NE(chat, std::string::npos) << "a draw of 3 shows tv0.rip";
+    // The page left light cyan; the chat screen is sent in black.
+    EXPECT_EQ(sent.substr(0, chat).substr(chat - 7), "\x1b[0;30m");
+    const std::size_t pageNotice = sent.rfind("\x1b[1;36m", chat);
+    EXPECT_NE(pageNotice, std::string::npos);
+
+    // The local banner: rule, name, rule in 12, 11, 12; the help between empty lines in 14.
+    const int expected[] = {0x0C, 0x0B, 0x0C};
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(ScreenCellAt(1, row).attribute, expected[row - 1]) << row;
+    EXPECT_EQ(ScreenCellAt(17, 5).attribute, 0x0E);
+    EXPECT_EQ(ScreenRowText(5).substr(16), "Type \"x\" on a blank line to exit TOLVANE.");
+    // Each chat line in the colour drawn for it: 9, then 10, then 11.
+    EXPECT_EQ(ScreenRowText(7), "one");
+    EXPECT_EQ(ScreenCellAt(1, 7).attribute & attr::foregroundMask, 9);
+    EXPECT_EQ(ScreenCellAt(1, 8).attribute & attr::foregroundMask, 10);
+    EXPECT_EQ(ScreenCellAt(1, 9).attribute & attr::foregroundMask, 11);
+    EXPECT_NE(sent.find("\x1b[1;34mone\r\n"), std::string::npos) << "light blue to the caller";
+}
+
+// A caller who hangs up while the speaker rings ends the door at once, as a key wait would: in the
+// high tone, in the low tone and in the pause after them.
+TEST_F(ChatDoorTest, AHangUpDuringThePageEndsTheDoorAtOnce) {
+    const struct {
+        std::uint64_t lostAtMs;  // the page starts at about 1020
+        std::vector<int> tones;
+    } cases[] = {{1500, {1000, 0}}, {2500, {1000, 500, 0}}, {5000, {1000, 500, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lostAtMs);
+        ResetEverything();
+        InstallScriptedFossil();
+        WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+        Fossil().ReceiveAt(1000, "p");
+        Fossil().carrierLostAtMs = c.lostAtMs;
+        EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+        EXPECT_TRUE(door.carrierLost);
+        EXPECT_LE(MonotonicMs(), c.lostAtMs + 20) << "ended within a check of the line";
+        EXPECT_NE(AllRows().find("Carrier Dropped, returning to BBS."), std::string::npos) << AllRows();
+        EXPECT_EQ(AllRows().find("So, you decide to ignore"), std::string::npos);
+        std::vector<int> tones;
+        for (const SpeakerEvent& e : SpeakerEvents())
+            if (e.frequencyHz != bellEvent) tones.push_back(e.frequencyHz);
+        EXPECT_EQ(tones, c.tones) << "the speaker is silenced on the way out";
+    }
 }
 }  // namespace

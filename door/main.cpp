@@ -3,9 +3,20 @@
 #include "comm/uart_driver.h"
 #include "config/command_line.h"
 #include "door/chat_door.h"
-#include "platform/dos/program.h"
+#include <string_view>
 
-bool ProgramAnswersBeforeBoot(int argc, char** argv) { return HandleInformationRequest(argc, argv); }
+#include "platform/dos/program.h"
+#include "rip/screen_check.h"
+
+// Requests that need no machine: the help and version texts, the sysop's screen check.
+bool ProgramAnswersBeforeBoot(int argc, char** argv, int& exitCode) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--check-screen") {
+        exitCode = RunScreenCheck(argc - 2, argv + 2);
+        return true;
+    }
+    exitCode = 0;
+    return HandleInformationRequest(argc, argv);
+}
 
 void ProgramMain() {
     UartInitAll();

@@ -6,22 +6,22 @@
 void ReadCallinfoBbs() {
     StandardWriteLine("Opening file \"Callinfo.bbs\".");
     TextFile file;
-    if (!OpenTextFile(file, door.dropFilePath + "callinfo.bbs")) AbortWithError("Error in opening \"Callinfo.bbs\"");
+    OpenDropFile(file, "callinfo.bbs", "Error in opening \"Callinfo.bbs\"");
 
-    SplitName(ReadTextLine(file), door.userFirstName, door.userLastName);
+    SplitName(ReadTextLine(file, "userFirstName userLastName"), door.userFirstName, door.userLastName);
     SkipTextLines(file, 2);
-    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file)));
-    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file)));
+    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file, "securityLevel")));
+    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file, "minutesAllowed")));
 
-    const bool colour = ToUpper(ReadTextLine(file)) == "COLOR";
+    const bool colour = ToUpper(ReadTextLine(file, "graphicsMode userAnsi")) == "COLOR";
     door.graphicsMode = colour ? graphicsAnsiColour : graphicsPlainText;
     door.userAnsi = colour;
 
     SkipTextLines(file, 21);
-    door.localMode = ToUpper(ReadTextLine(file)) != "REMOTE";
+    door.localMode = ToUpper(ReadTextLine(file, "localMode")) != "REMOTE";
     // Only the digit of "COM1" counts; a line too short to hold it gives port 0, as a missing line does.
-    door.comPort = static_cast<std::uint8_t>(TextToNumber(CharacterAt(ReadTextLine(file), 4)));
+    door.comPort = static_cast<std::uint8_t>(TextToNumber(CharacterAt(ReadTextLine(file, "comPort"), 4)));
     SkipTextLines(file, 1);
-    door.baudRate = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file)));
+    door.baudRate = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file, "baudRate")));
     CloseTextFile(file);
 }

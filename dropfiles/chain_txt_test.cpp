@@ -1,18 +1,21 @@
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 
 namespace {
 using ChainTxtTest = DoorTest;
 const DropFileFormat chainTxt{boardWwiv, "chain.txt", "chain_remote.txt"};
 
-TEST_F(ChainTxtTest, SecondsLeftLoseThreeCharactersBeforeTheLast) {
+// With a decimal point the seconds lose the three characters before the last; without one they
+// are a plain count, as boards write them today.
+TEST_F(ChainTxtTest, SecondsLeftWithOrWithoutADecimalPoint) {
     const struct {
         const char* line;
         std::int16_t minutes;
     } cases[] = {
         {"3600.00", 60}, {"  900.00", 15}, {"1234.56", 20},  // read as 1236
-        {"90", 0},       {"5", 0},         {"", 0},
         {"5400.00 ", 0},  // the blank is the last character: "5400" + " " reads 0
         {"86400.00", 347},  // 86400 seconds keep their low 16 bits: 20864
+        {"5400", 90},    {" 5400", 90},    {"90", 1},  {"59", 0}, {"5", 0}, {"", 0},
+        {"50000", 833},  {"-60", 0},       {"54OO", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

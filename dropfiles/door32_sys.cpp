@@ -44,22 +44,21 @@ void ServePortByHandle(std::int32_t handle) {
 void ReadDoor32Sys() {
     StandardWriteLine("Opening \"DOOR32.SYS\".");
     TextFile file;
-    if (!OpenTextFile(file, door.dropFilePath + "DOOR32.SYS")) AbortWithError("Error in opening \"DOOR32.SYS\"");
-    file.lineFeedEnds = true;
+    OpenDropFile(file, "DOOR32.SYS", "Error in opening \"DOOR32.SYS\"");
 
-    const int commType = ReadCommType(ReadTextLine(file));
-    const std::int32_t handle = TextToNumber(ReadTextLine(file));
-    door.baudRate = TextToNumber(ReadTextLine(file));
-    door.bbsName = ReadTextLine(file);
+    const int commType = ReadCommType(ReadTextLine(file, "localMode"));
+    const std::int32_t handle = TextToNumber(ReadTextLine(file, "comPort"));
+    door.baudRate = TextToNumber(ReadTextLine(file, "baudRate"));
+    door.bbsName = ReadTextLine(file, "bbsName");
     SkipTextLines(file, 1);  // the user's record number
-    const ShortText<255> realName = ReadTextLine(file);
-    const ShortText<255> alias = ReadTextLine(file);
+    const ShortText<255> realName = ReadTextLine(file, "userFirstName userLastName");
+    const ShortText<255> alias = ReadTextLine(file, "userFirstName userLastName");
     SplitName(ToUpper(WithoutTrailingBlanks(realName).empty() ? alias : realName), door.userFirstName,
               door.userLastName);
-    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file)));
-    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file)));
-    door.graphicsMode = GraphicsModeFor(TextToNumber(ReadTextLine(file)));
-    TakeBoardNode(ReadTextLine(file));
+    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file, "securityLevel")));
+    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file, "minutesAllowed")));
+    door.graphicsMode = GraphicsModeFor(TextToNumber(ReadTextLine(file, "graphicsMode")));
+    TakeBoardNode(ReadTextLine(file, "nodeNumber"));
     CloseTextFile(file);
 
     // A board that runs the door on its standard input and output writes comm type 0 although the

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "config/command_line.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 #include "platform/dos/parameters.h"
 #include "platform/host/host_line.h"
 #include "platform/host/host_line_setting.h"

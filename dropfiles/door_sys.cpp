@@ -6,26 +6,26 @@
 void ReadDoorSys() {
     StandardWriteLine("Opening \"DOOR.SYS\".");
     TextFile file;
-    if (!OpenTextFile(file, door.dropFilePath + "DOOR.SYS")) AbortWithError("Cannot load DOOR.SYS");
+    OpenDropFile(file, "DOOR.SYS", "Cannot load DOOR.SYS");
 
     // "COM2:" loses "COM", then the character behind the digit; "COM10:" so becomes "1:", no number.
-    ShortText<255> port = ReadTextLine(file);
+    ShortText<255> port = ReadTextLine(file, "comPort localMode");
     port.erase(0, 3);
     port.erase(1, 1);
     door.comPort = static_cast<std::uint8_t>(TextToNumber(port));
     door.localMode = door.comPort == 0;
 
     SkipTextLines(file, 2);
-    TakeBoardNode(ReadTextLine(file));
-    door.baudRate = TextToNumber(ReadTextLine(file));
+    TakeBoardNode(ReadTextLine(file, "nodeNumber"));
+    door.baudRate = TextToNumber(ReadTextLine(file, "baudRate"));
     SkipTextLines(file, 4);
-    SplitName(ToUpper(ReadTextLine(file)), door.userFirstName, door.userLastName);
+    SplitName(ToUpper(ReadTextLine(file, "userFirstName userLastName")), door.userFirstName, door.userLastName);
     SkipTextLines(file, 4);
-    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file)));
+    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file, "securityLevel")));
     SkipTextLines(file, 3);
-    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file)));
+    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file, "minutesAllowed")));
 
-    const ShortText<255> graphics = ReadTextLine(file);
+    const ShortText<255> graphics = ReadTextLine(file, "graphicsMode");
     door.graphicsMode = graphics == "GR" ? graphicsAnsiColour : graphics == "RIP" ? graphicsRip : graphicsPlainText;
     CloseTextFile(file);
 }

@@ -22,24 +22,24 @@ void ReadSpeedLine(std::string_view line) {
 void ReadDorinfo() {
     const ShortText<255> fileName = "DORINFO" + NumberToText(door.nodeNumber) + ".DEF";
     TextFile file;
-    if (!OpenTextFile(file, door.dropFilePath + fileName)) AbortWithError("Can't open " + fileName);
+    OpenDropFile(file, fileName, "Can't open " + fileName);
     door.localMode = false;
 
     SkipTextLines(file, 3);
     // Only the digit of "COM1" counts; a line too short to hold it gives port 0, as a missing line does.
-    door.comPort = static_cast<std::uint8_t>(TextToNumber(CharacterAt(ReadTextLine(file), 4)));
+    door.comPort = static_cast<std::uint8_t>(TextToNumber(CharacterAt(ReadTextLine(file, "comPort localMode"), 4)));
     if (door.comPort == 0) door.localMode = true;
-    ReadSpeedLine(ReadTextLine(file));
+    ReadSpeedLine(ReadTextLine(file, "baudRate localMode"));
 
     SkipTextLines(file, 1);
-    door.userFirstName = ReadTextLine(file);
-    door.userLastName = ReadTextLine(file);
+    door.userFirstName = ReadTextLine(file, "userFirstName");
+    door.userLastName = ReadTextLine(file, "userLastName");
     SkipTextLines(file, 1);
 
-    const std::uint8_t graphicsValue = static_cast<std::uint8_t>(TrimmedNumber(ReadTextLine(file)));
+    const std::uint8_t graphicsValue = static_cast<std::uint8_t>(TrimmedNumber(ReadTextLine(file, "graphicsMode")));
     door.graphicsMode = static_cast<std::uint8_t>(graphicsValue + 1 + (door.color1 ? 1 : 0));
-    door.securityLevel = static_cast<std::uint16_t>(TrimmedNumber(ReadTextLine(file)));
-    door.minutesAllowed = static_cast<std::int16_t>(TrimmedNumber(ReadTextLine(file)));
+    door.securityLevel = static_cast<std::uint16_t>(TrimmedNumber(ReadTextLine(file, "securityLevel")));
+    door.minutesAllowed = static_cast<std::int16_t>(TrimmedNumber(ReadTextLine(file, "minutesAllowed")));
     CloseTextFile(file);
 
     door.userFirstName = ToUpper(door.userFirstName);

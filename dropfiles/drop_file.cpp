@@ -5,7 +5,9 @@
 
 #include "config/command_line.h"
 #include "config/control_file.h"
+#include "platform/dos/dos_files.h"
 #include "dropfiles/readers.h"
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/exit_procedures.h"
 #include "runtime/door_state.h"
 
@@ -55,6 +57,19 @@ int DigitValue(char c, int base) {
     return value < base ? value : -1;
 }
 
+DropFileFindings findings;
+
+std::string Printable(std::string_view text) {
+    std::string printable;
+    for (char c : text) printable.push_back(static_cast<unsigned char>(c) < 32 ? '?' : c);
+    return printable;
+}
+
+// The reader's file by its name: the detail of a failure names the host path that was tried.
+std::string DropFileHostPath(std::string_view fileName) {
+    return HostFullPathForDosName(door.dropFilePath + fileName);
+}
+
 template <std::size_t Capacity>
 void SplitAtSeparator(std::string_view text, ShortText<Capacity>& first, ShortText<Capacity>& last,
                       bool nulSeparates) {
@@ -72,6 +87,7 @@ void SplitAtSeparator(std::string_view text, ShortText<Capacity>& first, ShortTe
 }  // namespace
 
 void ReadDropFile() {
+    findings = DropFileFindings{};
     door.baudRate = 0;
     for (const DropFileReader& reader : dropFileReaders)
         if (reader.boardType == door.boardType) {
@@ -96,6 +112,9 @@ void CloseTextFile(TextFile& file) {
     DosClose(file.file);
     file.lookahead = noByte;
     file.ended = false;
+    file.linesRead = 0;
+    file.lastLineMissing = false;
+    file.lineEndsSeen = 0;
 }
 
 bool TextFileEnded(TextFile& file) {
@@ -111,10 +130,17 @@ bool TextFileEnded(TextFile& file) {
 
 ShortText<255> ReadTextLine(TextFile& file) {
     ShortText<255> line;  // keeps the first 255 characters; the rest of the line is skipped
+    ++file.linesRead;
+    file.lastLineMissing = true;
     while (!file.ended) {
         const int c = NextByte(file);
         if (c == noByte || c == ctrlZ) {
             file.ended = true;
+            break;
+        }
+        file.lastLineMissing = false;
+        if (c == lineFeed) {
+            file.lineEndsSeen |= lineEnd::lineFeed;
             break;
         }
         if (c == carriageReturn) {
@@ -123,19 +149,47 @@ ShortText<255> ReadTextLine(TextFile& file) {
                 file.ended = true;
             else if (next != lineFeed)
                 file.lookahead = next;
+            if (next == lineFeed)
+                file.lineEndsSeen |= lineEnd::crLf;
+            else if (!file.ended)
+                file.lineEndsSeen |= lineEnd::cr;
             break;
         }
-        if (c == lineFeed && file.lineFeedEnds) break;
         line.push_back(static_cast<char>(c));
     }
     return line;
 }
 
+ShortText<255> ReadTextLine(TextFile& file, std::string_view fields) {
+    const ShortText<255> line = ReadTextLine(file);
+    findings.lineEnds |= file.lineEndsSeen;
+    findings.sources.push_back({std::string(fields), "line " + std::to_string(file.linesRead),
+                                file.lastLineMissing ? "(past the end of the file)" : "\"" + Printable(line) + "\""});
+    return line;
+}
+
+void NoteRecordField(std::string_view fields, std::size_t offset, std::string_view bytes) {
+    findings.sources.push_back({std::string(fields), "offset " + std::to_string(offset), "\"" + Printable(bytes) + "\""});
+}
+
+void OpenDropFile(TextFile& file, std::string_view fileName, std::string_view failure) {
+    findings.hostPath = DropFileHostPath(fileName);
+    if (!OpenTextFile(file, door.dropFilePath + fileName)) AbortWithError(failure, "Could not open " + findings.hostPath);
+}
+
+void OpenDropFile(DosFile& file, std::string_view fileName, std::string_view failure) {
+    findings.hostPath = DropFileHostPath(fileName);
+    if (!DosOpenRead(file, door.dropFilePath + fileName)) AbortWithError(failure, "Could not open " + findings.hostPath);
+}
+
+const DropFileFindings& LastDropFile() { return findings; }
+
 void SkipTextLines(TextFile& file, int count) {
     for (int i = 0; i < count; ++i) ReadTextLine(file);
 }
 
-std::int32_t TextToNumber(std::string_view text) {
+bool NumberReads(std::string_view text, std::int32_t& value) {
+    value = 0;
     std::size_t i = 0;
     while (i < text.size() && text[i] == blank) ++i;
     bool negative = false;
@@ -145,21 +199,28 @@ std::int32_t TextToNumber(std::string_view text) {
     }
     const bool hexadecimal = i < text.size() && text[i] == '$';
     if (hexadecimal) ++i;
-    if (i == text.size()) return 0;
+    if (i == text.size()) return false;
 
     // Hexadecimal digits give the 32-bit pattern ("$FFFFFFFF" is -1); decimal ones a signed value.
     const int base = hexadecimal ? 16 : 10;
     const std::uint64_t limit = hexadecimal ? 0xFFFF'FFFFu : (negative ? 0x8000'0000u : 0x7FFF'FFFFu);
-    std::uint64_t value = 0;
+    std::uint64_t digits = 0;
     for (; i < text.size(); ++i) {
         const int digit = DigitValue(text[i], base);
-        if (digit < 0) return 0;
-        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-        if (value > limit) return 0;
+        if (digit < 0) return false;
+        digits = digits * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (digits > limit) return false;
     }
-    std::uint32_t bits = static_cast<std::uint32_t>(value);
+    std::uint32_t bits = static_cast<std::uint32_t>(digits);
     if (negative) bits = 0u - bits;
-    return static_cast<std::int32_t>(bits);
+    value = static_cast<std::int32_t>(bits);
+    return true;
+}
+
+std::int32_t TextToNumber(std::string_view text) {
+    std::int32_t value;
+    NumberReads(text, value);
+    return value;
 }
 
 ShortText<255> NumberToText(std::uint32_t value) {
@@ -170,7 +231,7 @@ ShortText<255> NumberToText(std::uint32_t value) {
 
 ShortText<255> ToUpper(std::string_view text) {
     ShortText<255> upper;
-    for (char c : text) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    for (char c : text) upper.push_back(AsciiUpper(c));
     return upper;
 }
 
@@ -202,7 +263,7 @@ void TakeBoardNode(std::string_view text) {
     if (!NodeSwitch() && node >= 1 && node <= highestNode) door.nodeNumber = static_cast<std::uint8_t>(node);
 }
 
-void AbortWithError(std::string_view message) {
-    ConfigError(message);
+void AbortWithError(std::string_view message, std::string_view detail) {
+    ConfigError(message, detail);
     EndProgram(0);
 }

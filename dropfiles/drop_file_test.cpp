@@ -2,7 +2,7 @@
 #include <random>
 
 #include "dropfiles/readers.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 
@@ -67,9 +67,11 @@ TEST_F(DropFileTest, ReadTextLineKeepsDosLineRules) {
         {"CR LF", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
         {"CR alone", "ONE\rTWO\r", {"ONE", "TWO"}},
         {"last line without a line end", "ONE\r\nTWO", {"ONE", "TWO"}},
-        {"only one LF after a CR is eaten", "ONE\r\n\nTWO\r\n", {"ONE", "\nTWO"}},
+        {"LF alone, as saved on Linux", "ONE\nTWO\nTHREE", {"ONE", "TWO", "THREE"}},
+        {"only one LF after a CR belongs to it", "ONE\r\n\nTWO\r\n", {"ONE", "", "TWO"}},
         {"CR CR LF is an empty line", "ONE\r\r\nTWO", {"ONE", "", "TWO"}},
-        {"LF alone is a character", "ONE\nTWO\nTHREE\r\n", {"ONE\nTWO\nTHREE"}},
+        {"LF CR is two line ends", "ONE\n\rTWO", {"ONE", "", "TWO"}},
+        {"all three mixed", "ONE\nTWO\rTHREE\r\nFOUR\n", {"ONE", "TWO", "THREE", "FOUR"}},
         {"Ctrl-Z ends the file mid-line", "ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW"}},
         {"Ctrl-Z behind a CR", "ONE\r\x1ATWO\r\n", {"ONE"}},
         {"NULs are characters", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
@@ -99,12 +101,30 @@ TEST_F(DropFileTest, ReadTextLineCutsLongLinesAt255AndSkipsTheRest) {
     EXPECT_EQ(ReadTextLine(file).str(), "LAST");
 }
 
-TEST_F(DropFileTest, LineFeedOnlyFileReadsAsOneLongLine) {
-    WriteTestFile("unix.txt", "COM2:\n38400\n" + std::string(300, 'z') + "\nMORE\n");
-    TextFile file;
-    ASSERT_TRUE(OpenTextFile(file, "unix.txt"));
-    EXPECT_EQ(ReadTextLine(file).str(), ("COM2:\n38400\n" + std::string(300, 'z')).substr(0, 255));
-    EXPECT_EQ(ReadTextLine(file).str(), "");
+TEST_F(DropFileTest, TheFileTellsWhichLineEndsItHadAndWhichLineWasReadLast) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint8_t lineEnds;
+    } cases[] = {
+        {"DOS", "A\r\nB\r\n", lineEnd::crLf},
+        {"Linux", "A\nB\n", lineEnd::lineFeed},
+        {"a CR at the very end is no CR line end", "A\r\nB\r", lineEnd::crLf},
+        {"mixed", "A\nB\r\nC\rD", lineEnd::lineFeed | lineEnd::crLf | lineEnd::cr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTestFile("ends.txt", c.bytes);
+        TextFile file;
+        ASSERT_TRUE(OpenTextFile(file, "ends.txt"));
+        SkipTextLines(file, 2);
+        EXPECT_EQ(file.linesRead, 2);
+        EXPECT_FALSE(file.lastLineMissing);
+        SkipTextLines(file, 3);
+        EXPECT_EQ(file.linesRead, 5);
+        EXPECT_TRUE(file.lastLineMissing);
+        EXPECT_EQ(file.lineEndsSeen, c.lineEnds);
+    }
 }
 
 TEST_F(DropFileTest, CommonStepsAfterEveryReader) {
@@ -162,30 +182,34 @@ TEST_F(DropFileTest, MissingDropFileIsReportedAndEndsWithCodeZero) {
         std::uint8_t boardType;
         const char* progress;  // written before the open, or empty
         const char* message;
+        const char* file;  // as the reader names it, in the drop-file directory
     } cases[] = {
-        {boardDoorSys, "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS"},
-        {boardQuick, "", "Can't open DORINFO12.DEF"},
-        {boardPcb12, "", "Can't read system file PCBOARD.SYS"},
-        {boardPcb14, "", "... Unable to open pcboard.sys file..."},
-        {boardPcb15, "", "... Unable to open pcboard.sys file..."},
-        {boardWwiv, "Opening file \"Chain.txt\"", "Error in opening \"Chain.txt\""},
-        {boardCallinfo, "Opening file \"Callinfo.bbs\".", "Error in opening \"Callinfo.bbs\""},
-        {boardPhoenix, "Opening file \"info.bbs\"", "Error in opening \"info.bbs\""},
-        {boardSpitfire, "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT"},
-        {boardTwoAm, "Opening JUMPER.DAT", "Cannot open JUMPER.DAT"},
-        {boardDoor32, "Opening \"DOOR32.SYS\".", "Error in opening \"DOOR32.SYS\""},
+        {boardDoorSys, "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS", "DOOR.SYS"},
+        {boardQuick, "", "Can't open DORINFO12.DEF", "DORINFO12.DEF"},
+        {boardPcb12, "", "Can't read system file PCBOARD.SYS", "PCBOARD.SYS"},
+        {boardPcb14, "", "... Unable to open pcboard.sys file...", "PCBoard.Sys"},
+        {boardPcb15, "", "... Unable to open pcboard.sys file...", "PCBoard.Sys"},
+        {boardWwiv, "Opening file \"Chain.txt\"", "Error in opening \"Chain.txt\"", "chain.txt"},
+        {boardCallinfo, "Opening file \"Callinfo.bbs\".", "Error in opening \"Callinfo.bbs\"", "callinfo.bbs"},
+        {boardPhoenix, "Opening file \"info.bbs\"", "Error in opening \"info.bbs\"", "info.bbs"},
+        {boardSpitfire, "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT", "SFDOORS.DAT"},
+        {boardTwoAm, "Opening JUMPER.DAT", "Cannot open JUMPER.DAT", "JUMPER.DAT"},
+        {boardDoor32, "Opening \"DOOR32.SYS\".", "Error in opening \"DOOR32.SYS\"", "DOOR32.SYS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         ResetEverything();
         UseBoard(c.boardType);
         door.nodeNumber = 12;
-        WriteTestFile("DORINFO1.DEF", "the wrong node's file\r\n");
+        door.dropFilePath = "node12\\";
+        WriteTestFile("node12/DORINFO1.DEF", "the wrong node's file\r\n");
         exitProcedureRan = false;
         SetExitProc([] { exitProcedureRan = true; });
 
         EXPECT_EQ(ReadDropFileAsProgram(), 0);
-        const std::string report = std::string("ERROR: ") + c.message;
+        // The Part's message as it stands, then the host path that was tried.
+        const std::string report = std::string("ERROR: ") + c.message + "\n" + "Could not open " + TestDirectory() +
+                                   "/node12/" + c.file;
         EXPECT_EQ(ScreenText(), *c.progress ? std::string(c.progress) + "\n" + report : report);
         EXPECT_EQ(BellCount(), 4);
         EXPECT_GE(MonotonicMs(), 2000u);

@@ -10,18 +10,18 @@ constexpr std::size_t nameFieldSize = 25;
 void ReadInfoBbs() {
     StandardWriteLine("Opening file \"info.bbs\"");
     TextFile file;
-    if (!OpenTextFile(file, door.dropFilePath + "info.bbs")) AbortWithError("Error in opening \"info.bbs\"");
+    OpenDropFile(file, "info.bbs", "Error in opening \"info.bbs\"");
 
-    const ShortText<255> name = ReadTextLine(file);
+    const ShortText<255> name = ReadTextLine(file, "userFirstName userLastName");
     SplitFieldName(name.view().substr(0, nameFieldSize), door.userFirstName, door.userLastName);
-    door.baudRate = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file)));
-    door.comPort = static_cast<std::uint8_t>(TextToNumber(ReadTextLine(file)));
-    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file)));
-    door.localMode = ToUpper(ReadTextLine(file)) == "TRUE";
+    door.baudRate = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file, "baudRate")));
+    door.comPort = static_cast<std::uint8_t>(TextToNumber(ReadTextLine(file, "comPort")));
+    door.securityLevel = static_cast<std::uint16_t>(TextToNumber(ReadTextLine(file, "securityLevel")));
+    door.localMode = ToUpper(ReadTextLine(file, "localMode")) == "TRUE";
     SkipTextLines(file, 1);
-    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file)));
+    door.minutesAllowed = static_cast<std::int16_t>(TextToNumber(ReadTextLine(file, "minutesAllowed")));
 
-    const bool ansi = ReadTextLine(file) == "TRUE";  // case counts on this line
+    const bool ansi = ReadTextLine(file, "graphicsMode userAnsi") == "TRUE";  // case counts on this line
     door.graphicsMode = ansi ? graphicsAnsiColour : graphicsPlainText;
     door.userAnsi = ansi;
     SkipTextLines(file, 1);

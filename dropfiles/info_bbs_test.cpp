@@ -1,4 +1,4 @@
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 
 namespace {
 using InfoBbsTest = DoorTest;

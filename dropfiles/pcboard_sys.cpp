@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
@@ -63,16 +64,23 @@ constexpr std::string_view recordTooShort = "PCBOARD.SYS is shorter than its 128
 // The file's first record, or the end of the program when it cannot be had.
 Record ReadRecord(std::string_view fileName, std::string_view openFailure) {
     DosFile file;
-    if (!DosOpenRead(file, door.dropFilePath + fileName)) AbortWithError(openFailure);
+    OpenDropFile(file, fileName, openFailure);
     Record record{};
     const std::size_t got = DosRead(file, record.data(), record.size());
     DosClose(file);
-    if (got < record.size()) AbortWithError(recordTooShort);
+    if (got < record.size())
+        AbortWithError(recordTooShort, LastDropFile().hostPath + " holds " + std::to_string(got) + " bytes");
     return record;
 }
 
-std::string_view Field(const Record& record, std::size_t offset, std::size_t size) {
-    return std::string_view(reinterpret_cast<const char*>(record.data()) + offset, size);
+// The bytes of the record that give the named fields.
+std::string_view Field(const Record& record, std::size_t offset, std::size_t size, std::string_view fields) {
+    const std::string_view bytes(reinterpret_cast<const char*>(record.data()) + offset, size);
+    NoteRecordField(fields, offset, bytes);
+    return bytes;
+}
+std::uint8_t FieldByte(const Record& record, std::size_t offset, std::string_view fields) {
+    return static_cast<std::uint8_t>(Field(record, offset, 1, fields)[0]);
 }
 
 bool IsBlankOrNul(char c) { return c == ' ' || c == '\0'; }
@@ -110,17 +118,18 @@ void ReadPcboardSys12() {
     door.localMode = false;
     const Record record = ReadRecord("PCBOARD.SYS", "Can't read system file PCBOARD.SYS");
 
-    SplitFieldName(Field(record, pcb12::name, pcb12::nameSize), door.userFirstName, door.userLastName);
+    SplitFieldName(Field(record, pcb12::name, pcb12::nameSize, "userFirstName userLastName"), door.userFirstName, door.userLastName);
 
-    const std::uint8_t first = record[pcb12::speedFirst];
-    const std::uint8_t second = record[pcb12::speedSecond];
+    const std::uint8_t first = FieldByte(record, pcb12::speedFirst, "baudRate localMode");
+    const std::uint8_t second = FieldByte(record, pcb12::speedSecond, "baudRate");
     door.baudRate = pcb12DefaultSpeed;
     for (const SpeedCharacters& speed : pcb12Speeds)
         if (speed.first == first && (speed.second == pcb12::anySecond || speed.second == second))
             door.baudRate = speed.bitsPerSecond;
     if (first == pcb12::console) door.localMode = true;
 
-    door.graphicsMode = record[pcb12::graphics] == pcb12::plainText ? graphicsPlainText : graphicsAnsiColour;
+    door.graphicsMode = FieldByte(record, pcb12::graphics, "graphicsMode") == pcb12::plainText ? graphicsPlainText : graphicsAnsiColour;
+    Field(record, pcb12::secondsA, pcb12::secondsB + 4 - pcb12::secondsA, "minutesAllowed");
     door.minutesAllowed = PcbMinutesLeft(record.data());
     door.userFirstName = ToUpper(door.userFirstName);
     door.userLastName = ToUpper(door.userLastName);
@@ -129,26 +138,28 @@ void ReadPcboardSys12() {
 void ReadPcboardSys() {
     const Record record = ReadRecord("PCBoard.Sys", "... Unable to open pcboard.sys file...");
 
-    const std::string_view full = Field(record, pcb14::fullName, pcb14::fullNameSize);
-    ShortText<30> first = Field(record, pcb14::firstName, pcb14::firstNameSize);
+    const std::string_view full = Field(record, pcb14::fullName, pcb14::fullNameSize, "userLastName");
+    ShortText<30> first = Field(record, pcb14::firstName, pcb14::firstNameSize, "userFirstName");
     const std::size_t blankAt = full.find(' ');
     ShortText<30> last = blankAt == std::string_view::npos ? full : full.substr(blankAt + 1);
 
-    std::int32_t port = TextToNumber(Field(record, pcb14::port, 1));
-    std::uint16_t speed =
-        static_cast<std::uint16_t>(TextToNumber(WithoutTrailingBlanks(Field(record, pcb14::speed, pcb14::speedSize))));
-    if (Field(record, pcb14::connection, pcb14::connectionSize) == "Local") speed = 0;
+    std::int32_t port = TextToNumber(Field(record, pcb14::port, 1, "comPort localMode"));
+    std::uint16_t speed = static_cast<std::uint16_t>(
+        TextToNumber(WithoutTrailingBlanks(Field(record, pcb14::speed, pcb14::speedSize, "baudRate localMode"))));
+    if (Field(record, pcb14::connection, pcb14::connectionSize, "baudRate localMode") == "Local") speed = 0;
     if (speed == 0) port = 0;
 
     // "N", "7" and any byte the layout does not know give plain text.
-    std::uint8_t graphics = record[pcb14::graphics] == pcb14::colour ? 2 : 0;
-    if (door.boardType == boardPcb15 && (record[pcb14::flags] & pcb14::ripFlag) != 0) graphics = 4;
+    std::uint8_t graphics = FieldByte(record, pcb14::graphics, "graphicsMode") == pcb14::colour ? 2 : 0;
+    if (door.boardType == boardPcb15 && (FieldByte(record, pcb14::flags, "graphicsMode") & pcb14::ripFlag) != 0)
+        graphics = 4;
 
     door.userFirstName = ToUpper(TrimName(first));
     door.userLastName = ToUpper(TrimName(last));
     door.comPort = static_cast<std::uint8_t>(port);
     door.baudRate = speed;
     door.graphicsMode = static_cast<std::uint8_t>(graphics + 1);
+    Field(record, pcb14::minutesLeft, 2, "minutesAllowed");
     door.minutesAllowed =
         static_cast<std::int16_t>(record[pcb14::minutesLeft] | (record[pcb14::minutesLeft + 1] << 8));
     door.securityLevel = pcb14::securityLevel;

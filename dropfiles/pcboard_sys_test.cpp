@@ -1,7 +1,8 @@
+#include "config/control_file.h"
 #include <cmath>
 
 #include "dropfiles/readers.h"
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 
 namespace {
 // The two record layouts, offsets counted from 0.
@@ -253,10 +254,40 @@ TEST_F(PcboardSysTest, ShortRecordEndsTheDoorWithAReport) {
         WriteTestFile("pcboard.sys", Record(boardType == boardPcb12 ? OlderRemote() : NewerRemote(), 127));
         UseBoard(boardType);
         EXPECT_EQ(ReadDropFileAsProgram(), 0);
-        EXPECT_EQ(ScreenText(), "ERROR: PCBOARD.SYS is shorter than its 128-byte record");
+        EXPECT_EQ(ScreenText(), "ERROR: PCBOARD.SYS is shorter than its 128-byte record\n" + TestDirectory() +
+                                    "/pcboard.sys holds 127 bytes");
         EXPECT_EQ(BellCount(), 4);
         EXPECT_TRUE(door.userFirstName.empty());
         EXPECT_EQ(door.baudRate, 0);
+    }
+}
+
+// From the control file's word to the layout read: PCB12 the older record, PCB14 and PCB15 the
+// newer one, and only PCB15 honours its RIP flag.
+TEST_F(PcboardSysTest, TheBoardWordsChooseTheLayoutAndTheRipFlag) {
+    const struct {
+        const char* word;
+        std::uint8_t code;
+        std::string record;
+        std::uint8_t graphics;
+    } cases[] = {
+        {"PCB12", 4, Record(OlderRemote()), 3},
+        {"PCB14", 10, Record(With(NewerRemote(), {{newer::flags, "\x02"}})), 3},
+        {"PCB15", 6, Record(With(NewerRemote(), {{newer::flags, "\x02"}})), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ResetEverything();
+        WriteTestFile("tolvane.ctl", std::string("BBSTYPE ") + c.word + "\r\n");
+        WriteTestFile("pcboard.sys", c.record);
+        ASSERT_EQ(RunProgram([] {
+                      ReadControlFile("tolvane.ctl");
+                      ReadDropFile();
+                  }),
+                  0);
+        EXPECT_EQ(door.boardType, c.code);
+        EXPECT_EQ(door.userFirstName, "MARY");
+        EXPECT_EQ(door.graphicsMode, c.graphics);
     }
 }
 }  // namespace

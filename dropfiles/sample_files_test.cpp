@@ -3,7 +3,7 @@
 // DOOR32.SYS names a descriptor, which its own tests hand over.)
 #include <cctype>
 
-#include "dropfiles/reader_test_support.h"
+#include "support/drop_file_test.h"
 
 namespace {
 struct Sample {

@@ -10,16 +10,16 @@
 #include "runtime/door_state.h"
 
 namespace {
-constexpr std::uint64_t deadlineMs = 10'000;
+constexpr std::uint64_t msPerByte = 2'000;  // room for one 2-second report per byte
 
 void ReadAndCheck() {
     ReadControlFile(std::string(fuzzDrive) + "tolvane.ctl");
-    FUZZ_CHECK(door.boardType >= 1 && door.boardType <= 13 && door.boardType != 3);
+    FUZZ_CHECK(door.boardType >= boardLocal && door.boardType <= boardDoor32 && door.boardType != 3);
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FreshDoor(deadlineMs);
+    FreshDoor(msPerByte * (size + 5));
     WriteFuzzFile("tolvane.ctl", std::string_view(reinterpret_cast<const char*>(data), size));
     FUZZ_CHECK(RunBounded(&ReadAndCheck) == 0);
     return 0;

@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view contents(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string_view name = dropFileNames[door.boardType];
     if (!name.empty()) WriteFuzzFile(std::string(name), contents);
-    if (door.boardType == boardLocal) KeyboardPushText(contents);
+    if (door.boardType == boardLocal) {
+        KeyboardPushText(contents);
+        EndWhenInputIsUsedUp();
+    }
 
     const int exitCode = RunBounded(&ReadAndCheck);
     // The local logon waits at the keyboard for a line that the input may never end.

@@ -1,49 +1,56 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/dos_files_in_memory.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/machine_steps.h"
+#include "platform/pc/machine.h"
 #include "support/door_test.h"
 
 namespace {
-std::filesystem::path scratch;
+bool endWhenInputIsUsedUp = false;
 
-void RemoveScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+void NoStep() {}
+void IdleOneMs() {
+    if (endWhenInputIsUsedUp && Fossil().Pending() == 0 && KeyboardQueued() == 0) EndProgram(virtualTimeoutExitCode);
+    AdvanceVirtualUs(1000);
 }
-
-const std::filesystem::path& Scratch() {
-    if (scratch.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        scratch = pattern;
-        std::atexit(&RemoveScratch);
-        ::setenv("TOLVANE_DRIVE_C", pattern.c_str(), 1);
-    }
-    return scratch;
+void SleepAtOnce(std::uint64_t untilUs) {
+    const std::uint64_t now = MonotonicUs();
+    if (untilUs > now) AdvanceVirtualUs(untilUs - now);
 }
 }  // namespace
 
 void FreshDoor(std::uint64_t deadlineMs) {
-    ResetEverything();
+    static bool booted = false;
+    if (!booted) {
+        ResetEverything();
+        ServeDosFilesFromMemory(true);
+        booted = true;
+    }
+    ResetDosState();
+    ConnectMachine({&NoStep, &IdleOneMs, &SleepAtOnce, &NoStep});
+    ClearMemoryFiles();
+    ResetDoorModules();
+    endWhenInputIsUsedUp = false;
     UseVirtualClock(12 * 3600, deadlineMs);
 }
 
+ScriptedFossil& FuzzLine() {
+    ScriptedFossil& line = InstallScriptedFossil();
+    line.recordCalls = false;
+    return line;
+}
+
+void EndWhenInputIsUsedUp() { endWhenInputIsUsedUp = true; }
+
 int RunBounded(void (*body)()) { return RunProgram(body); }
 
-void WriteFuzzFile(const std::string& name, std::string_view bytes) {
-    std::ofstream(Scratch() / name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteFuzzFile(const std::string& name, std::string_view bytes) { PutMemoryFile(std::string(fuzzDrive) + name, bytes); }
 
 std::vector<std::string> SplitParameters(std::string_view text) {
     std::vector<std::string> parameters;

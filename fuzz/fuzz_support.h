@@ -1,23 +1,32 @@
 #pragma once
-// What every fuzz target shares: a scratch current directory for the files it writes, a fresh
-// machine and door for each input on the virtual clock, and a bounded run of a piece of the door
-// as the program, so that its end (EndProgram, or the clock's deadline while it waits for input
-// that never comes) comes back here.
+// What every fuzz target shares: files in memory, a fresh door for each input on the virtual
+// clock, and a bounded run of a piece of the door as the program, so that its end (EndProgram, or
+// the clock's deadline while it waits for input that never comes) comes back here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The files a target writes live in a scratch directory (made under the system's temporary
-// directory at the first use, removed when the fuzzer exits) that is the door's drive C, so the
-// door reads them as C:\NAME. The current directory stays as it is: libFuzzer resolves the
-// corpus and artifact paths it was given against it.
+#include "support/scripted_fossil.h"
+
+// The files a target gives the door are served from memory by their DOS names (no disk), on
+// drive C, so the door reads them as C:\NAME.
 inline constexpr std::string_view fuzzDrive = "C:\\";
 void WriteFuzzFile(const std::string& name, std::string_view bytes);
 
-// Every module back to its load state; the virtual clock ends the program past deadlineMs.
+// Every module of the door back to its load state, no file left, the virtual clock at its start;
+// the clock ends the program past deadlineMs. The machine boots once, at the first input: its
+// steps then only move the virtual clock (an idle point one millisecond, a delay all at once), as
+// the pieces under test talk to their line through a scripted driver, never to a device.
 void FreshDoor(std::uint64_t deadlineMs);
+
+// The caller's line: a scripted FOSSIL driver on INT 14h that keeps no record of the calls.
+ScriptedFossil& FuzzLine();
+
+// From now on, a wait at the idle point with no byte left for the line (at any time) and no key
+// left for the keyboard ends the program as the clock's deadline would: nothing can come any more.
+void EndWhenInputIsUsedUp();
 
 // Runs body as the program; answers its exit code.
 int RunBounded(void (*body)());

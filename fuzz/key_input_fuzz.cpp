@@ -10,10 +10,9 @@
 #include "platform/dos/clock.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
-#include "support/scripted_fossil.h"
 
 namespace {
-constexpr std::uint8_t ctrlA = 1, ctrlN = 14, esc = 27;
+constexpr std::uint8_t ctrlA = 1, ctrlN = 14, esc = 27, lineFeed = 10, carriageReturn = 13;
 constexpr std::uint64_t msPerByte = 21;  // the 20 ms pause after a key, and an idle poll
 
 std::vector<std::uint8_t> keys;
@@ -26,17 +25,33 @@ void ReadEveryKey() {
     }
 }
 
-// The keys the rules give for input that is all waiting at once. NUL is never a key; a wait
-// with nothing left to read is the end of the run.
+// The raw keys of input that is all waiting at once: a NUL is never a key, nor is the line feed of
+// a CR LF (a NUL between the two does not part them).
+std::vector<std::uint8_t> RawKeys(std::string_view input) {
+    std::vector<std::uint8_t> raw;
+    bool afterCarriageReturn = false;
+    for (char ch : input) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c == 0) continue;
+        if (!(c == lineFeed && afterCarriageReturn)) raw.push_back(c);
+        afterCarriageReturn = c == carriageReturn;
+    }
+    return raw;
+}
+
+std::uint8_t CursorCode(std::uint8_t letter) {
+    return letter == 'A' ? 5 : letter == 'B' ? 24 : letter == 'C' ? 4 : letter == 'D' ? 19 : 0;
+}
+
+// The keys the rules give for those raw keys; a wait with nothing left to read is the end of the
+// run. ESC [ takes a control sequence whole (parameter and intermediate bytes, at most 16 in all)
+// and gives a cursor key or nothing; ESC O gives the cursor key of the byte behind it.
 std::vector<std::uint8_t> ExpectedKeys(std::string_view input) {
+    const std::vector<std::uint8_t> raw = RawKeys(input);
     std::vector<std::uint8_t> expected;
     std::size_t next = 0;
-    const auto waiting = [&] { return next < input.size(); };
-    const auto waitRaw = [&](std::uint8_t& k) {
-        while (next < input.size())
-            if ((k = static_cast<std::uint8_t>(input[next++])) != 0) return true;
-        return false;
-    };
+    const auto waiting = [&] { return next < raw.size(); };
+    const auto inside = [](std::uint8_t c) { return c >= 0x20 && c <= 0x3F; };
     std::uint8_t pushedBack = 0;
     for (;;) {
         std::uint8_t key = 0;
@@ -46,16 +61,18 @@ std::vector<std::uint8_t> ExpectedKeys(std::string_view input) {
                 pushedBack = 0;
                 continue;
             }
-            std::uint8_t k;
-            if (!waitRaw(k)) return expected;
+            if (!waiting()) return expected;
+            std::uint8_t k = raw[next++];
             if (k == ctrlN) k = ctrlA;
             if (k == esc && waiting()) {
-                std::uint8_t k2;
-                if (!waitRaw(k2)) return expected;
+                const std::uint8_t k2 = raw[next++];
                 if (k2 == '[') {
-                    if (!waitRaw(k2)) return expected;
-                    if (k2 >= '1' && k2 <= '9' && waiting() && !waitRaw(k2)) return expected;
-                    key = k2 == 'A' ? 5 : k2 == 'B' ? 24 : k2 == 'C' ? 4 : k2 == 'D' ? 19 : 0;
+                    if (!waiting()) return expected;
+                    std::uint8_t c = raw[next++];
+                    for (int taken = 1; inside(c) && taken < 16 && waiting(); ++taken) c = raw[next++];
+                    key = inside(c) ? 0 : CursorCode(c);
+                } else if (k2 == 'O' && waiting()) {
+                    key = CursorCode(raw[next++]);
                 } else {
                     key = esc;
                     pushedBack = k2;
@@ -72,7 +89,8 @@ std::vector<std::uint8_t> ExpectedKeys(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     FreshDoor(msPerByte * size + 50);
-    ScriptedFossil& line = InstallScriptedFossil();
+    ScriptedFossil& line = FuzzLine();
+    EndWhenInputIsUsedUp();
     door.statusLineEnabled = false;
     line.Receive(input);
     keys.clear();

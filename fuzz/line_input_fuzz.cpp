@@ -10,7 +10,6 @@
 #include "platform/dos/clock.h"
 #include "runtime/door_state.h"
 #include "runtime/line_input.h"
-#include "support/scripted_fossil.h"
 
 namespace {
 constexpr std::uint64_t msPerByte = 21;
@@ -35,7 +34,8 @@ void ReadEveryLine() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     FreshDoor(msPerByte * size + 50);
-    ScriptedFossil& line = InstallScriptedFossil();
+    ScriptedFossil& line = FuzzLine();
+    EndWhenInputIsUsedUp();
     door.statusLineEnabled = false;
     door.commandStacking = true;
     line.Receive(input);

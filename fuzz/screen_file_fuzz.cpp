@@ -12,7 +12,6 @@
 #include "platform/dos/clock.h"
 #include "runtime/door_state.h"
 #include "runtime/screen_file.h"
-#include "support/scripted_fossil.h"
 
 namespace {
 constexpr std::uint64_t msPerKey = 300;
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t keyCount = std::min<std::size_t>(data[0] % 16, (size - 1) / 2);
     const std::string_view file(reinterpret_cast<const char*>(data + 1 + 2 * keyCount), size - 1 - 2 * keyCount);
     FreshDoor(1000 + msPerKey * (keyCount + 1));
-    ScriptedFossil& line = InstallScriptedFossil();
+    ScriptedFossil& line = FuzzLine();
     door.statusLineEnabled = false;
     door.graphicsMode = graphicsRip;
     std::uint64_t atMs = 0;

@@ -2,7 +2,10 @@
 // places, must reach the door as the data bytes alone: every command, negotiation and
 // subnegotiation taken out, a doubled 0xFF as one 0xFF, and outside binary mode the LF or NUL
 // after a CR dropped (a model of the protocol below). And what the door sends, escaped for the
-// wire, must arrive unchanged at a telnet peer.
+// wire, must arrive unchanged at a telnet peer. What the door answers never outgrows what the
+// caller sent, and the session holds no more memory for a long input than for a short one.
+#include <sanitizer/allocator_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,6 +20,9 @@ constexpr std::uint8_t se = 240, sb = 250, will = 251, wont = 252, iac = 255;  /
 }
 constexpr std::uint8_t optBinary = 0;
 constexpr std::uint8_t carriageReturn = 13, lineFeed = 10, nul = 0;
+// libtelnet's subnegotiation buffer (it grows to 8 KiB below the session's cut of 4 KiB), the
+// screened read and the protocol state.
+constexpr std::size_t sessionHeldLimit = 16 * 1024;
 
 // Reads of 1 to 16 bytes, their lengths taken from the data itself.
 template <typename Feed>
@@ -96,11 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The caller's bytes into the door's session.
     {
-        std::vector<std::uint8_t> answers;
+        std::vector<std::uint8_t> answers, received;
+        const std::size_t allocatedBefore = __sanitizer_get_current_allocated_bytes();
         TelnetSession door(answers);
         door.Start();
-        std::vector<std::uint8_t> received;
-        InChunks(input, [&](const std::uint8_t* bytes, std::size_t n) { door.Receive(bytes, n, received); });
+        const std::size_t opening = answers.size();
+        std::size_t fed = 0;
+        InChunks(input, [&](const std::uint8_t* bytes, std::size_t n) {
+            door.Receive(bytes, n, received);
+            fed += n;
+            FUZZ_CHECK(answers.size() - opening <= fed);
+            const std::size_t allocated = __sanitizer_get_current_allocated_bytes() - allocatedBefore;
+            FUZZ_CHECK(allocated <= answers.capacity() + received.capacity() + sessionHeldLimit);
+        });
         FUZZ_CHECK(!door.Failed());
         FUZZ_CHECK(received == Model(input));
     }

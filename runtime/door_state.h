@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/com_ports.h"
 #include "platform/dos/exit_procedures.h"
 #include "runtime/short_text.h"
 
@@ -61,8 +62,8 @@ struct DoorState {
     bool color1 = false;
     bool useFossil = false;
     std::int32_t lockedBaud = 0;
-    std::array<std::uint16_t, 4> portAddresses{};  // COM1..COM4
-    std::array<std::uint8_t, 4> portIrqs{};
+    PerComPort<std::uint16_t> portAddresses{};  // COM1..COM4
+    PerComPort<std::uint8_t> portIrqs{};
     ShortText<255> dropFilePath;
     std::uint8_t graphicsOverride = 0;
 

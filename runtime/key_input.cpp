@@ -6,6 +6,7 @@
 #include "platform/dos/keyboard.h"
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/text_screen.h"
+#include "runtime/carrier.h"
 #include "runtime/door_state.h"
 #include "runtime/status_line.h"
 
@@ -13,10 +14,17 @@ namespace {
 constexpr int statusPollInterval = 1000;
 constexpr std::uint16_t keyPauseMs = 20;  // lets the rest of an escape sequence arrive
 
-constexpr std::uint8_t ctrlA = 1, ctrlN = 14, esc = 27;
+constexpr std::uint8_t ctrlA = 1, ctrlN = 14, esc = 27, lineFeed = 10, carriageReturn = 13;
+constexpr std::uint8_t controlSequenceIntroducer = '[';
+constexpr std::uint8_t singleShiftThree = 'O';  // ESC O: cursor and F1..F4 keys of some terminals
+constexpr int controlSequenceMaxBytes = 16;
 
-// A remote character that arrived in the same poll as a local key; it is the next key read.
+// A remote character that arrived in the same poll as a local key, or that KeyWaiting took to
+// look at; it is the next remote key read.
 std::uint8_t heldRemoteKey = 0;
+// The caller's last character was a carriage return: a line feed right behind it belongs to the
+// same line end (a raw line from a terminal that sends CR LF) and is no key.
+bool remoteAfterCarriageReturn = false;
 
 // The filter set of GetFilteredKey: control codes other than backspace, tab and carriage return,
 // and everything from DEL up.
@@ -34,11 +42,38 @@ std::uint8_t CursorCode(std::uint8_t letter) {
     }
 }
 
-[[noreturn]] void CarrierDropped() {
-    StandardWriteLine();
-    StandardWriteLine("Carrier Dropped, returning to BBS.");
-    door.carrierLost = true;
-    EndProgram(0);
+// The caller's character as a key: 0 for the line feed of a CR LF.
+std::uint8_t RemoteKey(std::uint8_t c) {
+    if (c == 0) return 0;
+    const bool lineEndTail = c == lineFeed && remoteAfterCarriageReturn;
+    remoteAfterCarriageReturn = c == carriageReturn;
+    return lineEndTail ? 0 : c;
+}
+
+// The next remote key, if one has arrived.
+std::uint8_t TakeRemoteKey() {
+    if (heldRemoteKey != 0) {
+        const std::uint8_t key = heldRemoteKey;
+        heldRemoteKey = 0;
+        return key;
+    }
+    std::uint8_t c = 0;
+    return GetRemoteChar(c) ? RemoteKey(c) : 0;
+}
+
+// Parameter (0x30..0x3F) and intermediate (0x20..0x2F) bytes of a control sequence; any other
+// byte ends it (ECMA-48).
+constexpr bool InsideControlSequence(std::uint8_t c) { return c >= 0x20 && c <= 0x3F; }
+
+// After ESC [: the sequence is taken whole, so that a key with parameters (a modified cursor key
+// ESC [ 1 ; 5 C, Delete ESC [ 3 ~) leaves no tail behind. A cursor key decodes as the plain key,
+// whatever its parameters; anything else gives no key. The byte after "[" is waited for; later
+// ones only while they are there.
+std::uint8_t ControlSequenceKey() {
+    std::uint8_t c = WaitRawKey();
+    for (int taken = 1; InsideControlSequence(c) && taken < controlSequenceMaxBytes && KeyWaiting(); ++taken)
+        c = WaitRawKey();
+    return InsideControlSequence(c) ? 0 : CursorCode(c);
 }
 }  // namespace
 
@@ -53,13 +88,8 @@ std::uint8_t WaitRawKey() {
     for (;;) {
         std::uint8_t remoteKey = 0;
         if (!door.localMode) {
-            if (!CommCarrier()) CarrierDropped();
-            if (heldRemoteKey != 0) {
-                remoteKey = heldRemoteKey;
-                heldRemoteKey = 0;
-            } else {
-                GetRemoteChar(remoteKey);
-            }
+            CheckCarrier();
+            remoteKey = TakeRemoteKey();
         }
         std::uint8_t localKey = 0;
         if (KeyAvailable()) {
@@ -81,7 +111,11 @@ std::uint8_t WaitRawKey() {
 }
 
 bool KeyWaiting() {
-    if (!door.localMode && (heldRemoteKey != 0 || CommCharWaiting())) return true;
+    if (!door.localMode) {
+        // Looking means taking: a line feed that is no key must not count as one waiting.
+        while (heldRemoteKey == 0 && CommCharWaiting()) heldRemoteKey = TakeRemoteKey();
+        if (heldRemoteKey != 0) return true;
+    }
     return KeyAvailable();
 }
 
@@ -98,11 +132,11 @@ std::uint8_t GetKey() {
             if (k == ctrlN) k = ctrlA;
             DelayMs(keyPauseMs);
             if (k == esc && KeyWaiting()) {
-                std::uint8_t k2 = WaitRawKey();
-                if (k2 == '[') {
-                    k2 = WaitRawKey();
-                    if (k2 >= '1' && k2 <= '9' && KeyWaiting()) k2 = WaitRawKey();
-                    key = CursorCode(k2);  // anything else drops the whole sequence
+                const std::uint8_t k2 = WaitRawKey();
+                if (k2 == controlSequenceIntroducer) {
+                    key = ControlSequenceKey();  // anything but a cursor key drops the whole sequence
+                } else if (k2 == singleShiftThree && KeyWaiting()) {
+                    key = CursorCode(WaitRawKey());
                 } else {
                     key = esc;
                     door.pushedBackKey = static_cast<char>(k2);
@@ -115,9 +149,11 @@ std::uint8_t GetKey() {
     }
 }
 
-std::uint8_t GetFilteredKey() {
-    const std::uint8_t key = GetKey();
-    return Filtered(key) ? '.' : key;
-}
+std::uint8_t FilterKey(std::uint8_t key) { return Filtered(key) ? '.' : key; }
 
-void ResetKeyInput() { heldRemoteKey = 0; }
+std::uint8_t GetFilteredKey() { return FilterKey(GetKey()); }
+
+void ResetKeyInput() {
+    heldRemoteKey = 0;
+    remoteAfterCarriageReturn = false;
+}

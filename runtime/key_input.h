@@ -6,5 +6,6 @@ bool GetRemoteChar(std::uint8_t& ch);
 std::uint8_t WaitRawKey();
 std::uint8_t GetKey();
 std::uint8_t GetFilteredKey();
+std::uint8_t FilterKey(std::uint8_t key);  // a code of the filter set becomes "."
 bool KeyWaiting();
 void ResetKeyInput();

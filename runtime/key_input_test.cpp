@@ -39,6 +39,12 @@ TEST_F(KeyInputTest, RemoteEscapeSequencesBecomeControlCodes) {
         {"unknown final drops the sequence", "\x1b[Zq", {'q'}},
         {"ESC and a letter", "\x1bxy", {27, 'x', 'y'}},
         {"Ctrl-A and Ctrl-N are swallowed", "\x01" "a\x0e" "b", {'a', 'b'}},
+        // Today's terminals: a sequence with parameters is taken whole.
+        {"a modified cursor key is the plain key", "\x1b[1;5C\x1b[1;2A\x1b[1;3Dz", {4, 5, 19, 'z'}},
+        {"Delete, F5 and a paste mark leave no tail", "\x1b[3~\x1b[15~\x1b[200~q", {'q'}},
+        {"ESC O cursor keys; F1 as ESC O P gives no key", "\x1bOB\x1bOPk", {24, 'k'}},
+        {"CR LF is one line end", "a\r\nb\r\r\n", {'a', 13, 'b', 13, 13}},
+        {"a line feed alone or after another stays", "\n\r\n\nc", {10, 13, 10, 'c'}},
     };
     for (const EscapeCase& c : cases) {
         ResetEverything();
@@ -52,7 +58,20 @@ TEST_F(KeyInputTest, EscapeAloneIsReturnedAfterThePause) {
     Fossil().Receive("\x1b");
     Fossil().ReceiveAt(100, "z");
     EXPECT_EQ(GetKey(), 27);
+    EXPECT_EQ(MonotonicMs(), 20u) << "returned after the pause, not when the next key came";
     EXPECT_EQ(GetKey(), 'z');
+}
+
+// A CR LF split across two reads, the second after the key wait looked: the line feed is never
+// a key waiting, so a screen file that asks KeyWaiting does not stop for a key that never comes.
+TEST_F(KeyInputTest, TheLineFeedOfACrLfIsNoKeyWaiting) {
+    Fossil().Receive("\r");
+    EXPECT_EQ(GetKey(), 13);
+    Fossil().Receive("\n");
+    EXPECT_FALSE(KeyWaiting());
+    Fossil().Receive("\n");
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(GetKey(), 10);
 }
 
 TEST_F(KeyInputTest, EveryKeyOfAPassIsFollowedByTwentyMilliseconds) {
@@ -88,7 +107,7 @@ TEST_F(KeyInputTest, FilteredKeysTurnControlAndHighCodesIntoDots) {
 
 TEST_F(KeyInputTest, CarrierLossEndsTheWaitWithItsMessage) {
     Fossil().carrierLostAtMs = 50;
-    const int exitCode = RunAsProgram([] { GetKey(); });
+    const int exitCode = RunProgram([] { GetKey(); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(door.carrierLost);
     EXPECT_EQ(ScreenRowText(2), "Carrier Dropped, returning to BBS.");

@@ -4,6 +4,10 @@
 #include "runtime/key_input.h"
 #include "runtime/output.h"
 
+namespace {
+constexpr std::uint8_t backspace = 8, del = 127;
+}  // namespace
+
 void PopStackedCommand(ShortText<255>& line) {
     const std::string_view stacked = door.stackedCommands.view();
     const std::size_t separator = stacked.find(';');
@@ -22,9 +26,11 @@ void ReadLine(ShortText<255>& line) {
         WriteBoth(line);
     } else {
         for (;;) {
-            const std::uint8_t key = GetFilteredKey();
+            std::uint8_t key = GetKey();
+            if (key == del) key = backspace;  // what many terminals send for their Backspace key
+            key = FilterKey(key);
             if (key == 13) break;
-            if (key == 8) {
+            if (key == backspace) {
                 if (!line.empty()) {
                     line.pop_back();
                     WriteBoth("\b \b");

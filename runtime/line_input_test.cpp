@@ -83,6 +83,17 @@ TEST_F(LineInputTest, CursorKeysArriveAsDotsAndTabIsStored) {
     EXPECT_EQ(Read(), ".x\ty");
 }
 
+// Keys as a terminal of today sends them on a raw line: DEL for Backspace, CR LF for Enter, a
+// cursor key with a modifier.
+TEST_F(LineInputTest, TodaysTerminalKeys) {
+    Fossil().Receive("ab\x7f" "c\r\ntwo\x1b[1;5Cx\r\n\x7f\r");
+    EXPECT_EQ(Read(), "ac");
+    EXPECT_EQ(Fossil().sent, "ab\b \bc\r\n") << "DEL erases as backspace does";
+    EXPECT_EQ(Read(), "two.x") << "no \".\" for the line feed, no tail of the sequence";
+    EXPECT_EQ(Read(), "") << "DEL on an empty line does nothing";
+    EXPECT_EQ(Fossil().sent, "ab\b \bc\r\ntwo.x\r\n\r\n");
+}
+
 TEST_F(LineInputTest, LocalAndRemoteKeysShareTheLine) {
     Fossil().ReceiveAt(100, "lo");
     KeyboardPushAt(300, 'c');

@@ -77,8 +77,10 @@ void SetForeground(int colour) {
             const Transition& step = transitions[Band(colour)][Band(door.currentForeground)];
             sequence += step.prefix;
             sequence += std::to_string(ansiForegroundCodes[colour % 8]);
-            if (step.reset && door.currentBackground != 0)
-                sequence += ";" + std::to_string(ansiBackgroundCodes[door.currentBackground]);
+            if (step.reset && door.currentBackground != 0) {
+                sequence += ';';
+                sequence += std::to_string(ansiBackgroundCodes[door.currentBackground]);
+            }
         }
         sequence += "m";
         SendRemote(sequence);

@@ -9,9 +9,11 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
+#include "runtime/carrier.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"
+#include "runtime/rip_local_view.h"
 #include "runtime/short_text.h"
 
 namespace {
@@ -61,6 +63,13 @@ void WriteBothChar(std::uint8_t c) {
     WriteBoth(std::string_view(&ch, 1));
 }
 
+// A character of the file: to the caller as it is, to the sysop through the local view.
+void ShowFileChar(RipLocalView& view, std::uint8_t c) {
+    const char ch = static_cast<char>(c);
+    if (!door.localMode) SendRemote(std::string_view(&ch, 1));
+    view.Feed(c);
+}
+
 bool HasDot(std::string_view name) { return name.find('.') != std::string_view::npos; }
 
 // The screen to show for a name without an extension, from the caller's graphics mode down.
@@ -101,12 +110,7 @@ bool DetectRip() {
     int received = 0;
     do {
         ++polls;
-        if (!CommCarrier()) {
-            StandardWriteLine();
-            StandardWriteLine("Carrier Dropped, returning to BBS.");
-            door.carrierLost = true;
-            EndProgram(0);
-        }
+        CheckCarrier();
         std::uint8_t ch = 0;
         GetRemoteChar(ch);
         if (ch != 0) {
@@ -145,6 +149,7 @@ void ShowScreenFile(std::string_view name) {
         return;
     }
 
+    RipLocalView view;
     int lineCount = 1;
     bool abort = false;
     std::uint8_t previous = 0;
@@ -166,8 +171,9 @@ void ShowScreenFile(std::string_view name) {
             door.localAnsi = savedLocalAnsi;
             return;
         }
-        if (!abort) WriteBothChar(c);
+        if (!abort) ShowFileChar(view, c);
     }
+    view.Finish();
     DosClose(reader.file);
     door.localAnsi = savedLocalAnsi;
     SetForeground(door.defaultForeground);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
@@ -195,13 +196,73 @@ TEST_F(ScreenFileTest, ScreenFilesRenderLocallyThroughTheInterpreterAndKeepTheCo
     EXPECT_EQ(Fossil().sent, "\x1b[1;31mRed\x1b[44m!") << "the colour was 7 already: nothing is added";
 }
 
+// The sysop's screen shows a RIP line as its words (texts in their drawing colour, black as light
+// grey, button labels in white); every other byte, whatever the file's name, goes through the
+// local ANSI interpreter as before, and the caller gets the file byte for byte.
+TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnchanged) {
+    const std::string file =
+        "\x1b[1;33mANSI art\r\n"
+        "!|*\r\n"
+        "!|c0B|@0A0ATitle\r\n"
+        "!|c00\r\n"
+        "!|@0A0AOn a face\r\n"
+        "!|1B00000201DU0200080F080700000C07000000\r\n"
+        "!|1U4G3CDB4G3400<>Page  (p)<>p\r\n"
+        "!|@0A0ALong \\\r\nline\r\n"
+        "Wow!|not RIP\r\n"
+        "!alone\r\n"
+        "!|#|#|#\r\n";
+    struct Row {
+        std::string text;
+        std::uint8_t attribute;
+    };
+    const std::vector<Row> rows = {
+        {"ANSI art", 0x0E}, {"Title", 0x0B},         {"On a face", 0x07}, {"[Page  (p)]", 0x0F},
+        {"Long line", 0x07}, {"Wow!|not RIP", 0x0E}, {"!alone", 0x0E},    {"", 0x07},
+    };
+    for (const char* name : {"mixed.rip", "mixed.ans"}) {
+        SCOPED_TRACE(name);
+        ResetEverything();
+        InstallScriptedFossil();
+        SetWindow(1, 1, screenColumns, screenLines - 1);
+        door.localColor = true;
+        WriteTestFile(name, file);
+        ShowScreenFile(name);
+        EXPECT_EQ(Fossil().sent, file);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const int row = static_cast<int>(r) + 1;
+            EXPECT_EQ(ScreenRowText(row), rows[r].text) << "row " << row;
+            for (int column = 1; column <= screenColumns; ++column) {
+                const ScreenCell cell = ScreenCellAt(column, row);
+                const bool text = column <= static_cast<int>(rows[r].text.size());
+                EXPECT_EQ(cell.character, text ? static_cast<std::uint8_t>(rows[r].text[column - 1]) : ' ')
+                    << "row " << row << " column " << column;
+                if (text) {
+                    EXPECT_EQ(cell.attribute, rows[r].attribute) << "row " << row << " column " << column;
+                }
+            }
+        }
+        EXPECT_EQ(CursorScreenRow(), 8);
+        EXPECT_EQ(CursorScreenColumn(), 1);
+    }
+}
+
+TEST_F(ScreenFileTest, AMonochromeSysopScreenShowsTheWordsInTheFilesColours) {
+    door.localColor = false;
+    WriteTestFile("mono.rip", "\r\n!|*|c0E|@0A0AYellow\r\nplain\r\n");
+    ShowScreenFile("mono.rip");
+    EXPECT_EQ(ScreenRowText(2), "Yellow");
+    EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x07);
+    EXPECT_EQ(ScreenRowText(3), "plain");
+}
+
 TEST_F(ScreenFileTest, AReadErrorInsideAnOpenFileEndsTheProgram) {
     // Reading the process's own memory at offset 0 fails although the file opens.
     if (!FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
     door.graphicsMode = graphicsPlainText;
     static bool returned;
     returned = false;
-    EXPECT_EQ(RunAsProgram([] {
+    EXPECT_EQ(RunProgram([] {
                   ShowScreenFile("/proc/self/mem");
                   returned = true;
               }),
@@ -251,7 +312,7 @@ TEST_F(DetectRipTest, AnAnsiDeviceReportIsConsumedAndNotShown) {
 
 TEST_F(DetectRipTest, CarrierLossDuringTheProbeEndsTheDoor) {
     Fossil().carrierLostAtMs = start + 300;
-    EXPECT_EQ(RunAsProgram([] { DetectRip(); }), 0);
+    EXPECT_EQ(RunProgram([] { DetectRip(); }), 0);
     EXPECT_TRUE(door.carrierLost);
     EXPECT_NE(AllRows().find("\nCarrier Dropped, returning to BBS.\n"), std::string::npos);
     EXPECT_EQ(Fossil().sent, "\x1b[!");

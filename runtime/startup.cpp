@@ -1,13 +1,20 @@
 #include "runtime/startup.h"
 
+#include <string>
+
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "config/control_file.h"
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/text_screen.h"
+#include "platform/dos/speaker.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
+#include "runtime/sysop_keys.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
 #include "runtime/status_line.h"
@@ -15,6 +22,17 @@
 namespace {
 constexpr std::uint8_t graphicsOverrideRip = 4;
 constexpr std::uint16_t fossilWarningPauseMs = 1500;
+
+std::string GraphicsName(std::uint8_t mode) {
+    switch (mode) {
+        case graphicsPlainText: return "plain text";
+        case graphicsAsciiScreens: return "ASCII";
+        case graphicsAnsiColour: return "ANSI";
+        case graphicsAnsiMusic: return "ANSI music";
+        case graphicsRip: return "RIP";
+        default: return "unknown (" + std::to_string(mode) + ")";
+    }
+}
 
 void SetUpLocalWindow() {
     door.screenRows = 25;
@@ -29,6 +47,8 @@ void OpenLine() {
 }
 
 void DoorExitHandler() {
+    if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
+    LogEvent("end: " + std::string(PublishDoorEnding()));
     if (door.lineOpened && !door.localMode) {
         CommFlushOutput();
         StandardWriteLine("De-initializing fossil.");
@@ -69,6 +89,10 @@ void StartUp(std::string_view controlFileName) {
     GetClockTime(door.startHour, door.startMinute, door.startSecond, hundredths);
 
     ReadDropFile();
+    PublishDoorActivity("starting");  // the node is known: the console socket opens
+    InstallSysopKeys();
+    LogEvent("start: board " + std::string(BoardTypeWord(door.boardType)) + ", graphics " +
+             GraphicsName(door.graphicsMode) + ", " + std::to_string(MinutesLeft()) + " minutes");
 
     SetPortTable(door.portAddresses, door.portIrqs);
     if (!door.localMode) {
@@ -87,6 +111,7 @@ void StartUp(std::string_view controlFileName) {
     }
     if (door.graphicsOverride == graphicsOverrideRip) door.graphicsMode = graphicsRip;
     if (door.graphicsMode != graphicsRip && DetectRip()) door.graphicsMode = graphicsRip;
+    LogEvent(door.graphicsMode == graphicsRip ? "RIP terminal" : "no RIP terminal");
 
     door.currentForeground = door.defaultForeground;
     door.currentBackground = door.defaultBackground;
@@ -101,4 +126,5 @@ void StartUp(std::string_view controlFileName) {
     door.userLastName = ToUpper(door.userLastName);
     door.commandStacking = true;
     if (door.nodeNumber == 0) door.nodeNumber = 1;
+    ConnectHostNotes(&LogEvent);
 }

@@ -50,7 +50,7 @@ struct StartUpTest : DoorTest {
         previousExitProcRuns = 0;
     }
     int Start() {
-        return RunAsProgram([] {
+        return RunProgram([] {
             StartUp("tolvane.ctl");
             EndProgram(42);
         });

@@ -7,6 +7,7 @@
 #include "platform/dos/interrupts.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 #include "runtime/output.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr std::uint8_t equipmentInterrupt = 0x11;
 constexpr std::uint16_t hiddenCursorShape = 0x2000;
 constexpr int labelCentreColumn = 40;
 constexpr int timeColumn = 70;
+constexpr int blinkingColours = 16;  // colours 16..31 are 0..15 blinking
 
 enum Adapter { adapterMda = 0, adapterCga = 1, adapterEgaMono = 2, adapterEgaColour = 3 };
 
@@ -27,7 +29,11 @@ RegisterRecord Video(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 
     return r;
 }
 
+std::string overlay;  // shown instead of the name and label until overlayUntilMs
+std::uint64_t overlayUntilMs = 0;
+
 [[noreturn]] void TimeLimitExceeded() {
+    SetDoorEnding("time limit");
     ShowCursor();
     WriteLineBoth("(*** Time limit exceeded ***)");
     WriteLineBoth("");
@@ -60,6 +66,18 @@ int CharacterHeight() {
     }
 }
 
+void ShowOnStatusLine(std::string_view text, std::uint16_t forMs) {
+    overlay = text;
+    overlayUntilMs = MonotonicMs() + forMs;
+    door.statusRedraw = true;
+    UpdateStatusLine();
+}
+
+void ResetStatusLine() {
+    overlay.clear();
+    overlayUntilMs = 0;
+}
+
 void ElapsedTime(int& hours, int& minutes, int& seconds) {
     std::uint16_t hour, minute, second, hundredths;
     GetClockTime(hour, minute, second, hundredths);
@@ -85,10 +103,21 @@ void UpdateStatusLine() {
     SetWindow(1, 1, screenColumns, door.screenRows);
     const std::uint16_t foreground = door.localForeground;
     const std::uint16_t background = door.localBackground;
+    // The colour in force may be one a screen file's ANSI codes set, not the door's recorded one.
+    const std::uint8_t attribute = TextAttribute();
     SetLocalForeground(door.statusForeground);
     SetLocalBackground(door.statusBackground);
 
-    if (door.statusRedraw) {
+    if (!overlay.empty() && MonotonicMs() >= overlayUntilMs) {
+        overlay.clear();
+        door.statusRedraw = true;
+    }
+    if (door.statusRedraw && !overlay.empty()) {
+        MoveCursor(1, door.screenRows);
+        ClearToLineEnd();
+        StandardWrite(overlay);
+        door.statusRedraw = false;
+    } else if (door.statusRedraw) {
         MoveCursor(1, door.screenRows);
         ClearToLineEnd();
         StandardWrite(door.userFirstName);
@@ -108,10 +137,13 @@ void UpdateStatusLine() {
     StandardWriteInt(60 - seconds);
     StandardWrite("   ");
 
+    PublishMinutesLeft(MinutesLeft());
     if (MinutesLeft() < door.minMinutesLeft && door.timeLimitEnforced) TimeLimitExceeded();
 
-    SetLocalForeground(foreground);
-    SetLocalBackground(background);
+    door.localForeground = foreground;
+    door.localBackground = background;
+    SetTextColor((attribute & attr::foregroundMask) | ((attribute & attr::blink) != 0 ? blinkingColours : 0));
+    SetTextBackground((attribute & attr::backgroundMask) >> 4);
     SetWindow(1, 1, screenColumns, door.screenRows - 1);
     MoveCursor(column, row);
     ShowCursor();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
@@ -52,16 +53,39 @@ TEST_F(StatusLineTest, TheRowNamesTheCallerAndTheDoorAndCountsDown) {
     EXPECT_EQ(TimeField(), "5:45");
 }
 
+// The label stands at column 40 minus half its length, the half rounded down.
+TEST_F(StatusLineTest, TheLabelColumnForLabelsOfOddAndEvenLength) {
+    const struct {
+        int node;
+        const char* doorName;
+        int column;
+    } cases[] = {{1, "Tolvane", 32}, {10, "Tolvane", 32}, {100, "Tolvane", 31}, {7, "Door", 34}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        StartAt(10, 0, 0);
+        door.nodeNumber = static_cast<std::uint8_t>(c.node);
+        door.doorName = c.doorName;
+        door.statusRedraw = true;
+        UpdateStatusLine();
+        const std::string label = std::string(c.doorName) + " - Node " + std::to_string(c.node);
+        EXPECT_EQ(ScreenRowText(25).find(label), static_cast<std::size_t>(c.column - 1));
+    }
+}
+
 TEST_F(StatusLineTest, TheUpdateLeavesTheWindowCursorAndColoursAsItFoundThem) {
     StartAt(10, 0, 0);
-    SetTextColor(14);
-    door.localForeground = 14;
+    // A screen file's ANSI codes set blinking yellow on red; the door's record still says black.
+    SetTextColor(14 + 16);
+    SetTextBackground(4);
+    door.localForeground = 0;
+    door.localBackground = 0;
     MoveCursor(5, 7);
     UpdateStatusLine();
     EXPECT_EQ(CursorX(), 5);
     EXPECT_EQ(CursorY(), 7);
     EXPECT_EQ(CurrentWindow().bottom, 24);
-    EXPECT_EQ(TextAttribute(), 0x0E);
+    EXPECT_EQ(TextAttribute(), 0xCE) << "the colour in force before the update";
+    EXPECT_EQ(door.localForeground, 0);
     EXPECT_FALSE(CursorHidden());
     EXPECT_EQ(CursorStartLine(), 14) << "a VGA with a 16-line font shows lines 14..15";
     EXPECT_EQ(CursorEndLine(), 15);
@@ -80,8 +104,12 @@ TEST_F(StatusLineTest, ElapsedTimeRunsAcrossMidnight) {
 
 TEST_F(StatusLineTest, TheTimeLimitEndsTheDoorOnBothScreens) {
     StartAt(10, 0, 0);
-    Advance(10 * 60);
-    const int exitCode = RunAsProgram([] { UpdateStatusLine(); });
+    Advance(10 * 60 - 1);
+    EXPECT_EQ(RunProgram([] { UpdateStatusLine(); }), 0);
+    EXPECT_EQ(Fossil().sent, "") << "a second before the limit the caller still has 0:1";
+    EXPECT_EQ(TimeField(), "0:1");
+    Advance(1);
+    const int exitCode = RunProgram([] { UpdateStatusLine(); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(Fossil().sent, "(*** Time limit exceeded ***)\r\n\r\n");
     // Locally the message follows the time on the bottom row, wraps and scrolls the screen.

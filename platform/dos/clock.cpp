@@ -45,6 +45,23 @@ void DelayMs(std::uint16_t milliseconds) {
     while (MonotonicUs() < until) MachineSleepUntil(until);
 }
 
+void GetClockDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day) {
+    using namespace std::chrono;
+    year_month_day date;
+    if (isVirtual) {
+        const std::uint64_t dayNumber = (std::uint64_t{virtualStartSecondsOfDay} * 1'000'000 + virtualUs) / 86'400'000'000ull;
+        date = year_month_day(sys_days(std::chrono::year(2000) / January / 1) + days(static_cast<int>(dayNumber)));
+    } else {
+        const std::time_t t = system_clock::to_time_t(system_clock::now());
+        std::tm local{};
+        localtime_r(&t, &local);
+        date = std::chrono::year(local.tm_year + 1900) / (local.tm_mon + 1) / local.tm_mday;
+    }
+    year = static_cast<std::uint16_t>(static_cast<int>(date.year()));
+    month = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
+    day = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
+}
+
 void GetClockTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second, std::uint16_t& hundredths) {
     std::uint64_t centisOfDay;
     if (isVirtual) {

@@ -5,6 +5,8 @@
 
 void DelayMs(std::uint16_t milliseconds);
 void GetClockTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second, std::uint16_t& hundredths);
+// The DOS date (INT 21h 2Ah): local date; a virtual clock starts on 2000-01-01.
+void GetClockDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day);
 
 std::uint64_t MonotonicMs();
 std::uint64_t MonotonicUs();

@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 
+#include "platform/dos/com_ports.h"
 #include "platform/dos/power_on.h"
 
 namespace {
-constexpr int comPorts = 4;
-std::array<int, comPorts> handles = {-1, -1, -1, -1};
+constexpr int noHandle = -1;
+PerComPort<int> handles = [] {
+    PerComPort<int> none;
+    none.fill(noHandle);
+    return none;
+}();
 
-bool ValidPort(int com) { return com >= 1 && com <= comPorts; }
+bool ValidPort(int com) { return com >= 1 && com <= comPortCount; }
 }  // namespace
 
 std::string ComSettingName(int com) { return "TOLVANE_COM" + std::to_string(com); }
@@ -50,4 +54,4 @@ bool ServeComPortByHandle(int com, int handle, std::string& problem) {
 
 int ComPortHandle(int com) { return ValidPort(com) ? handles[static_cast<std::size_t>(com - 1)] : -1; }
 
-void ResetComPortHandles() { handles.fill(-1); }
+void ResetComPortHandles() { handles.fill(noHandle); }

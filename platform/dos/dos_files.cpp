@@ -1,16 +1,84 @@
 #include "platform/dos/dos_files.h"
-#include "platform/dos/power_on.h"
 
 #include <dirent.h>
-#include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cctype>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <vector>
 
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_files_in_memory.h"
+#include "platform/dos/machine_steps.h"
+
 namespace {
+// A file that goes on for ever (a huge sparse one, a file in /proc) is read through DOS calls like
+// any other: every so many bytes the machine may end the program on a pending signal.
+constexpr std::size_t bytesPerDosCall = 64 * 1024;
+std::size_t bytesSinceDosCall = 0;
+
+void CountRead(std::size_t bytes) {
+    bytesSinceDosCall += bytes;
+    if (bytesSinceDosCall >= bytesPerDosCall) {
+        bytesSinceDosCall = 0;
+        MachineDosCall();
+    }
+}
+
+// The files in memory, by their DOS names as MemoryKey makes them (a map: an open file's bytes
+// stay where they are while others are added).
+bool servingFromMemory = false;
+std::map<std::string, std::string> memoryFiles;
+
+std::string MemoryKey(std::string_view dosName) {
+    std::string key;
+    for (char c : dosName) key.push_back(c == '/' ? '\\' : AsciiUpper(c));
+    return key;
+}
+
+std::string* MemoryFile(std::string_view dosName, bool create) {
+    const std::string key = MemoryKey(dosName);
+    if (!create) {
+        const auto found = memoryFiles.find(key);
+        return found != memoryFiles.end() ? &found->second : nullptr;
+    }
+    return &memoryFiles[key];
+}
+
+// The host file for a file in memory: a read-only stream over its bytes.
+std::FILE* OpenMemoryFile(std::string_view dosName) {
+    std::string* bytes = MemoryFile(dosName, false);
+    return bytes != nullptr ? ::fmemopen(bytes->data(), bytes->size(), "rb") : nullptr;
+}
+
+constexpr DosHandle firstHandle = 5;  // 0..4 are the standard devices
+constexpr std::size_t handleCount = 255;  // a DOS process's file table holds no more
+
+// The host file behind each handle the program holds.
+std::array<std::FILE*, handleCount> openFiles{};
+
+std::FILE* HostFile(const DosFile& file) {
+    if (file.handle < firstHandle || file.handle >= firstHandle + handleCount) return nullptr;
+    return openFiles[file.handle - firstHandle];
+}
+
+// The first free handle for stream, or 0 when the table is full.
+DosHandle TakeHandle(std::FILE* stream) {
+    for (std::size_t i = 0; i < handleCount; ++i)
+        if (openFiles[i] == nullptr) {
+            openFiles[i] = stream;
+            return static_cast<DosHandle>(firstHandle + i);
+        }
+    return 0;
+}
+
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -24,7 +92,7 @@ std::string MatchComponent(const std::string& directory, const std::string& comp
     if (dir == nullptr) return component;
     std::string found = component;
     while (dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
+        if (SameIgnoringAsciiCase(entry->d_name, component)) {
             found = entry->d_name;
             break;
         }
@@ -35,7 +103,7 @@ std::string MatchComponent(const std::string& directory, const std::string& comp
 
 std::string DriveRoot(char letter) {
     char variable[] = "TOLVANE_DRIVE_X";
-    variable[sizeof variable - 2] = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    variable[sizeof variable - 2] = AsciiUpper(letter);
     const char* root = std::getenv(variable);
     if (root == nullptr || *root == '\0') return "/";
     return root;
@@ -47,7 +115,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 std::string HostPathForDosName(std::string_view dosName) {
     std::string base;  // empty: the current directory
     std::string_view rest = dosName;
-    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
         base = DriveRoot(rest[0]);
         rest.remove_prefix(2);
         while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
@@ -80,36 +148,68 @@ std::string HostPathForDosName(std::string_view dosName) {
     return path.empty() ? std::string(".") : path;
 }
 
+std::string HostFullPathForDosName(std::string_view dosName) {
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(HostPathForDosName(dosName), ignored);
+    std::string path = full.lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 bool DosOpenRead(DosFile& file, std::string_view dosName) {
     DosClose(file);
     if (dosName.empty() || dosName.find('\0') != std::string_view::npos) return false;
+    if (servingFromMemory) {
+        std::FILE* stream = OpenMemoryFile(dosName);
+        file.failed = false;
+        file.handle = stream != nullptr ? TakeHandle(stream) : 0;
+        if (stream != nullptr && file.handle == 0) std::fclose(stream);
+        return file.handle != 0;
+    }
     const std::string path = HostPathForDosName(dosName);
+    // Only a regular file is a file: a FIFO would wait in open() for a writer, a device such as
+    // /dev/zero never ends, a directory or socket holds no bytes. Opened without waiting, then
+    // looked at; any other kind counts as not there.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    file.stream = std::fopen(path.c_str(), "rb");
+    std::FILE* stream = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (stream == nullptr) {
+        ::close(fd);
+        return false;
+    }
     file.failed = false;
-    return file.stream != nullptr;
+    file.handle = TakeHandle(stream);
+    if (file.handle == 0) std::fclose(stream);  // too many files open
+    return file.handle != 0;
 }
 
 int DosReadByte(DosFile& file) {
-    if (file.stream == nullptr) return -1;
-    const int c = std::getc(file.stream);
-    if (c == EOF && std::ferror(file.stream)) file.failed = true;
+    std::FILE* stream = HostFile(file);
+    if (stream == nullptr) return -1;
+    const int c = std::getc(stream);
+    if (c == EOF && std::ferror(stream)) file.failed = true;
+    CountRead(1);
     return c == EOF ? -1 : c;
 }
 
 std::size_t DosRead(DosFile& file, void* buffer, std::size_t bytes) {
-    if (file.stream == nullptr) return 0;
-    const std::size_t got = std::fread(buffer, 1, bytes, file.stream);
-    if (got < bytes && std::ferror(file.stream)) file.failed = true;
+    std::FILE* stream = HostFile(file);
+    if (stream == nullptr) return 0;
+    const std::size_t got = std::fread(buffer, 1, bytes, stream);
+    if (got < bytes && std::ferror(stream)) file.failed = true;
+    CountRead(got);
     return got;
 }
 
 bool DosReadFailed(const DosFile& file) { return file.failed; }
 
 void DosClose(DosFile& file) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.stream = nullptr;
+    if (std::FILE* stream = HostFile(file)) {
+        std::fclose(stream);
+        openFiles[file.handle - firstHandle] = nullptr;
+    }
+    file.handle = 0;
 }
 
 bool DosFileExists(std::string_view dosName) {
@@ -119,4 +219,31 @@ bool DosFileExists(std::string_view dosName) {
     return opened;
 }
 
-void ResetDosFiles() {}
+bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason) {
+    if (dosName.empty() || dosName.find('\0') != std::string_view::npos) {
+        reason = "no file name";
+        return false;
+    }
+    if (servingFromMemory) {
+        MemoryFile(dosName, true)->append(text);
+        return true;
+    }
+    const std::string path = HostPathForDosName(dosName);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    const int writeError = errno;
+    ::close(fd);
+    if (written == static_cast<ssize_t>(text.size())) return true;
+    reason = written < 0 ? std::strerror(writeError) : "the disk is full";
+    return false;
+}
+
+void ServeDosFilesFromMemory(bool on) { servingFromMemory = on; }
+
+void PutMemoryFile(std::string_view dosName, std::string_view bytes) { *MemoryFile(dosName, true) = bytes; }
+
+void ClearMemoryFiles() { memoryFiles.clear(); }

@@ -5,14 +5,18 @@
 // begins with "\" starts at the root of drive C; one that begins with "/" is a host path.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 std::string HostPathForDosName(std::string_view dosName);
+// The same as an absolute host path, for messages that tell the sysop where to look.
+std::string HostFullPathForDosName(std::string_view dosName);
 
+// A file as the program holds it: a DOS handle (0: not open), numbered from 5 after the standard
+// devices, as DOS numbers them.
+using DosHandle = std::uint16_t;
 struct DosFile {
-    std::FILE* stream = nullptr;
+    DosHandle handle = 0;
     bool failed = false;
 };
 
@@ -23,3 +27,6 @@ bool DosReadFailed(const DosFile& file);  // a read error, as opposed to the end
 void DosClose(DosFile& file);
 bool DosFileExists(std::string_view dosName);
 
+// Appends text to the file (created when missing) with one write, so that lines appended by
+// several programs at once never mix. False with the reason when it could not.
+bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "support/door_test.h"
 
@@ -72,5 +73,29 @@ TEST_F(DosFiles, ABlockReadStopsAtTheEnd) {
     EXPECT_FALSE(DosReadFailed(file));
     DosClose(file);
     EXPECT_EQ(DosReadByte(file), -1) << "a closed file reads as ended";
+}
+}  // namespace
+
+namespace {
+// Each open file holds a handle of its own until it is closed; the table is bounded and a closed
+// handle is taken again.
+TEST_F(DosFiles, HandlesAreDistinctBoundedAndReused) {
+    WriteTestFile("a.txt", "A");
+    WriteTestFile("b.txt", "B");
+    std::vector<DosFile> files(300);
+    std::size_t opened = 0;
+    while (opened < files.size() && DosOpenRead(files[opened], opened % 2 == 0 ? "A.TXT" : "B.TXT")) ++opened;
+    EXPECT_EQ(opened, 255u);
+    EXPECT_EQ(files[0].handle, 5);  // after the standard devices
+    for (std::size_t i = 0; i + 1 < opened; ++i) EXPECT_NE(files[i].handle, files[i + 1].handle);
+    EXPECT_EQ(DosReadByte(files[1]), 'B');  // each handle reads its own file
+    EXPECT_EQ(DosReadByte(files[0]), 'A');
+
+    const DosHandle freed = files[7].handle;
+    DosClose(files[7]);
+    EXPECT_EQ(DosReadByte(files[7]), -1);  // a closed file reads nothing
+    ASSERT_TRUE(DosOpenRead(files[opened], "A.TXT"));
+    EXPECT_EQ(files[opened].handle, freed);
+    for (DosFile& file : files) DosClose(file);
 }
 }  // namespace

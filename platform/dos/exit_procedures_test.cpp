@@ -44,7 +44,7 @@ void Reset() {
 
 TEST_F(ExitProcedures, RunLastInstalledFirstEachHandingOnToThePrevious) {
     Reset();
-    const int code = RunAsProgram([] {
+    const int code = RunProgram([] {
         InstallABC();
         EndProgram(7);
     });
@@ -56,13 +56,13 @@ TEST_F(ExitProcedures, RunLastInstalledFirstEachHandingOnToThePrevious) {
 
 TEST_F(ExitProcedures, ABodyThatReturnsEndsWithZeroAfterTheChain) {
     Reset();
-    EXPECT_EQ(RunAsProgram([] { InstallABC(); }), 0);
+    EXPECT_EQ(RunProgram([] { InstallABC(); }), 0);
     EXPECT_EQ(ran, "CBA");
 }
 
 TEST_F(ExitProcedures, AProcedureThatDoesNotHandOnEndsTheChain) {
     Reset();
-    RunAsProgram([] {
+    RunProgram([] {
         InstallABC();
         SetExitProc(&ExitKeepsTheChain);  // replaces C without keeping it
     });
@@ -72,7 +72,7 @@ TEST_F(ExitProcedures, AProcedureThatDoesNotHandOnEndsTheChain) {
 TEST_F(ExitProcedures, AnEndRequestedInsideTheChainChangesTheCodeAndTheChainGoesOn) {
     Reset();
     endCodeFromB = 9;
-    const int code = RunAsProgram([] {
+    const int code = RunProgram([] {
         InstallABC();
         EndProgram(1);
     });
@@ -82,11 +82,11 @@ TEST_F(ExitProcedures, AnEndRequestedInsideTheChainChangesTheCodeAndTheChainGoes
 
 TEST_F(ExitProcedures, TheChainRunsOncePerEnd) {
     Reset();
-    RunAsProgram([] {
+    RunProgram([] {
         InstallABC();
         EndProgram(2);
     });
-    EXPECT_EQ(RunAsProgram([] {}), 0);
+    EXPECT_EQ(RunProgram([] {}), 0);
     EXPECT_EQ(ran, "CBA") << "the second program has no exit procedures left";
 }
 }  // namespace

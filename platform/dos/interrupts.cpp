@@ -1,5 +1,6 @@
 #include "platform/dos/interrupts.h"
 #include "platform/dos/power_on.h"
+#include "platform/dos/scoped_flag.h"
 
 #include <array>
 
@@ -47,7 +48,7 @@ void InterruptRequested() { requestLine = true; }
 
 void DeliverInterrupts() {
     if (!requestLine || !interruptFlag || delivering || controller == nullptr) return;
-    delivering = true;
+    const ScopedFlag deliveringNow(delivering, true);
     for (int i = 0; i < maxDeliveriesPerStep; ++i) {
         const int vector = controller();
         if (vector < 0) {
@@ -55,17 +56,9 @@ void DeliverInterrupts() {
             break;
         }
         // The processor clears the flag on entry; the routine's return restores it.
-        interruptFlag = false;
-        try {
-            vectors[static_cast<std::uint8_t>(vector)]();
-        } catch (...) {
-            interruptFlag = true;
-            delivering = false;
-            throw;
-        }
-        interruptFlag = true;
+        const ScopedFlag insideRoutine(interruptFlag, false);
+        vectors[static_cast<std::uint8_t>(vector)]();
     }
-    delivering = false;
 }
 
 void ResetInterrupts() {

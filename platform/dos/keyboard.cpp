@@ -13,16 +13,28 @@ struct QueuedKey {
     std::uint8_t ascii;
     std::uint8_t scanCode;
     bool extended;
+    KeyOrigin origin = KeyOrigin::console;
 };
 std::deque<QueuedKey> queue;
+KeyOrigin pushOrigin = KeyOrigin::console;
+ExtendedKeyFilter extendedFilter = nullptr;
 bool scanCodePending = false;
 std::uint8_t pendingScanCode = 0;
 constexpr std::size_t queueCapacity = 4096;
 
-bool FrontReady() { return !queue.empty() && queue.front().atMs <= MonotonicMs(); }
+// A key is due when the program clock reaches it; a due key the filter takes leaves the queue.
+bool FrontReady() {
+    while (!queue.empty() && queue.front().atMs <= MonotonicMs()) {
+        const QueuedKey& front = queue.front();
+        if (!front.extended || extendedFilter == nullptr || !extendedFilter(front.scanCode)) return true;
+        queue.pop_front();
+    }
+    return false;
+}
 
-void Push(const QueuedKey& key) {
+void Push(QueuedKey key) {
     if (queue.size() >= queueCapacity) return;  // as a full BIOS buffer: the key is lost
+    key.origin = pushOrigin;
     // Keep the queue in time order so a scripted key never overtakes an earlier one.
     auto it = queue.end();
     while (it != queue.begin() && std::prev(it)->atMs > key.atMs) --it;
@@ -99,7 +111,13 @@ void KeyboardPushTextAt(std::uint64_t atMs, std::string_view text) {
 void KeyboardPushExtendedAt(std::uint64_t atMs, std::uint8_t scanCode) { Push({atMs, 0, scanCode, true}); }
 std::size_t KeyboardQueued() { return queue.size() + (scanCodePending ? 1 : 0); }
 
+void SetKeyOrigin(KeyOrigin origin) { pushOrigin = origin; }
+KeyOrigin NextKeyOrigin() { return FrontReady() ? queue.front().origin : KeyOrigin::console; }
+void SetExtendedKeyFilter(ExtendedKeyFilter filter) { extendedFilter = filter; }
+
 void ResetKeyboard() {
     queue.clear();
     scanCodePending = false;
+    pushOrigin = KeyOrigin::console;
+    extendedFilter = nullptr;
 }

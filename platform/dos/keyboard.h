@@ -22,10 +22,26 @@ void KeyboardPushTextAt(std::uint64_t atMs, std::string_view text);
 void KeyboardPushExtendedAt(std::uint64_t atMs, std::uint8_t scanCode);
 std::size_t KeyboardQueued();
 
+// Where the keys pushed from now on come from: the machine's own keyboard (the sysop's terminal)
+// or a console attached from elsewhere. The key at the front of the queue keeps its origin.
+enum class KeyOrigin : std::uint8_t { console, attached };
+void SetKeyOrigin(KeyOrigin origin);
+KeyOrigin NextKeyOrigin();  // of the next key read; console when none is queued
+
+// A resident program's hold on the keyboard, as a TSR hooks INT 9: each extended key pushed is
+// shown to the filter first, and a key it takes (returns true) never reaches the queue.
+using ExtendedKeyFilter = bool (*)(std::uint8_t scanCode);
+void SetExtendedKeyFilter(ExtendedKeyFilter filter);
+
 namespace scan {
 inline constexpr std::uint8_t f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67,
                               f10 = 68;
 inline constexpr std::uint8_t home = 71, up = 72, pageUp = 73, left = 75, right = 77, end = 79, down = 80,
                               pageDown = 81, insert = 82, del = 83;
+// Alt and a letter: the scan code of the letter's key.
+inline constexpr std::uint8_t altQ = 16, altW = 17, altE = 18, altR = 19, altT = 20, altY = 21, altU = 22, altI = 23,
+                              altO = 24, altP = 25, altA = 30, altS = 31, altD = 32, altF = 33, altG = 34, altH = 35,
+                              altJ = 36, altK = 37, altL = 38, altZ = 44, altX = 45, altC = 46, altV = 47, altB = 48,
+                              altN = 49, altM = 50;
 }  // namespace scan
 

@@ -1,8 +1,24 @@
 #include "platform/dos/machine_steps.h"
 
 namespace {
-MachineSteps connected{nullptr, nullptr, nullptr};
+MachineSteps connected{nullptr, nullptr, nullptr, nullptr};
+ProgramIdleWork idleWork = nullptr;
+bool inIdleWork = false;
+
+void RunIdleWork() {
+    if (idleWork == nullptr || inIdleWork) return;
+    inIdleWork = true;
+    try {
+        idleWork();
+    } catch (...) {
+        inIdleWork = false;
+        throw;
+    }
+    inIdleWork = false;
 }
+}  // namespace
+
+void SetProgramIdleWork(ProgramIdleWork work) { idleWork = work; }
 
 void ConnectMachine(const MachineSteps& steps) { connected = steps; }
 
@@ -12,8 +28,14 @@ void MachinePump() {
 
 void MachineIdle() {
     if (connected.idle != nullptr) connected.idle();
+    RunIdleWork();
 }
 
 void MachineSleepUntil(std::uint64_t untilUs) {
     if (connected.sleepUntil != nullptr) connected.sleepUntil(untilUs);
+    RunIdleWork();
+}
+
+void MachineDosCall() {
+    if (connected.dosCall != nullptr) connected.dosCall();
 }

@@ -4,16 +4,28 @@
 // accesses. The machine connects its steps when it boots; with none connected they do nothing.
 #include <cstdint>
 
-// A step: pending host I/O now and then, and pending interrupts.
+// A step of the program's own (a key or line poll): pending host I/O now and then, and pending
+// interrupts. Here, at the idle point and in a delay, a signal that ends the program takes effect.
 void MachinePump();
 // The idle point: nothing was pending. The machine may sleep until input arrives.
 void MachineIdle();
 // A delay: sleeps until the program clock reaches untilUs or input arrives.
 void MachineSleepUntil(std::uint64_t untilUs);
 
+// A DOS call that can take long (a file read): a pending signal may end the program here, as
+// DOS looked at Ctrl-Break at its own calls.
+void MachineDosCall();
+
 struct MachineSteps {
     void (*pump)();
     void (*idle)();
     void (*sleepUntil)(std::uint64_t untilUs);
+    void (*dosCall)();
 };
 void ConnectMachine(const MachineSteps& steps);
+
+// The program's own work at its idle points, as a DOS program hooks the idle interrupt (INT 28h):
+// run after each idle point and delay step, never inside a pump, never inside itself. It may end
+// the program.
+using ProgramIdleWork = void (*)();
+void SetProgramIdleWork(ProgramIdleWork work);

@@ -1,5 +1,7 @@
 #include "platform/dos/parameters.h"
 
+#include <cstdlib>
+
 namespace {
 std::vector<std::string> params;
 }
@@ -13,4 +15,9 @@ void SetProgramParameters(const std::vector<std::string>& parameters) {
     // DOS limits a command line to 127 characters; keep each parameter within a text's 255.
     params.clear();
     for (const std::string& p : parameters) params.push_back(p.substr(0, 255));
+}
+
+std::string GetEnvironment(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? value : "";
 }

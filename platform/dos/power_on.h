@@ -7,5 +7,7 @@ void ResetSpeaker();
 void ResetInterrupts();
 void ResetHeap();
 void ResetExitProcedures();
-void ResetDosFiles();
+void ResetProgramStatus();
+void ResetStandardError();
 void ResetComPortHandles();
+void ResetHostNotes();

@@ -6,6 +6,7 @@
 namespace {
 std::vector<SpeakerEvent> events;
 SpeakerSink sink = nullptr;
+bool sounding = false;
 constexpr std::size_t maxEvents = 4096;  // a record for tests, not a log
 
 void Record(int frequencyHz) {
@@ -14,9 +15,19 @@ void Record(int frequencyHz) {
 }
 }  // namespace
 
-void StartTone(int frequencyHz) { Record(frequencyHz > 0 ? frequencyHz : 0); }
-void StopTone() { Record(0); }
+void StartTone(int frequencyHz) {
+    sounding = frequencyHz > 0;
+    Record(sounding ? frequencyHz : 0);
+}
+void StopTone() {
+    sounding = false;
+    Record(0);
+}
+bool ToneSounding() { return sounding; }
 void Beep() { Record(bellEvent); }
 const std::vector<SpeakerEvent>& SpeakerEvents() { return events; }
 void SetSpeakerSink(SpeakerSink newSink) { sink = newSink; }
-void ResetSpeaker() { events.clear(); }
+void ResetSpeaker() {
+    events.clear();
+    sounding = false;
+}

@@ -7,6 +7,7 @@
 void StartTone(int frequencyHz);
 void StopTone();
 void Beep();  // BEL written to the screen
+bool ToneSounding();  // a tone was started and not stopped
 
 struct SpeakerEvent {
     std::uint64_t atMs;

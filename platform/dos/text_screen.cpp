@@ -184,6 +184,22 @@ std::string ScreenRowText(int row) {
 }
 
 std::uint64_t ScreenChangeCount() { return screen.changes; }
+
+void PokeScreenCell(int column, int row, ScreenCell cell) {
+    if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return;
+    ScreenCell& shown = screen.cells[row][column];
+    if (shown.character == cell.character && shown.attribute == cell.attribute) return;
+    shown = cell;
+    Touch();
+}
+
+void PlaceHardwareCursor(int column, int row) {
+    if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return;
+    if (screen.column == column && screen.row == row) return;
+    screen.column = column;
+    screen.row = row;
+    Touch();
+}
 WindowRect CurrentWindow() { return screen.window; }
 
 void ResetTextScreen() {

@@ -63,3 +63,9 @@ struct WindowRect {
 };
 WindowRect CurrentWindow();
 
+// Video memory and the hardware cursor, written directly as a program may write B800:0000 and
+// set the cursor through INT 10h: screen-absolute, the window and colours untouched. A cell or
+// position outside the screen is ignored.
+void PokeScreenCell(int column, int row, ScreenCell cell);
+void PlaceHardwareCursor(int column, int row);
+

@@ -11,11 +11,6 @@ public:
         bytes_.assign(capacity, 0);
         head_ = count_ = 0;
     }
-    void Release() {
-        bytes_.clear();
-        bytes_.shrink_to_fit();
-        head_ = count_ = 0;
-    }
     std::size_t Capacity() const { return bytes_.size(); }
     std::size_t Size() const { return count_; }
     std::size_t Room() const { return bytes_.size() - count_; }

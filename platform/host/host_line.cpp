@@ -15,9 +15,9 @@
 namespace {
 constexpr std::uint64_t usPerMs = 1000;
 
-std::array<Line, hostLineCount> lines;
+std::array<Line, comPortCount> lines;
 
-bool ValidPort(int comPort) { return comPort >= 1 && comPort <= hostLineCount; }
+bool ValidPort(int comPort) { return comPort >= 1 && comPort <= comPortCount; }
 bool InPlay(const Line& l) { return l.state != LineState::Closed; }
 
 std::string PortName(int comPort) { return "COM" + std::to_string(comPort); }
@@ -39,7 +39,7 @@ bool HostLineBegin(int comPort) {
         return false;
     }
     if (InPlay(*l)) return true;
-    const std::string variable = HostLineVariableName(comPort);
+    const std::string variable = ComSettingName(comPort);
     const std::string value = HostLineValue(comPort);
     std::string error;
     if (!ParseHostLineSetting(value, l->setting, error)) {
@@ -107,7 +107,7 @@ void HostLineClose(int comPort) {
 }
 
 void CloseAllHostLines() {
-    for (int port = 1; port <= hostLineCount; ++port) HostLineClose(port);
+    for (int port = 1; port <= comPortCount; ++port) HostLineClose(port);
     for (Line& l : lines) l.problem.clear();
 }
 

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int hostLineCount = 4;
+#include "platform/dos/com_ports.h"
+
 inline constexpr std::size_t hostLineQueueSize = 64 * 1024;  // each way
 inline constexpr std::uint64_t hostLineStallMs = 10'000;     // a peer that takes nothing this long is gone
 inline constexpr std::uint64_t hostLineCallMs = 10'000;      // connect: time to reach the other side

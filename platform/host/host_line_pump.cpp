@@ -17,6 +17,9 @@
 namespace {
 constexpr std::size_t chunkSize = 4096;  // bytes moved per read or per encoded write
 constexpr int readRoundsPerPump = 16;    // a flood cannot hold one pump for long
+// A caller's reads stop while this much waits for the descriptor: what the door must send in
+// answer (telnet) then cannot outgrow what the caller takes. One read answers at most its own size.
+constexpr std::size_t wireBacklogLimit = 2 * chunkSize;
 constexpr std::uint64_t usPerMs = 1000;
 
 ssize_t ReadSome(const Descriptor& d, std::uint8_t* buffer, std::size_t size) {
@@ -29,9 +32,15 @@ ssize_t WriteSome(const Descriptor& d, const std::uint8_t* bytes, std::size_t si
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
+// Back-pressure: the caller is read only while there is room for what it sends and for what the
+// door must answer.
+bool TakesInput(const Line& l) {
+    return l.state == LineState::Up && l.receive.Room() > 0 && l.wire.size() < wireBacklogLimit;
+}
+
 void Receive(Line& l) {
     std::array<std::uint8_t, chunkSize> buffer;
-    for (int round = 0; round < readRoundsPerPump && l.state == LineState::Up && l.receive.Room() > 0; ++round) {
+    for (int round = 0; round < readRoundsPerPump && TakesInput(l); ++round) {
         const std::size_t want = std::min(l.receive.Room(), buffer.size());
         const ssize_t got = ReadSome(l.in, buffer.data(), want);
         if (got > 0) {
@@ -127,7 +136,7 @@ void CollectLines(std::vector<pollfd>& fds) {
         if (l.state == LineState::Listening) AddPoll(fds, l.pendingFd, POLLIN);
         if (l.state == LineState::Calling) AddPoll(fds, l.pendingFd, POLLOUT);
         if (l.state != LineState::Up) return;
-        if (l.receive.Room() > 0) AddPoll(fds, l.in.fd, POLLIN);
+        if (TakesInput(l)) AddPoll(fds, l.in.fd, POLLIN);
         if (l.wireSent < l.wire.size() || !l.transmit.Empty()) AddPoll(fds, l.out.fd, POLLOUT);
     });
 }

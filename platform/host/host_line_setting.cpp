@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/dos/com_port_settings.h"
+#include "platform/pc/com_lines.h"
 #include "platform/pc/serial_cards.h"
 
 namespace {
@@ -34,22 +35,27 @@ bool ParseHostPort(std::string_view text, bool hostRequired, HostLineSetting& se
     return true;
 }
 
-// The options after the line's form: "telnet", and the serial card's jumpers ("io=2F8",
-// "irq=5"), which are the card's business.
+// The options after the line's form: "telnet" only; the serial card's jumpers ("io=2F8",
+// "irq=5"), which are the card's business. A comma may close the list ("stdio,"); an empty option
+// between two others is a mistake.
 bool ParseOptions(std::string_view options, HostLineSetting& setting, std::string& error) {
-    while (!options.empty()) {
-        const std::size_t comma = options.find(',');
-        const std::string_view option = options.substr(0, comma);
-        if (option == telnetOption)
+    if (options.ends_with(','))
+        options.remove_suffix(1);
+    else if (options.empty())
+        return true;
+    bool known = true;
+    ForEachComSettingPart(options, [&](std::string_view option) {
+        if (!known) return;
+        // The card's own jumpers are gone already: anything else is misspelt, and a setting
+        // that quietly lost an option would leave the sysop guessing.
+        if (option == telnetOption) {
             setting.telnet = true;
-        else if (option.find('=') == std::string_view::npos) {
-            error = "unknown option " + std::string(option);
-            return false;
+        } else {
+            error = "unknown option " + std::string(option) + " (known: telnet, io=, irq=)";
+            known = false;
         }
-        if (comma == std::string_view::npos) break;
-        options.remove_prefix(comma + 1);
-    }
-    return true;
+    });
+    return known;
 }
 }  // namespace
 
@@ -105,15 +111,8 @@ bool ParseHostLineSetting(std::string_view value, HostLineSetting& setting, std:
     return false;
 }
 
-std::string HostLineVariableName(int comPort) { return "TOLVANE_COM" + std::to_string(comPort); }
-
-std::string HostLineVariableValue(int comPort) {
-    const char* value = std::getenv(HostLineVariableName(comPort).c_str());
-    return value != nullptr ? value : "";
-}
-
 std::string HostLineValue(int comPort) {
-    std::string value = HostLineVariableValue(comPort);
+    std::string value = ComSettingValue(comPort);
     if (!value.empty()) return value;
     const int fd = ComPortHandle(comPort);  // one the board handed over
     return fd >= 0 ? "fd:" + std::to_string(fd) : "";

@@ -26,9 +26,6 @@ struct HostLineSetting {
 // Parses one variable's value. False with a short reason for the sysop when it names no line.
 bool ParseHostLineSetting(std::string_view text, HostLineSetting& setting, std::string& error);
 
-// The value of TOLVANE_COMn for a COM port 1..4 (empty when unset).
-std::string HostLineVariableValue(int comPort);
-std::string HostLineVariableName(int comPort);
-
-// What names the port's line: the variable, else "fd:N" for a handed descriptor; empty: none.
+// What names the port's line: its setting, else "fd:N" for a descriptor the board handed over;
+// empty: none.
 std::string HostLineValue(int comPort);

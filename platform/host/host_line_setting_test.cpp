@@ -6,12 +6,13 @@ namespace {
 struct Row {
     const char* text;
     bool ok;
-    HostLineKind kind;
-    const char* host;
-    int port;
-    int fd;
-    const char* path;
-    bool telnet;
+    // What a good text names; a bad one leaves these as they are.
+    HostLineKind kind = HostLineKind::Unset;
+    const char* host = "";
+    int port = 0;
+    int fd = -1;
+    const char* path = "";
+    bool telnet = false;
 };
 
 constexpr Row rows[] = {
@@ -42,6 +43,9 @@ constexpr Row rows[] = {
     {"COM1", false},
     {",telnet", false},
     {"stdio,telent", false},
+    {"stdio,iq=5", false},
+    {"listen:23,speed=9600", false},
+    {"fd:3,baud=9600", false},
     {"stdio,", true, HostLineKind::Stdio, "", 0, -1, "", false},
     {"STDIO", false},
 };

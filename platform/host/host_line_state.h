@@ -71,9 +71,9 @@ bool StartLine(Line& l, std::string& problem);
 void ReleaseLine(Line& l);
 
 // host_line.cpp
-Line* LineFor(int comPort);  // nullptr outside 1..hostLineCount
+Line* LineFor(int comPort);  // nullptr outside 1..comPortCount
 bool AnyLineInPlay();
 template <typename Visit>
 void ForEachLine(Visit visit) {
-    for (int port = 1; port <= hostLineCount; ++port) visit(*LineFor(port));
+    for (int port = 1; port <= comPortCount; ++port) visit(*LineFor(port));
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/text_screen.h"
 #include "platform/host/host_sockets.h"
 #include "platform/pc/machine.h"
 #include "support/line_test.h"
@@ -108,6 +109,7 @@ TEST_F(HostLineTest, ListenTakesOneCallerOnLoopbackThenStopsListening) {
     const int caller = Keep(CallLoopback(port));
     ASSERT_GE(caller, 0);
     ASSERT_TRUE(HostLineOpen(1));
+    EXPECT_EQ(ScreenRowText(1), "COM1 waits for a caller on 127.0.0.1:" + std::to_string(port));
     EXPECT_TRUE(HostLineCarrier(1));
     EXPECT_EQ(HostLineListeningPort(1), 0);
     EXPECT_LT(Keep(CallLoopback(port)), 0) << "a second caller finds nobody listening";

@@ -5,6 +5,7 @@
 
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/program.h"
+#include "platform/host/console_client.h"
 #include "platform/host/process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -16,7 +17,9 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 int main(int argc, char** argv) {
-    if (ProgramAnswersBeforeBoot(argc, argv)) return 0;
+    if (IsConsoleCommand(argc, argv)) return RunConsoleCommand(argc, argv);
+    int answeredExitCode = 0;
+    if (ProgramAnswersBeforeBoot(argc, argv, answeredExitCode)) return answeredExitCode;
     HostBoot(argc, argv);
     int exitCode = 0;
     try {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/dos/speaker.h"
@@ -36,6 +37,7 @@
 #include "platform/host/terminal_restore.h"
 #include "platform/dos/text_screen.h"
 #include "platform/host/sysop_terminal_sound.h"
+#include "platform/host/sysop_terminal_output.h"
 #include "platform/host/sysop_terminal_style.h"
 #include "platform/host/utf8.h"
 
@@ -48,9 +50,9 @@ constexpr int readsPerPump = 16;
 struct Terminal {
     bool active = false;
     bool gone = false;  // the terminal hung up: neither read nor drawn any more
-    int outputFd = -1;
-    int inputFd = -1;  // non-blocking, a file of its own so that output stays blocking
-    std::FILE* output = nullptr;
+    int outputFd = -1;  // non-blocking: see sysop_terminal_output.h
+    int inputFd = -1;   // non-blocking
+    std::FILE* output = nullptr;  // where curses writes
     std::FILE* input = nullptr;
     SCREEN* screen = nullptr;
     termios original{};
@@ -127,13 +129,19 @@ void Draw() {
     wrefresh(stdscr);
     terminal.drawnChanges = ScreenChangeCount();
     terminal.lastDrawUs = MonotonicUs();
+    if (!SendTerminalOutput()) terminal.gone = true;
+}
+
+// The terminal's size, for curses (which writes into a pipe and cannot ask).
+void TakeTerminalSize() {
+    winsize size{};
+    if (::ioctl(terminal.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
 }
 
 void FollowResize() {
     resized = 0;
-    winsize size{};
-    if (::ioctl(terminal.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(size.ws_row, size.ws_col);
+    TakeTerminalSize();
     clearok(curscr, TRUE);
     terminal.drawnValid = false;
     Draw();
@@ -173,21 +181,29 @@ void ReadKeys() {
 }
 
 void CollectTerminal(std::vector<pollfd>& fds) {
-    if (terminal.active && !terminal.gone) fds.push_back({terminal.inputFd, POLLIN, 0});
+    if (!terminal.active || terminal.gone) return;
+    fds.push_back({terminal.inputFd, POLLIN, 0});
+    CollectTerminalOutput(fds);
 }
 
+// A frame is drawn only once the terminal has taken the last one.
 void PumpTerminal(bool idle) {
     if (!terminal.active || terminal.gone) return;
     ReadKeys();
     if (terminal.gone) return;
+    if (!SendTerminalOutput()) terminal.gone = true;
+    if (terminal.gone || !TerminalOutputDrained()) return;
     if (resized != 0) FollowResize();
     if (ScreenChangeCount() != terminal.drawnChanges &&
         (idle || MonotonicUs() - terminal.lastDrawUs >= redrawIntervalUs))
         Draw();
 }
 
+// A bell for a terminal on hold is not kept: it would ring long after the page.
 void SoundOnSysopTerminal(int frequencyHz) {
-    if (terminal.active && !terminal.gone) SoundOnTerminal(terminal.outputFd, terminal.console, frequencyHz);
+    if (!terminal.active || terminal.gone || !TerminalOutputDrained()) return;
+    SoundOnTerminal(terminal.outputFd, terminal.console, frequencyHz);
+    if (!SendTerminalOutput()) terminal.gone = true;
 }
 
 // A capability's string, or nullptr when the terminal lacks it.
@@ -238,20 +254,14 @@ void LeaveLastScreen() {
         }
         text += "\r\n";
     }
-    for (std::size_t written = 0; written < text.size();) {
-        const ssize_t n = ::write(terminal.outputFd, text.data() + written, text.size() - written);
-        if (n <= 0) return;
-        written += static_cast<std::size_t>(n);
-    }
+    QueueTerminalOutput(text);
 }
 
 bool CanAddressCursor() { return TerminfoString("cup") != nullptr; }
 
 void ReleaseFiles() {
-    if (terminal.output != nullptr)
-        std::fclose(terminal.output);
-    else if (terminal.outputFd >= 0)
-        ::close(terminal.outputFd);
+    if (terminal.output != nullptr) CloseTerminalOutput();
+    if (terminal.outputFd >= 0) ::close(terminal.outputFd);
     if (terminal.input != nullptr)
         std::fclose(terminal.input);
     else if (terminal.inputFd >= 0)
@@ -270,18 +280,20 @@ bool ScreenDisabled() {
     return setting != nullptr && ::strcasecmp(setting, "off") == 0;
 }
 
-// Raw keys: Ctrl-C, Ctrl-S and the rest are keys of the PC keyboard, not terminal controls, and
-// Enter arrives as the carriage return the PC gives.
+// The modes curses would set in raw mode, set here as curses writes into a pipe: raw keys (Ctrl-C,
+// Ctrl-S and the rest are keys of the PC keyboard, not terminal controls; Enter arrives as the
+// carriage return the PC gives), no echo, no newline translation of what curses writes.
 void SetKeyModes() {
     raw();
     noecho();
     nonl();
-    termios modes{};
-    if (::tcgetattr(terminal.outputFd, &modes) == 0) {
-        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
-        ::tcsetattr(terminal.outputFd, TCSANOW, &modes);
-    }
-    def_prog_mode();
+    termios modes = terminal.original;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(terminal.outputFd, TCSANOW, &modes);
 }
 }  // namespace
 
@@ -297,8 +309,15 @@ bool SysopTerminalOpen() {
         ReleaseFiles();
         return false;
     }
+    // Started in the background of a job-control shell: the terminal is the shell's (or another
+    // job's), and taking it would change its modes under them.
+    if (::tcgetpgrp(terminal.outputFd) != ::getpgrp()) {
+        ReleaseFiles();
+        PostHostNote("the local screen is kept in memory: the door runs in the background of its terminal");
+        return false;
+    }
     terminal.inputFd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    terminal.output = terminal.inputFd >= 0 ? ::fdopen(terminal.outputFd, "w") : nullptr;
+    terminal.output = terminal.inputFd >= 0 ? OpenTerminalOutput(terminal.outputFd) : nullptr;
     terminal.input = terminal.output != nullptr ? ::fdopen(terminal.inputFd, "r") : nullptr;
     if (terminal.input == nullptr) {
         ReleaseFiles();
@@ -318,6 +337,7 @@ bool SysopTerminalOpen() {
         if (terminal.screen != nullptr) {
             endwin();
             delscreen(terminal.screen);
+            FinishTerminalOutput("");
         }
         ::tcsetattr(terminal.outputFd, TCSANOW, &terminal.original);
         RestoreHostState();
@@ -325,6 +345,7 @@ bool SysopTerminalOpen() {
         return false;
     }
     set_term(terminal.screen);
+    TakeTerminalSize();
     SetKeyModes();
     typeahead(-1);  // never hold a redraw back because a key is waiting
     intrflush(stdscr, FALSE);
@@ -348,15 +369,18 @@ void SysopTerminalClose() {
     if (!terminal.active) return;
     // The last words of the exit path ("De-initializing fossil.", a carrier message) come after
     // the last idle: show them before the terminal is handed back.
-    if (!terminal.gone && ScreenChangeCount() != terminal.drawnChanges) Draw();
+    if (!terminal.gone && TerminalOutputDrained() && ScreenChangeCount() != terminal.drawnChanges) Draw();
     terminal.active = false;
     RemoveHostPoller(&PumpTerminal);
     SetSpeakerSink(nullptr);
     ConsoleToneSet(terminal.outputFd, terminal.console, 0);
     const bool alternateScreen = UsesAlternateScreen();
     endwin();
-    ::tcsetattr(terminal.outputFd, TCSADRAIN, &terminal.original);
-    if (alternateScreen && !terminal.gone) LeaveLastScreen();
+    if (!terminal.gone) {
+        if (alternateScreen) LeaveLastScreen();
+        FinishTerminalOutput(ResetBytes());
+    }
+    ::tcsetattr(terminal.outputFd, TCSANOW, &terminal.original);
     DisarmTerminalRestore();
     delscreen(terminal.screen);
     terminal.screen = nullptr;

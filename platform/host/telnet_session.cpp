@@ -76,11 +76,23 @@ void TelnetSession::ScreenByte(std::uint8_t b) {
                 screenState_ = ScreenState::SbOption;  // SB goes on together with its option
                 return;
             }
+            if (b >= cmd::will && b <= cmd::dont) {
+                verb_ = b;  // passed on with its option, or not at all
+                screenState_ = ScreenState::Option;
+                return;
+            }
             pass({b});
-            screenState_ = b >= cmd::will && b <= cmd::dont ? ScreenState::Option : ScreenState::Data;
+            screenState_ = ScreenState::Data;
             return;
         case ScreenState::Option:
-            pass({b});
+            // A request the same as the caller's last one about this option changes nothing and
+            // gets no second answer: a stream of them must not make a stream of refusals.
+            if (lastRequest_[b] == verb_) {
+                pass({cmd::nop});  // ends the IAC already passed on
+            } else {
+                lastRequest_[b] = verb_;
+                pass({verb_, b});
+            }
             screenState_ = ScreenState::Data;
             return;
         case ScreenState::SbOption:

@@ -1,6 +1,7 @@
 #pragma once
 // The telnet protocol on a caller's socket: our option negotiation, every command and option the
 // caller sends taken out of the byte stream, 0xFF doubled on the way out.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,8 @@ private:
     enum class ScreenState : std::uint8_t { Data, Iac, Option, SbOption, SbData, SbIac, Skip, SkipIac };
     ScreenState screenState_ = ScreenState::Data;
     std::size_t subnegotiationSize_ = 0;
+    std::uint8_t verb_ = 0;                        // WILL, WONT, DO or DONT waiting for its option
+    std::array<std::uint8_t, 256> lastRequest_{};  // the caller's last verb for each option, or 0
     std::vector<std::uint8_t> screened_;
 
     telnet_t* telnet_ = nullptr;

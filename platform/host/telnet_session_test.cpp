@@ -48,4 +48,42 @@ TEST(TelnetSessionTest, NothingOfABrokenOrUnwantedSubnegotiationReachesTheDoor) 
             EXPECT_FALSE(failed) << c.name;
         }
 }
+
+// What the door answers to a stream of the caller's requests: one answer for a request repeated,
+// as many as the caller changes its mind, never more than the caller sent.
+TEST(TelnetSessionTest, ARepeatedRequestGetsOneAnswer) {
+    const std::string doo = "\xfd", dont = "\xfe", wont = "\xfc", unknown = "\x28", echo = "\x01";
+    const auto times = [](const std::string& piece, int n) {
+        std::string all;
+        for (int i = 0; i < n; ++i) all += piece;
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::string wire;
+        std::string answers;
+    };
+    const Case cases[] = {
+        {"an option the door refuses, asked for again and again", times(iac + doo + unknown, 100), iac + wont + unknown},
+        {"an option the caller offers again and again", times(iac + will + unknown, 100), iac + dont + unknown},
+        {"an option the door agreed to, confirmed again and again", times(iac + doo + echo, 100), ""},
+        {"a caller who changes its mind each time", times(iac + doo + unknown + iac + dont + unknown, 50),
+         times(iac + wont + unknown, 50)},
+        {"a repeat broken by another option's request", iac + doo + unknown + iac + doo + "\x29" + iac + doo + unknown,
+         iac + wont + unknown + iac + wont + "\x29"},
+    };
+    for (const Case& c : cases)
+        for (std::size_t readSize : {c.wire.size(), std::size_t{1}}) {
+            std::vector<std::uint8_t> answers, data;
+            TelnetSession session(answers);
+            session.Start();
+            answers.clear();
+            for (std::size_t at = 0; at < c.wire.size(); at += readSize) {
+                const std::string piece = c.wire.substr(at, readSize);
+                session.Receive(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), data);
+            }
+            EXPECT_EQ(std::string(answers.begin(), answers.end()), c.answers) << c.name << ", reads of " << readSize;
+            EXPECT_TRUE(data.empty()) << c.name;
+        }
+}
 }  // namespace

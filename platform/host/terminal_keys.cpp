@@ -65,6 +65,19 @@ static_assert(tildeKeys.size() == 18);
 constexpr std::array<std::uint8_t, 5> linuxFunctionKeys = {scan::f1, scan::f2, scan::f3, scan::f4, scan::f5};
 static_assert(linuxFunctionKeys.size() == 5);
 
+// Alt and a letter sends Esc and the letter: the PC has a scan code for it, the letter key's.
+constexpr std::array<std::uint8_t, 26> altLetterKeys = {
+    scan::altA, scan::altB, scan::altC, scan::altD, scan::altE, scan::altF, scan::altG, scan::altH, scan::altI,
+    scan::altJ, scan::altK, scan::altL, scan::altM, scan::altN, scan::altO, scan::altP, scan::altQ, scan::altR,
+    scan::altS, scan::altT, scan::altU, scan::altV, scan::altW, scan::altX, scan::altY, scan::altZ};
+static_assert(altLetterKeys.size() == 26);
+
+std::uint8_t AltScanCode(std::uint8_t byte) {
+    if (byte >= 'a' && byte <= 'z') return altLetterKeys[byte - 'a'];
+    if (byte >= 'A' && byte <= 'Z') return altLetterKeys[byte - 'A'];
+    return 0;
+}
+
 constexpr int noNumber = -1;
 constexpr int largestNumber = 9999;  // beyond any key's number; keeps the parse from overflowing
 
@@ -163,7 +176,12 @@ void FeedTerminalByte(TerminalKeyDecoder& d, std::uint8_t byte, std::vector<PcKe
                 d.state = byte == code::csiIntroducer ? State::csi : State::ss3;
                 return;
             }
-            // Esc and then another key (as Alt+key sends it): both are keys.
+            if (const std::uint8_t scanCode = AltScanCode(byte); scanCode != 0) {
+                EmitExtended(keys, scanCode);
+                Reset(d);
+                return;
+            }
+            // Esc and then another key: both are keys.
             Emit(keys, code::escape);
             Restart(d, byte, keys);
             return;

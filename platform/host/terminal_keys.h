@@ -1,6 +1,7 @@
 #pragma once
 // Keys typed on the sysop's terminal, turned into the keys of the PC keyboard: the byte streams
-// of cursor and function keys (xterm, VT220 and Linux console forms) become NUL + scan code,
+// of cursor and function keys (xterm, VT220 and Linux console forms) and Alt with a letter (Esc
+// and the letter, within the Esc wait) become NUL + scan code,
 // Enter 13, Backspace 8, Esc 27, and UTF-8 text the PC character that shows it.
 #include <array>
 #include <cstddef>

@@ -19,8 +19,8 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)());
 #endif
 
 namespace {
-constexpr std::array<int, 4> crashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-static_assert(crashSignals.size() == 4);
+// Faults and traps: the program cannot go on to an orderly end after them.
+constexpr std::array crashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr std::size_t resetCapacity = 512;
 constexpr std::size_t alternateStackBytes = 64 * 1024;
 
@@ -44,8 +44,10 @@ void OnCrash(int signalNumber, siginfo_t* info, void*) {
     for (std::size_t i = 0; i < crashSignals.size(); ++i)
         if (crashSignals[i] == signalNumber) ::sigaction(signalNumber, &saved.previous[i], nullptr);
     // A fault repeats when its instruction runs again and then meets the previous handler with the
-    // true context; a signal that was sent (kill, abort) has to be raised again.
-    if (signalNumber == SIGABRT || info == nullptr || info->si_code <= 0) ::raise(signalNumber);
+    // true context; a signal that was sent (kill, abort), a breakpoint and a refused system call
+    // do not repeat and have to be raised again.
+    const bool repeats = signalNumber != SIGABRT && signalNumber != SIGTRAP && signalNumber != SIGSYS;
+    if (!repeats || info == nullptr || info->si_code <= 0) ::raise(signalNumber);
 }
 
 void EnsureAlternateStack() {
@@ -102,15 +104,23 @@ void RestoreTerminalNow() {
     if (saved.armed == 0) return;
     saved.armed = 0;
     const int savedErrno = errno;
+    // The terminal's descriptor does not block: one on hold has its output let go, and what it
+    // had not taken (a half-drawn screen) discarded, so that the reset bytes get in.
     std::size_t written = 0;
+    bool madeRoom = false;
     while (written < saved.length) {
         const ssize_t n = ::write(saved.fd, saved.bytes.data() + written, saved.length - written);
-        if (n > 0)
+        if (n > 0) {
             written += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        else
+        } else if (n < 0 && errno == EAGAIN && !madeRoom) {
+            ::tcflow(saved.fd, TCOON);
+            ::tcflush(saved.fd, TCOFLUSH);
+            madeRoom = true;
+        } else {
             break;
+        }
     }
     ::tcsetattr(saved.fd, TCSANOW, &saved.modes);
 #ifdef KIOCSOUND

@@ -1,7 +1,8 @@
 #pragma once
 // The last line of defence for the sysop's terminal: while it is open, the bytes that reset it
-// and its original modes are kept ready, and a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE) puts them
-// back with async-signal-safe calls before the signal goes on to whatever handled it before.
+// and its original modes are kept ready, and a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS) puts them back with async-signal-safe calls before the signal goes on to
+// whatever handled it before.
 #include <termios.h>
 
 #include <string_view>

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/dos/text_screen.h"
+
 namespace {
 // Nothing plugged in: a port that never answers, never receives and takes nothing.
 const ComLineService nothingAttached{
@@ -27,4 +29,9 @@ void ConnectComLines(const ComLineService& service) { connected = service; }
 void DisconnectComLines() { connected = nothingAttached; }
 const ComLineService& ComLines() { return connected; }
 
+bool OpenComLine(int com) {
+    if (connected.open(com)) return true;
+    StandardWriteLine(connected.problem(com));
+    return false;
+}
 

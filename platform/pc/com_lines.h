@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/com_port_settings.h"  // the setting that names each port's line
-
-inline constexpr int comPortCount = 4;
+#include "platform/dos/com_ports.h"
 
 // The line as a status poll sees it, all at once, from the state its last pump left.
 struct ComLineState {
@@ -38,3 +38,18 @@ void ConnectComLines(const ComLineService& service);
 void DisconnectComLines();
 const ComLineService& ComLines();
 
+// Opens COM com's line for a device (the FOSSIL driver, a serial card). When it does not come up,
+// the problem goes to the text screen, where the sysop reads which setting to fix.
+bool OpenComLine(int com);
+
+// Visits each comma-separated part of a setting's value, the line's form first; the serial card
+// reads its jumpers from the parts, the host line its form and options.
+template <typename Visit>
+void ForEachComSettingPart(std::string_view value, Visit visit) {
+    for (;;) {
+        const std::size_t comma = value.find(',');
+        visit(value.substr(0, comma));
+        if (comma == std::string_view::npos) return;
+        value.remove_prefix(comma + 1);
+    }
+}

@@ -6,7 +6,6 @@
 #include "platform/pc/com_lines.h"
 #include "platform/dos/interrupts.h"
 #include "platform/pc/machine.h"
-#include "platform/dos/text_screen.h"
 
 namespace {
 constexpr std::uint8_t fossilInterrupt = 0x14;
@@ -105,10 +104,7 @@ void Status(RegisterRecord& r, int comPort) {
 
 void Initialise(RegisterRecord& r, int comPort) {
     if (comPort == 0) return;
-    if (!ComLines().open(comPort)) {
-        StandardWriteLine(ComLines().problem(comPort));  // the sysop has to know which variable to set
-        return;
-    }
+    if (!OpenComLine(comPort)) return;
     driver.initialised[static_cast<std::size_t>(comPort - 1)] = true;
     r.ax = signature;
     r.setBl(highestFunction);

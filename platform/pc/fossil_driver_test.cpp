@@ -83,7 +83,9 @@ TEST_F(FossilDriverTest, PortsWithoutALineGiveNoSignatureAndTellTheSysop) {
         if (row.value != nullptr) SetLine(row.dx + 1, row.value);
         const RegisterRecord r = Int14(0x04, row.dx);
         EXPECT_NE(r.ax, 0x1954) << row.dx;
-        if (row.shown != nullptr) EXPECT_TRUE(ScreenShows(row.shown)) << row.shown;
+        if (row.shown != nullptr) {
+            EXPECT_TRUE(ScreenShows(row.shown)) << row.shown;
+        }
         const RegisterRecord status = Int14(0x03, row.dx);
         EXPECT_EQ(status.al(), 0x08) << "no carrier";
         EXPECT_EQ(status.ah(), 0x60);

@@ -43,9 +43,11 @@ TEST(IdlePace, AKeyWaitPollsAThousandTimesASecondAndSleepsOnceASecond) {
     for (std::size_t i = 1; i < statusAtUs.size(); ++i)
         EXPECT_NEAR(static_cast<double>(statusAtUs[i] - statusAtUs[i - 1]), 1'000'000, 2'000) << i;
     // Every sleep follows a pump that the program looked at first.
-    for (std::size_t i = 1; i < program.answers.size(); ++i)
-        if (program.answers[i] == IdlePace::Answer::sleep && program.answers[i - 1] != IdlePace::Answer::sleep)
+    for (std::size_t i = 1; i < program.answers.size(); ++i) {
+        if (program.answers[i] == IdlePace::Answer::sleep && program.answers[i - 1] != IdlePace::Answer::sleep) {
             EXPECT_EQ(program.answers[i - 1], IdlePace::Answer::pumpFirst) << i;
+        }
+    }
 }
 
 TEST(IdlePace, PollsThatFindNothingAfterAnEarlyWakeSleepAgainUntilTheClockCatchesUp) {

@@ -6,8 +6,8 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
-#include "platform/dos/machine_steps.h"
 #include "platform/dos/ports.h"
+#include "platform/pc/machine.h"
 
 namespace {
 constexpr std::uint8_t floatingBus = 0xFF;
@@ -39,7 +39,7 @@ unsigned accessesSinceStep = 0;
 void TouchPoint() {
     if (++accessesSinceStep >= accessesPerMachineStep || ClockIsVirtual()) {
         accessesSinceStep = 0;
-        MachinePump();
+        MachinePortStep();
     } else {
         DeliverInterrupts();
     }

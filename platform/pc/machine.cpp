@@ -3,13 +3,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/dos/clock.h"
-#include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/interrupts.h"
@@ -18,6 +18,8 @@
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
+#include "platform/dos/program_status.h"
+#include "platform/dos/scoped_flag.h"
 #include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
 #include "platform/pc/idle_pace.h"
@@ -43,31 +45,43 @@ std::uint64_t lastPumpUs = 0;
 bool idleSleep = true;
 bool pumping = false;
 volatile std::sig_atomic_t pendingSignal = 0;
-int endingSignal = 0;
 
-void OnTerminationSignal(int signalNumber) { pendingSignal = signalNumber; }
+// Signals whose default action ends the process, besides the faults that cannot wait (the
+// terminal's last defence restores it from their handler): each ends the program the orderly
+// way, through its exit handler, with the sysop's terminal put back. A CPU limit (SIGXCPU) is a
+// board's way of ending a door that runs too long; the real-time signals follow at run time.
+constexpr std::array endingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                                      SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
+
+void OnTerminationSignal(int signalNumber) { NoteTerminationSignal(signalNumber); }
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : endingSignals) sigaction(s, &action, nullptr);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write: carrier loss
+}
 
 void RunPumps(bool idle) {
     if (pumping) return;  // a device's pump may touch the machine again
-    pumping = true;
+    const ScopedFlag pumpingNow(pumping, true);
     lastPumpUs = MonotonicUs();
     pumpQuiet = idle && lastPollQuiet && lastPumpUs - lastFullPumpUs < quietServiceIntervalUs;
     if (!pumpQuiet) lastFullPumpUs = lastPumpUs;
     lastPollQuiet = false;
-    try {
-        // The host's side first: a card's step then sees what just arrived, in the same pump.
-        for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
-        for (std::size_t i = 0; i < deviceSteps.size(); ++i) deviceSteps[i]();
-    } catch (...) {
-        pumping = false;
-        throw;
-    }
-    pumping = false;
+    // The host's side first: a card's step then sees what just arrived, in the same pump.
+    for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
+    for (std::size_t i = 0; i < deviceSteps.size(); ++i) deviceSteps[i]();
 }
 
+// Only at the program's own steps (its key and line polls, delays and idling), as DOS looks at
+// Ctrl-Break only at its own calls: never at a port access, which may be one of an interrupt
+// routine's, where the exit handler could not wait for the interrupts it needs.
 void CheckSignals() {
     if (pendingSignal == 0 || ProgramEnding()) return;
-    endingSignal = pendingSignal;
+    RecordEndingSignal(pendingSignal);
     pendingSignal = 0;
     // A hang-up or a termination request ends the door the orderly way, through its exit handler.
     EndProgram(0);
@@ -123,13 +137,7 @@ void MachineWakeBy(std::uint64_t monotonicUs) { wakeByUs = std::min(wakeByUs, mo
 namespace {
 void Pump() {
     CheckSignals();
-    if (ClockIsVirtual()) {
-        RunPumps(false);
-    } else if (++stepsSinceClockRead >= stepsPerClockRead) {
-        stepsSinceClockRead = 0;
-        if (MonotonicUs() - lastPumpUs >= pumpIntervalUs) RunPumps(false);
-    }
-    DeliverInterrupts();
+    MachinePortStep();
 }
 
 void Idle() {
@@ -166,13 +174,26 @@ void SleepUntil(std::uint64_t untilUs) {
     DeliverInterrupts();
 }
 
-void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil}); }
+void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil, &CheckSignals}); }
 }  // namespace
+
+void MachinePortStep() {
+    if (ClockIsVirtual()) {
+        RunPumps(false);
+    } else if (++stepsSinceClockRead >= stepsPerClockRead) {
+        stepsSinceClockRead = 0;
+        if (MonotonicUs() - lastPumpUs >= pumpIntervalUs) RunPumps(false);
+    }
+    DeliverInterrupts();
+}
 
 bool MachineHostQuiet() { return pumpQuiet; }
 
 void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
-int EndingSignal() { return endingSignal; }
+
+void NoteTerminationSignal(int signalNumber) {
+    if (pendingSignal == 0) pendingSignal = signalNumber;
+}
 
 void MachineBoot(int argc, char** argv) {
     std::vector<std::string> parameters;
@@ -181,18 +202,30 @@ void MachineBoot(int argc, char** argv) {
     if (const char* busy = std::getenv("TOLVANE_BUSY_POLL"); busy != nullptr && std::strcmp(busy, "1") == 0)
         idleSleep = false;
 
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write: carrier loss
-
+    InstallSignalHandlers();
     ConnectSteps();
     InstallVideoBios();
     BootDevices();
 }
 
 void MachineShutdown() { ShutdownDevices(); }
+
+void ResetDosState() {
+    UseVirtualClock();
+    ResetExitProcedures();
+    ResetTextScreen();
+    ResetKeyboard();
+    ResetSpeaker();
+    ResetInterrupts();
+    ResetHeap();
+    SetProgramParameters({});
+    ResetProgramStatus();
+    SetProgramIdleWork(nullptr);
+    ResetStandardError();
+    ResetComPortHandles();
+    ResetHostNotes();
+    InstallVideoBios();
+}
 
 void ResetMachineState() {
     ShutdownDevices();
@@ -202,19 +235,8 @@ void ResetMachineState() {
     wakeByUs = noWakeUs;
     stepsSinceClockRead = 0;
     pendingSignal = 0;
-    endingSignal = 0;
     idleSleep = true;
-    UseVirtualClock();
-    ResetExitProcedures();
-    ResetTextScreen();
-    ResetKeyboard();
-    ResetSpeaker();
-    ResetInterrupts();
-    ResetHeap();
-    SetProgramParameters({});
-    ResetDosFiles();
-    ResetComPortHandles();
+    ResetDosState();
     ConnectSteps();
-    InstallVideoBios();
     BootDevices();
 }

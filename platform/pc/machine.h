@@ -34,6 +34,10 @@ void MachineWakeBy(std::uint64_t monotonicUs);
 // once and sleeps in poll() on every host input about once a second (a virtual millisecond a
 // poll in tests), waking as soon as input arrives.
 
+// The step of a port access: the same pump, but a pending signal waits for the program's next
+// own step (an access may come from an interrupt routine).
+void MachinePortStep();
+
 // True inside a pump that follows an idle poll in which no host descriptor was ready: a device
 // may skip its host I/O then (nothing can be read or written). A full pump still comes at least
 // every 20 ms.
@@ -47,9 +51,13 @@ void MachineShutdown();
 // Tests: the machine back to power-on with a virtual clock (platform/host/test_machine.h resets
 // the host side as well).
 void ResetMachineState();
+// Tests and fuzzing: only what the program sees of DOS (clock, screen, keyboard, interrupts, heap,
+// parameters, handles) back to power-on; the devices and the connected steps stay as they are.
+void ResetDosState();
 
 // Benchmark only: the idle point stops sleeping, giving the literal busy poll.
 void SetIdleSleepEnabled(bool enabled);
 
-// The signal that ended the program, or 0.
-int EndingSignal();
+// What the signal handlers do (async-signal-safe): the program ends at its next own step, through
+// its exit handler. The first signal counts.
+void NoteTerminationSignal(int signalNumber);

@@ -1,17 +1,16 @@
 #include "platform/pc/serial_cards.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/pc/com_lines.h"
-#include "platform/dos/text_screen.h"
 #include "platform/pc/uart8250.h"
 
 namespace {
-constexpr std::array<CardJumpers, uartChipCount> standardJumpers = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
+constexpr std::array<CardJumpers, comPortCount> standardJumpers = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 static_assert(standardJumpers.size() == 4);
 
 constexpr std::string_view baseKey = "io=";
@@ -21,10 +20,7 @@ constexpr std::uint8_t highestCardIrq = 15;
 constexpr std::uint32_t highestBase = 0x10000 - 8;  // the chip's eight ports stay on the bus
 
 bool StartsWithKey(std::string_view option, std::string_view key) {
-    if (option.size() < key.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(option[i])) != key[i]) return false;
-    return true;
+    return option.size() >= key.size() && SameIgnoringAsciiCase(option.substr(0, key.size()), key);
 }
 
 bool IsJumper(std::string_view option) { return StartsWithKey(option, baseKey) || StartsWithKey(option, irqKey); }
@@ -43,16 +39,6 @@ void ApplyJumper(std::string_view option, CardJumpers& jumpers) {
     } else if (StartsWithKey(option, irqKey)) {
         if (ReadNumber(option.substr(irqKey.size()), 10, value) && value >= lowestCardIrq && value <= highestCardIrq)
             jumpers.irq = static_cast<std::uint8_t>(value);
-    }
-}
-
-template <typename Visit>
-void ForEachOption(std::string_view value, Visit visit) {
-    for (;;) {
-        const std::size_t comma = value.find(',');
-        visit(value.substr(0, comma));
-        if (comma == std::string_view::npos) return;
-        value.remove_prefix(comma + 1);
     }
 }
 
@@ -82,27 +68,24 @@ struct ComLinePlug : UartFarSide {
     }
     void SetTerminalReady(bool ready) override {
         if (!ready) return;
-        answered = ComLines().open(com);
-        if (answered)
-            ComLines().setSpeed(com, speed);
-        else
-            StandardWriteLine(ComLines().problem(com));  // the sysop has to know which variable to set
+        answered = OpenComLine(com);
+        if (answered) ComLines().setSpeed(com, speed);
     }
 };
-std::array<ComLinePlug, uartChipCount> plugs;
+std::array<ComLinePlug, comPortCount> plugs;
 }  // namespace
 
 CardJumpers ReadCardJumpers(int com, const char* environmentValue) {
     CardJumpers jumpers = standardJumpers[static_cast<std::size_t>(com - 1)];
     if (environmentValue != nullptr)
-        ForEachOption(environmentValue, [&](std::string_view option) { ApplyJumper(option, jumpers); });
+        ForEachComSettingPart(environmentValue, [&](std::string_view option) { ApplyJumper(option, jumpers); });
     return jumpers;
 }
 
 std::string WithoutCardJumpers(std::string_view value) {
     std::string line;
     bool first = true;
-    ForEachOption(value, [&](std::string_view option) {
+    ForEachComSettingPart(value, [&](std::string_view option) {
         if (IsJumper(option)) return;
         if (!first) line += ',';
         line += option;
@@ -112,7 +95,7 @@ std::string WithoutCardJumpers(std::string_view value) {
 }
 
 void BootSerialCards() {
-    for (int com = 1; com <= uartChipCount; ++com) {
+    for (int com = 1; com <= comPortCount; ++com) {
         const std::string setting = ComSettingValue(com);
         const CardJumpers jumpers = ReadCardJumpers(com, setting.c_str());
         ComLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
@@ -123,7 +106,7 @@ void BootSerialCards() {
 }
 
 void ShutdownSerialCards() {
-    for (int com = 1; com <= uartChipCount; ++com) {
+    for (int com = 1; com <= comPortCount; ++com) {
         RemoveUart8250(com);
         ComLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
         if (!plug.answered) continue;

@@ -95,7 +95,7 @@ struct Uart {
     std::uint64_t rbrSinceUs = 0;
     bool rbrSeenByStep = false;  // a machine step passed with the byte unread
 };
-std::array<Uart, uartChipCount> chips;
+std::array<Uart, comPortCount> chips;
 
 bool LatchOpen(const Uart& u) { return (u.lcr & lcr::divisorLatchAccess) != 0; }
 
@@ -276,7 +276,7 @@ void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
     WriteRegister(*static_cast<Uart*>(context), offset, value);
 }
 
-Uart* Chip(int com) { return com >= 1 && com <= uartChipCount ? &chips[static_cast<std::size_t>(com - 1)] : nullptr; }
+Uart* Chip(int com) { return com >= 1 && com <= comPortCount ? &chips[static_cast<std::size_t>(com - 1)] : nullptr; }
 }  // namespace
 
 bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {

@@ -9,9 +9,8 @@
 // modem sends nothing while the chip holds DTR down, so bytes wait on the far side until then.
 #include <cstdint>
 
+#include "platform/dos/com_ports.h"
 #include "platform/pc/uart_far_side.h"
-
-inline constexpr int uartChipCount = 4;  // COM1..COM4
 
 // Puts COM com's chip (1..4) on the bus at base with its output on irq, in its power-on state.
 // False when another card already decodes those addresses: this one then stays off the bus.

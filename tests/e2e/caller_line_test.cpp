@@ -13,12 +13,18 @@
 #include <memory>
 #include <string>
 
+#include "support/board.h"
 #include "support/caller_screen.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
 #include "tests/support/telnet_test_client.h"
 
 namespace {
+const DoorSysCaller callerAtLineSpeed = [] {
+    DoorSysCaller caller;
+    caller.baud = "0";
+    return caller;
+}();
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -36,17 +42,9 @@ const char* const explanation[] = {
     "Press any key to continue:",
 };
 
-std::string DoorSys() {
-    const char* lines[20] = {"COM1:", "0", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller",
-                             "Oslo", "", "", "", "100", "1", "", "", "60", "GR"};
-    std::string file;
-    for (const char* line : lines) file += std::string(line) + "\r\n";
-    return file;
-}
-
 void WriteBoardFiles(const ScratchDirectory& directory) {
     directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
-    directory.Write("DOOR.SYS", DoorSys());
+    directory.Write("DOOR.SYS", DoorSysFile(callerAtLineSpeed));
 }
 
 // The sysop runs a Linux console: no alternate screen, so the door's last screen stays readable
@@ -176,7 +174,7 @@ TEST(CallerLine, TelnetCallerOnAListeningPortGetsTheExplanationAndEndsTheDoorWit
         SCOPED_TRACE(row.name);
         ScratchDirectory directory;
         directory.Write("tolvane.ctl", row.controlFile);
-        directory.Write("DOOR.SYS", DoorSys());
+        directory.Write("DOOR.SYS", DoorSysFile(callerAtLineSpeed));
         const int port = FreeLoopbackPort();
         PtySysop sysop(DoorUnderSysop(directory, "listen:" + std::to_string(port) + row.lineOptions));
         ASSERT_TRUE(sysop.Started());
@@ -256,6 +254,23 @@ TEST_P(RawCallerLine, CallerHangingUpEndsTheDoorAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, RawCallerLine, ::testing::ValuesIn(rawLines),
                          [](const ::testing::TestParamInfo<RawLine>& info) { return std::string(info.param.name); });
+
+// A line that names the controlling terminal by its alias is the sysop's own terminal: the caller
+// is served there alone (no status line drawn over it), and the terminal is left as it was.
+TEST(CallerLine, TheSysopsOwnTerminalAsTheLineCarriesOnlyTheCaller) {
+    ScratchDirectory directory;
+    WriteBoardFiles(directory);
+    PtySysop sysop(DoorUnderSysop(directory, "/dev/tty"));
+    ASSERT_TRUE(sysop.Started());
+    ASSERT_TRUE(sysop.WaitForText(prompt, startTimeout)) << sysop.ScreenText();
+    EXPECT_EQ(sysop.ScreenText().find("Tolvane - Node"), std::string::npos) << sysop.ScreenText();
+    sysop.Type("\r");
+    ASSERT_TRUE(sysop.WaitForExit(endTimeout)) << sysop.ScreenText();
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_EQ(sysop.ScreenText().find("Tolvane - Node"), std::string::npos) << sysop.ScreenText();
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    EXPECT_TRUE(NothingLeftBehind(sysop));
+}
 
 TEST(CallerLine, PortWithoutALineIsReportedAndEndsTheDoorAsOnALostCarrier) {
     ScratchDirectory directory;

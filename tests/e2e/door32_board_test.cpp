@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/board.h"
 #include "support/caller_screen.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
@@ -26,13 +25,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto within = std::chrono::seconds(20);
 constexpr int emulationAnsi = 1;
 constexpr int emulationRip = 3;
-
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 int MsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::max<long long>(
@@ -48,7 +40,7 @@ struct Board {
 
     explicit Board(int emulation) {
         directory.Write("tolvane.ctl", "BBSTYPE DOOR32\r\nFOSSIL\r\n");
-        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
+        for (const char* screen : demoScreens)
             directory.Write(screen, SourceFile(std::string("demo/") + screen));
         const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,11 +16,11 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/board.h"
 #include "support/pty_sysop.h"
 #include "support/scratch_directory.h"
 
@@ -36,34 +37,28 @@ constexpr std::string_view prompt = "Press any key to continue: ";
 constexpr std::string_view exitHandlerLine = "De-initializing fossil.";
 constexpr std::size_t bigScreenBytes = 256 * 1024;
 
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// A board's door directory: the control file, a DOOR.SYS for a caller on COM1 and the screens.
+// The board's files for a caller on COM1, on either driver.
 struct Board {
     enum Caller { ansiCaller, ripCaller };
     enum Driver { fossil, internalUart };
 
-    ScratchDirectory directory;
+    ::Board directory;
 
-    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) {
-        directory.Write("tolvane.ctl", driver == fossil ? "BBSTYPE DOORSYS\r\nFOSSIL\r\n" : "BBSTYPE DOORSYS\r\n");
-        const char* lines[20] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller", "Oslo",
-                                 "", "", "", "100", "1", "", "", "60", caller == ripCaller ? "RIP" : "GR"};
-        std::string doorSys;
-        for (const char* line : lines) doorSys += std::string(line) + "\r\n";
-        directory.Write("DOOR.SYS", doorSys);
-        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
-            directory.Write(screen, SourceFile(std::string("demo/") + screen));
-        // One long line: the display never stops at its more-prompt.
-        if (bigMenu) directory.Write("tolvane.rip", std::string(bigScreenBytes, 'R'));
-    }
+    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) : directory(Files(caller, driver, bigMenu)) {}
     const std::string& Path() const { return directory.Path(); }
+
+    static BoardFiles Files(Caller caller, Driver driver, bool bigMenu) {
+        BoardFiles files;
+        if (driver == internalUart) files.controlFile = "BBSTYPE DOORSYS\r\n";
+        files.caller.graphics = caller == ripCaller ? "RIP" : "GR";
+        if (bigMenu) files.menu = std::string(bigScreenBytes, 'R');  // one long line: no more-prompt
+        return files;
+    }
 };
+
+std::string DriverName(const ::testing::TestParamInfo<Board::Driver>& info) {
+    return info.param == Board::fossil ? "Fossil" : "InternalUart";
+}
 
 // The sysop runs a Linux console: no alternate screen, so the door's last screen (the exit
 // handler's line among it) stays readable after the end.
@@ -258,11 +253,103 @@ TEST_P(CallerStopsReading, AndCountsAsGoneOnceNothingMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CallerStopsReading, ::testing::Values(Board::fossil, Board::internalUart),
-                         [](const ::testing::TestParamInfo<Board::Driver>& info) {
-                             return std::string(info.param == Board::fossil ? "Fossil" : "InternalUart");
-                         });
+                         DriverName);
 
-class BoardSignals : public ::testing::TestWithParam<int> {};
+// The door's resident memory in bytes, from the kernel's account of the process.
+std::size_t ResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A telnet caller who sends option requests in a stream and reads only a little: the same
+// request again and again, or requests that each want an answer (it changes its mind every time).
+// The door must neither queue answers without end nor stop serving the caller once it reads again.
+struct FloodCase {
+    const char* name;
+    std::string requests;  // sent over and over
+};
+const FloodCase floodCases[] = {
+    {"TheSameRequests", [] {
+         std::string all;
+         for (int option = 40; option < 240; ++option) all += std::string{'\xff', '\xfd', static_cast<char>(option)};
+         return all;
+     }()},
+    {"RequestsThatEachWantAnAnswer", std::string("\xff\xfd\x28\xff\xfe\x28")},
+};
+
+class NegotiationFlood : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(NegotiationFlood, WithASlowReaderKeepsTheDoorSmallAndServing) {
+    constexpr std::size_t residentLimit = 32u << 20;
+    constexpr auto floodFor = 3s;
+    constexpr std::size_t readPerSlice = 512;
+    const Board board(Board::ansiCaller);
+    SocketLine line(4096);
+    PtySysop sysop(DoorAt(board, line.Variable() + ",telnet", {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ::fcntl(caller.fd, F_SETFL, ::fcntl(caller.fd, F_GETFL) | O_NONBLOCK);
+
+    std::string flood;
+    while (flood.size() < 4096) flood += GetParam().requests;
+    std::size_t sent = 0, peakResident = 0;
+    const Clock::time_point floodEnd = Clock::now() + floodFor;
+    Clock::time_point nextRead = Clock::now();
+    while (Clock::now() < floodEnd && !sysop.Exited() && peakResident < residentLimit) {
+        pollfd room{caller.fd, POLLOUT, 0};
+        if (::poll(&room, 1, 1) == 1 && (room.revents & POLLOUT) != 0)
+            if (const ssize_t n = ::send(caller.fd, flood.data(), flood.size(), MSG_NOSIGNAL); n > 0)
+                sent += static_cast<std::size_t>(n);
+        if (Clock::now() >= nextRead) {
+            nextRead = Clock::now() + 10ms;
+            char buffer[readPerSlice];
+            if (const ssize_t got = ::read(caller.fd, buffer, sizeof buffer); got > 0)
+                caller.received.append(buffer, static_cast<std::size_t>(got));
+            peakResident = std::max(peakResident, ResidentBytes(sysop.Pid()));
+        }
+        sysop.Pump(0);
+        sysop.WaitForExit(0ms);
+    }
+    EXPECT_LT(peakResident, residentLimit) << sent << " bytes sent";
+    ASSERT_FALSE(sysop.Exited()) << sysop.ScreenText();
+
+    // The caller reads again and presses a key behind the flood: it is answered at once, not by
+    // the stall limit.
+    bool keySent = false;
+    caller.ReadUntil(
+        [&] {
+            if (!keySent) keySent = ::send(caller.fd, " ", 1, MSG_NOSIGNAL) == 1;
+            return false;
+        },
+        sysop, endWithin);
+    EXPECT_TRUE(keySent);
+    ExpectOrderlyEnd(sysop);
+    EXPECT_EQ(ScreenAsOneLine(sysop).find("Carrier Dropped"), std::string::npos) << sysop.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, NegotiationFlood, ::testing::ValuesIn(floodCases),
+                         [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// Every signal whose default action would end the door: the board's hang-up and termination, the
+// sysop's interrupt and quit keys, a CPU or file size limit, timers and user signals nobody set.
+struct SignalCase {
+    const char* name;
+    int number;
+};
+const SignalCase endingSignals[] = {
+    {"Hangup", SIGHUP},      {"Terminate", SIGTERM}, {"Interrupt", SIGINT},     {"Quit", SIGQUIT},
+    {"User1", SIGUSR1},      {"User2", SIGUSR2},     {"Alarm", SIGALRM},        {"CpuLimit", SIGXCPU},
+    {"FileSizeLimit", SIGXFSZ}, {"VirtualTimer", SIGVTALRM}, {"ProfilingTimer", SIGPROF}, {"Poll", SIGPOLL},
+    {"Power", SIGPWR},       {"RealTime", SIGRTMIN}, {"LastRealTime", SIGRTMAX},
+};
+
+class BoardSignals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(BoardSignals, EndTheDoorWaitingForAKey) {
     const Board board(Board::ansiCaller);
@@ -273,15 +360,39 @@ TEST_P(BoardSignals, EndTheDoorWaitingForAKey) {
     CallerEnd caller(line.callerEnd);
     caller.Send("\r");  // a terminal that does not answer the RIP query
     ASSERT_TRUE(caller.WaitFor(prompt, sysop));
-    ASSERT_EQ(::kill(sysop.Pid(), GetParam()), 0);
+    ASSERT_EQ(::kill(sysop.Pid(), GetParam().number), 0);
     ExpectOrderlyEnd(sysop);
     EXPECT_TRUE(LineClosed(caller.fd));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::Values(SIGHUP, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::ValuesIn(endingSignals),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// A termination request while a large screen is on its way to a caller who reads it all: the end
+// comes at once, through the exit handler, on either driver (the internal one sends from its
+// interrupt routine).
+class SignalDuringAScreen : public ::testing::TestWithParam<Board::Driver> {};
+
+TEST_P(SignalDuringAScreen, EndsTheDoorWithinASecond) {
+    constexpr auto within = 1s;
+    const Board board(Board::ripCaller, GetParam(), true);
+    SocketLine line;
+    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }, sysop));
+    const Clock::time_point sent = Clock::now();
+    ASSERT_EQ(::kill(sysop.Pid(), SIGTERM), 0);
+    caller.ReadUntil([&] { return false; }, sysop, 2 * within);  // the caller keeps reading
+    const auto took = Clock::now() - sent;
+    ExpectOrderlyEnd(sysop);
+    EXPECT_LT(took, within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(caller.received.size(), bigScreenBytes) << "the screen was sent to its end first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SignalDuringAScreen, ::testing::Values(Board::fossil, Board::internalUart),
+                         DriverName);
 
 TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
     const Board board(Board::ansiCaller);
@@ -301,6 +412,67 @@ TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
     ::close(slave);
 }
 
+// The sysop's terminal stops taking output (Scroll Lock, XOFF, a window nobody reads) while the
+// door waits for its caller's key. The door must not wait for the terminal: it answers the key,
+// notices the hang-up and the board's signal within a second, and the terminal, once it takes
+// output again, is as it was.
+enum class WhileHeld { callerKey, callerHangsUp, terminate };
+struct HeldCase {
+    const char* name;
+    WhileHeld event;
+};
+constexpr HeldCase heldCases[] = {
+    {"TheCallersKey", WhileHeld::callerKey},
+    {"TheCallerHangsUp", WhileHeld::callerHangsUp},
+    {"TheBoardTerminates", WhileHeld::terminate},
+};
+
+class TerminalOnHold : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(TerminalOnHold, TheDoorGoesOnWithoutIt) {
+    constexpr auto heldFor = 1500ms;  // the status line's clock ticks on meanwhile
+    constexpr auto within = 1s;
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
+    options.environment[0] = "TERM=xterm";  // an alternate screen to leave again
+    PtySysop sysop(options);
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_TRUE(sysop.AlternateScreen());
+
+    sysop.HoldOutput(true);
+    caller.ReadUntil([] { return false; }, sysop, heldFor);
+    ASSERT_FALSE(sysop.Exited());
+    const Clock::time_point asked = Clock::now();
+    switch (GetParam().event) {
+        case WhileHeld::callerKey: caller.Send(" "); break;
+        case WhileHeld::callerHangsUp: caller.HangUp(); break;
+        case WhileHeld::terminate: ASSERT_EQ(::kill(sysop.Pid(), SIGTERM), 0); break;
+    }
+    const bool ended = sysop.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(2 * within));
+    const auto took = Clock::now() - asked;
+    ASSERT_TRUE(ended) << "the door waits for its terminal";
+    EXPECT_LT(took, within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
+    if (caller.fd >= 0) {
+        EXPECT_TRUE(LineClosed(caller.fd));
+    }
+
+    sysop.HoldOutput(false);
+    sysop.Pump(100);
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    EXPECT_FALSE(sysop.AlternateScreen());
+    EXPECT_TRUE(sysop.CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, TerminalOnHold, ::testing::ValuesIn(heldCases),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
 TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
     const Board board(Board::ansiCaller);
     SocketLine line;
@@ -317,30 +489,90 @@ TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
     EXPECT_TRUE(LineClosed(caller.fd));
 }
 
+// A sysop who starts the door in the background of a job-control shell: the door is not in its
+// terminal's foreground, so it may not take the terminal (that would stop it); it keeps its screen
+// in memory, serves its caller, says so in its log and leaves the terminal alone.
+TEST(DoorEnds, StartedInTheBackgroundItServesItsCallerWithoutTheTerminal) {
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
+    options.argv = {"/bin/sh", "-c", "set -m; \"$0\" & wait $!", TOLVANE_BINARY};
+    PtySysop sysop(options);
+    ASSERT_TRUE(sysop.Started());
+    line.CloseDoorEndHere();
+    CallerEnd caller(line.callerEnd);
+    caller.Send("\r");  // no answer to the RIP query
+    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << "the door never served its caller";
+    caller.Send(" ");
+    ASSERT_TRUE(sysop.WaitForExit(endWithin));
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    EXPECT_EQ(sysop.Output(), "") << "nothing of the door on the terminal";
+    EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
+    std::ifstream log(board.Path() + "/tolvane.log");
+    std::ostringstream logText;
+    logText << log.rdbuf();
+    EXPECT_NE(logText.str().find("background"), std::string::npos) << logText.str();
+}
+
+// Runs the door in this (forked) process, in a session of its own without a terminal, as a BBS
+// may start it: standard input and output are in and out, standard error goes nowhere.
+[[noreturn]] void ExecDetachedDoor(const Board& board, const std::string& line, int in, int out,
+                                   const std::vector<std::string>& environment = {}) {
+    ::setsid();
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);  // as a BBS leaves it; the door must take care itself
+    ::setenv("TOLVANE_COM1", line.c_str(), 1);
+    for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+    if (::chdir(board.Path().c_str()) != 0) ::_exit(126);
+    const std::string binary = TOLVANE_BINARY;
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Waits up to within for the process (a child, or one this process adopted) to end and reaps it;
+// one still running then is killed. Answers whether it ended in time; status is its wait status.
+bool EndsWithin(pid_t pid, Clock::duration within, int& status) {
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd end{ended, POLLIN, 0};
+    const int timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(within).count());
+    const bool inTime = ended >= 0 && ::poll(&end, 1, timeoutMs) == 1;
+    if (!inTime) ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    if (ended >= 0) ::close(ended);
+    return inTime;
+}
+
+// The process is still running after the time given.
+bool RunsFor(pid_t pid, Clock::duration time) {
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd end{ended, POLLIN, 0};
+    const int timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
+    const bool running = ended >= 0 && ::poll(&end, 1, timeoutMs) == 0;
+    if (ended >= 0) ::close(ended);
+    return running;
+}
+
+std::string Described(int status) {
+    return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                               : "exit code " + std::to_string(WEXITSTATUS(status));
+}
+
+bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
 // A caller on the door's standard input and output that closes its end of the output pipe while
 // a screen file is on its way: the write fails, as a dropped carrier, instead of killing the door
-// with SIGPIPE. No sysop's terminal: the door runs in a session of its own, as a BBS may start it.
+// with SIGPIPE.
 TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
     const Board board(Board::ripCaller, Board::fossil, true);
     int toDoor[2], fromDoor[2];
     ASSERT_EQ(::pipe2(toDoor, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(fromDoor, O_CLOEXEC), 0);
-    const std::string binary = TOLVANE_BINARY;
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setsid();
-        ::dup2(toDoor[0], STDIN_FILENO);
-        ::dup2(fromDoor[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::signal(SIGPIPE, SIG_DFL);  // as a BBS leaves it; the door must take care itself
-        ::setenv("TOLVANE_COM1", "stdio", 1);
-        if (::chdir(board.Path().c_str()) != 0) ::_exit(126);
-        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pid == 0) ExecDetachedDoor(board, "stdio", toDoor[0], fromDoor[1]);
     ::close(toDoor[0]);
     ::close(fromDoor[1]);
 
@@ -357,16 +589,82 @@ TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
     EXPECT_GE(received.size(), 4096u) << "the screen file never came";
     ::close(fromDoor[0]);
 
-    pollfd end{ended, POLLIN, 0};
-    const bool endedInTime = ::poll(&end, 1, static_cast<int>(std::chrono::milliseconds(endWithin).count())) == 1;
-    if (!endedInTime) ::kill(-pid, SIGKILL);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(endedInTime);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit code " + std::to_string(WEXITSTATUS(status)));
+    EXPECT_TRUE(EndsWithin(pid, endWithin, status));
+    EXPECT_TRUE(ExitedWithZero(status)) << Described(status);
     EXPECT_TRUE(NoProcessOfTheDoorLeft(pid));
-    ::close(ended);
     ::close(toDoor[1]);
 }
+
+// The board that started the door is killed while the door waits for its caller's key. The door
+// ends as on a hang-up; with the setting off (a board that starts doors through a wrapper that
+// exits) it keeps serving its caller.
+struct BoardGone {
+    const char* name;
+    std::vector<std::string> environment;
+    bool doorEnds;
+};
+
+class BoardKilled : public ::testing::TestWithParam<BoardGone> {};
+
+TEST_P(BoardKilled, WhileTheDoorServesItsCaller) {
+    constexpr auto stillServing = 500ms;
+    // The door is adopted by this process when its board dies, so its end can be read here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const Board board(Board::ansiCaller);
+    SocketLine line;
+    int doorPid[2];
+    ASSERT_EQ(::pipe2(doorPid, O_CLOEXEC), 0);
+    const pid_t boardPid = ::fork();
+    ASSERT_GE(boardPid, 0);
+    if (boardPid == 0) {
+        const pid_t door = ::fork();
+        if (door == 0) {
+            ::fcntl(line.doorEnd, F_SETFD, 0);
+            const int null = ::open("/dev/null", O_RDWR);
+            ExecDetachedDoor(board, line.Variable(), null, null, GetParam().environment);
+        }
+        if (::write(doorPid[1], &door, sizeof door) != sizeof door) ::_exit(1);
+        for (;;) ::pause();
+    }
+    pid_t door = -1;
+    ASSERT_EQ(::read(doorPid[0], &door, sizeof door), static_cast<ssize_t>(sizeof door));
+    ::close(doorPid[0]);
+    ::close(doorPid[1]);
+    line.CloseDoorEndHere();
+
+    const auto readUntil = [&](std::string_view text, Clock::duration within) {
+        std::string received;
+        const Clock::time_point deadline = Clock::now() + within;
+        while (received.find(text) == std::string::npos && MsLeft(deadline) > 0) {
+            pollfd in{line.callerEnd, POLLIN, 0};
+            if (::poll(&in, 1, MsLeft(deadline)) != 1) break;
+            char buffer[4096];
+            const ssize_t n = ::read(line.callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        return received.find(text) != std::string::npos;
+    };
+    ASSERT_EQ(::write(line.callerEnd, "\r", 1), 1);  // no answer to the RIP query
+    EXPECT_TRUE(readUntil(prompt, startWithin));
+
+    ::kill(boardPid, SIGKILL);
+    ::waitpid(boardPid, nullptr, 0);
+    int status = 0;
+    if (GetParam().doorEnds) {
+        EXPECT_TRUE(EndsWithin(door, endWithin, status)) << "the door outlived its board";
+    } else {
+        EXPECT_TRUE(RunsFor(door, stillServing)) << "the door ended with its board";
+        ASSERT_EQ(::write(line.callerEnd, " ", 1), 1);
+        EXPECT_TRUE(EndsWithin(door, endWithin, status));
+    }
+    EXPECT_TRUE(ExitedWithZero(status)) << Described(status);
+    EXPECT_TRUE(LineClosed(line.callerEnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BoardKilled,
+                         ::testing::Values(BoardGone{"TheDoorEnds", {}, true},
+                                           BoardGone{"SettingOff", {"TOLVANE_END_WITH_BOARD=off"}, false}),
+                         [](const ::testing::TestParamInfo<BoardGone>& info) { return std::string(info.param.name); });
 }  // namespace

@@ -6,31 +6,22 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/scratch_directory.h"
+#include "support/board.h"
 #include "support/pty_sysop.h"
 
 namespace {
+const DoorSysCaller callerAtLineSpeed = [] {
+    DoorSysCaller caller;
+    caller.baud = "0";
+    caller.name = "Rita Ripley";
+    caller.city = "Bergen";
+    return caller;
+}();
 using Clock = std::chrono::steady_clock;
 constexpr auto callerTimeout = std::chrono::seconds(30);
-
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string DoorSys() {
-    const char* lines[20] = {"COM1:", "0", "8", "1", "38400", "Y", "Y", "Y", "Y", "Rita Ripley",
-                             "Bergen", "", "", "", "100", "1", "", "", "60", "GR"};
-    std::string file;
-    for (const char* line : lines) file += std::string(line) + "\r\n";
-    return file;
-}
 
 // The caller's end of the line: keeps everything the door sent.
 struct RipCaller {
@@ -63,8 +54,8 @@ struct RipCallerTest : ::testing::Test {
 
     void SetUp() override {
         directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nSYSOPFIRST Oskel\r\nSYSOPLAST Varnek\r\n");
-        directory.Write("DOOR.SYS", DoorSys());
-        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
+        directory.Write("DOOR.SYS", DoorSysFile(callerAtLineSpeed));
+        for (const char* screen : demoScreens)
             directory.Write(screen, SourceFile(std::string("demo/") + screen));
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
         caller.fd = line[0];

@@ -145,10 +145,13 @@ TEST_P(SysopTerminalEnd, TheTerminalIsRestored) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SysopTerminalEnd,
                          ::testing::Values(SignalEnd{"HangUp", SIGHUP, true}, SignalEnd{"Terminate", SIGTERM, true},
-                                           SignalEnd{"Interrupt", SIGINT, true},
+                                           SignalEnd{"Interrupt", SIGINT, true}, SignalEnd{"Quit", SIGQUIT, true},
+                                           SignalEnd{"CpuLimit", SIGXCPU, true}, SignalEnd{"User1", SIGUSR1, true},
                                            SignalEnd{"Segfault", SIGSEGV, false}, SignalEnd{"Abort", SIGABRT, false},
                                            SignalEnd{"BusError", SIGBUS, false},
-                                           SignalEnd{"FloatingPoint", SIGFPE, false}),
+                                           SignalEnd{"FloatingPoint", SIGFPE, false},
+                                           SignalEnd{"IllegalInstruction", SIGILL, false},
+                                           SignalEnd{"Trap", SIGTRAP, false}, SignalEnd{"BadSystemCall", SIGSYS, false}),
                          [](const ::testing::TestParamInfo<SignalEnd>& info) { return info.param.name; });
 
 TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
@@ -159,11 +162,14 @@ TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
         std::vector<std::string> environment;
         bool drawn;
     };
+    // With the screen switched off the terminal is only the door's standard error: the report
+    // reaches it as plain lines, nothing else does.
     const Case cases[] = {
         {"a terminal of its own", {"TOLVANE_COM1=listen:0"}, true},
         {"the caller on stdio", {"TOLVANE_COM1=stdio"}, false},
         {"the caller on a descriptor of the terminal", {"TOLVANE_COM3=fd:0"}, false},
-        {"switched off", {"TOLVANE_SYSOP_SCREEN=off"}, false},
+        {"the caller on the terminal by its alias", {"TOLVANE_COM2=/dev/tty"}, false},
+        {"switched off", {"TOLVANE_SYSOP_SCREEN=off", "TOLVANE_LOG=off"}, false},
     };
     ScratchDirectory directory;
     std::vector<std::unique_ptr<PtySysop>> seats;
@@ -181,7 +187,12 @@ TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
             EXPECT_EQ(sysop.Bells(), 4) << c.name << ": two bells before the report, two after";
             ExpectTerminalRestored(sysop);
         } else {
-            EXPECT_EQ(sysop.Output(), "") << c.name;
+            const bool standardError = std::string(c.name) == "switched off";
+            EXPECT_EQ(sysop.Output(), standardError ? "ERROR: Configuration file, tolvane.ctl, is missing!\r\n"
+                                                      "Looked for tolvane.ctl and quil.ctl in " +
+                                                          directory.Path() + "\r\n"
+                                                    : "")
+                << c.name;
             EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes())) << c.name;
         }
     }

@@ -12,8 +12,13 @@
 #include "config/command_line.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/host/test_machine.h"
+#include "config/control_file.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/door_status.h"
 #include "runtime/key_input.h"
+#include "runtime/status_line.h"
+#include "runtime/sysop_keys.h"
 
 namespace {
 std::filesystem::path scratch;
@@ -22,15 +27,22 @@ std::filesystem::path previousDirectory;
 
 void ResetEverything() {
     ResetMachineForTests();
+    ResetDoorModules();
+}
+
+void ResetDoorModules() {
     ResetDoorState();
     ResetCommandLine();
     ResetLocalAnsiModule();
     ResetKeyInput();
+    ResetDoorStatus();
+    ResetSysopKeys();
+    ResetStatusLine();
+    ResetControlFile();
+    ResetDoorLog();
     UartInitAll();
     CommInit();
 }
-
-int RunAsProgram(void (*body)()) { return RunProgram(body); }
 
 void DoorTest::SetUp() {
     previousDirectory = std::filesystem::current_path();

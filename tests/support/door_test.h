@@ -12,9 +12,8 @@ struct DoorTest : ::testing::Test {
 
 // Resets every module of the machine and the door, as at program load.
 void ResetEverything();
-
-// Runs body as the program and answers its exit code.
-int RunAsProgram(void (*body)());
+// Only the door's modules (its state, the command line, the comm front, ...), the machine as it is.
+void ResetDoorModules();
 
 // A scratch directory for the test's files, removed at tear-down; the current directory while
 // the test runs.

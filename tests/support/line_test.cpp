@@ -11,16 +11,17 @@
 
 #include "platform/host/host_line.h"
 #include "platform/host/host_line_setting.h"
+#include "platform/pc/com_lines.h"
 
 void LineTest::TearDown() {
-    for (int port = 1; port <= hostLineCount; ++port) unsetenv(HostLineVariableName(port).c_str());
+    for (int port = 1; port <= comPortCount; ++port) unsetenv(ComSettingName(port).c_str());
     DoorTest::TearDown();
     for (int fd : descriptors_) close(fd);
     descriptors_.clear();
 }
 
 void LineTest::SetLine(int comPort, const std::string& value) {
-    setenv(HostLineVariableName(comPort).c_str(), value.c_str(), 1);
+    setenv(ComSettingName(comPort).c_str(), value.c_str(), 1);
 }
 
 int LineTest::Keep(int fd) {

@@ -17,7 +17,7 @@ bool Carrier() { return MonotonicMs() < driver.carrierLostAtMs; }
 bool DataReady() { return !incoming.empty() && incoming.front().atMs <= MonotonicMs(); }
 
 void Int14(RegisterRecord& r) {
-    driver.calls.push_back(r);
+    if (driver.recordCalls) driver.calls.push_back(r);
     switch (r.ah()) {
         case 0x01:
             if (Carrier()) driver.sent.push_back(static_cast<char>(r.al()));

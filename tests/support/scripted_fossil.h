@@ -11,6 +11,7 @@
 struct ScriptedFossil {
     std::string sent;                    // bytes of function 01h, in order
     std::vector<RegisterRecord> calls;   // every call as it arrived
+    bool recordCalls = true;             // off: calls stays empty (a fuzzer polls millions of times)
     bool answerSignature = true;         // function 04h answers 0x1954
     std::uint64_t carrierLostAtMs = ~0ull;
 

@@ -1,0 +1,52 @@
+// A sysop's own screen through the checker, and any bytes read as a session: whatever the input,
+// both halves and the session reader end, and every finding stands where the input has a line.
+// The first byte picks the screen's part (by its file name); the rest is the file.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "rip/local_summary.h"
+#include "rip/rip_lines.h"
+#include "rip/rip_session.h"
+#include "rip/screen_check.h"
+
+namespace {
+constexpr auto names = std::to_array<std::string_view>(
+    {"tolvane.rip", "page.rip", "tv0.rip", "sysop.rip", "other.rip"});
+
+bool WithinInput(const RipFinding& finding, int lines) {
+    return finding.at.line >= 1 && finding.at.line <= lines && finding.at.column >= 1;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view name = names[data[0] % names.size()];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    RipPositionCounter counter;
+    for (char c : bytes) counter.Advance(static_cast<std::uint8_t>(c));
+    const int lines = counter.here.line;
+
+    const auto all = CheckScreen(bytes, name, false);
+    const auto formatOnly = CheckScreen(bytes, name, true);
+    FUZZ_CHECK(formatOnly.size() <= all.size());
+    bool doorSeen = false;
+    for (const RipFinding& f : all) {
+        FUZZ_CHECK(WithinInput(f, lines));
+        FUZZ_CHECK(!(doorSeen && f.half == RipHalf::Format));  // the format half comes first
+        doorSeen = doorSeen || f.half == RipHalf::Door;
+    }
+    for (const RipFinding& f : ReadRipSession(bytes).findings) FUZZ_CHECK(WithinInput(f, lines));
+
+    // The sysop's view of the same bytes: every RIP line summarised, none longer than its line.
+    RipLineSplitter splitter;
+    RipSummaryState state;
+    for (char c : bytes) {
+        if (!splitter.Feed(static_cast<std::uint8_t>(c)).lineDone) continue;
+        for (const RipSummaryLine& line : SummariseRipLine(splitter.Line(), state))
+            FUZZ_CHECK(line.text.size() <= splitter.Line().text.size() + 2 && line.colour >= 1 && line.colour <= 15);
+    }
+    return 0;
+}

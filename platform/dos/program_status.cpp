@@ -1,0 +1,26 @@
+#include "platform/dos/program_status.h"
+#include "platform/dos/power_on.h"
+
+namespace {
+ProgramStatus published;
+std::uint64_t version = 0;
+int endingSignal = 0;
+}  // namespace
+
+void PublishProgramStatus(const ProgramStatus& status) {
+    if (status == published) return;
+    published = status;
+    ++version;
+}
+
+const ProgramStatus& PublishedProgramStatus() { return published; }
+std::uint64_t ProgramStatusVersion() { return version; }
+
+void RecordEndingSignal(int signalNumber) { endingSignal = signalNumber; }
+int ProgramEndingSignal() { return endingSignal; }
+
+void ResetProgramStatus() {
+    published = ProgramStatus{};
+    ++version;
+    endingSignal = 0;
+}

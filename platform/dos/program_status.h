@@ -1,0 +1,26 @@
+#pragma once
+// What the running program tells the world outside its machine: its status (who is on, what it
+// is doing), which the host's consoles and node list read. (What the host tells the program goes
+// through host_notes.h.)
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ProgramStatus {
+    int node = 0;          // 0 until the program knows its node
+    std::string caller;    // the caller's names as the status line shows them
+    std::string activity;  // what the program does now, in a word or two ("menu", "chat")
+    int minutesLeft = 0;
+    bool paging = false;   // a page rings for the sysop
+    std::string ending;    // how the program ended, once it does
+
+    friend bool operator==(const ProgramStatus&, const ProgramStatus&) = default;
+};
+
+void PublishProgramStatus(const ProgramStatus& status);
+const ProgramStatus& PublishedProgramStatus();
+std::uint64_t ProgramStatusVersion();  // grows with every change
+
+// The signal that ends the program (recorded by the machine before the program's end), or 0.
+void RecordEndingSignal(int signalNumber);
+int ProgramEndingSignal();

@@ -1,0 +1,367 @@
+#include "platform/host/console_client.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/machine_steps.h"
+#include "platform/dos/program_status.h"
+#include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
+#include "platform/host/console_protocol.h"
+#include "platform/host/run_directory.h"
+#include "platform/host/sysop_terminal.h"
+#include "platform/pc/machine.h"
+
+namespace {
+constexpr std::string_view sysopSwitch = "--sysop";
+constexpr std::string_view nodesSwitch = "--nodes";
+constexpr std::uint8_t detachKey = 29;  // Ctrl-]
+constexpr int answerWaitMs = 2'000;
+constexpr std::size_t readChunkBytes = 16 * 1024;
+constexpr int readsPerPump = 4;
+constexpr std::size_t keysQueuedLimit = 16 * 1024;  // a door that takes no keys: the rest are lost
+constexpr int largestNode = 65535;
+constexpr std::uint8_t cursorHiddenStart = 0x20, cursorShownStart = 6, cursorEnd = 7;
+
+enum class Exit { done = 0, noDoor = 1, choose = 2 };
+
+struct Connection {
+    int fd = -1;
+    std::string problem;  // why there is none
+};
+
+Connection Connect(int node) {
+    const std::string path = NodeSocketPath(node);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return {-1, "the socket path " + path + " is too long"};
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {-1, std::strerror(errno)};
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return {fd, ""};
+    const int error = errno;
+    ::close(fd);
+    if (error == ENOENT || error == ECONNREFUSED) return {-1, "no door is running on node " + std::to_string(node)};
+    return {-1, "cannot reach node " + std::to_string(node) + " at " + path + ": " + std::strerror(error)};
+}
+
+bool SendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The door's first answer to a hello: the frame, or nothing when it said nothing in time.
+std::optional<ConsoleFrame> FirstAnswer(int fd, ConsoleFrameReader& reader) {
+    const std::uint64_t deadline = MonotonicMs() + answerWaitMs;
+    for (;;) {
+        if (std::optional<ConsoleFrame> frame = reader.Next()) return frame;
+        const std::uint64_t now = MonotonicMs();
+        if (reader.Broken() || now >= deadline) return std::nullopt;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(deadline - now)) <= 0) continue;
+        char buffer[readChunkBytes];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return std::nullopt;
+        reader.Feed(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+struct NodeAnswer {
+    int node = 0;
+    bool running = false;
+    std::optional<ConsoleStatus> status;
+    std::string refusal;
+};
+
+NodeAnswer Query(int node) {
+    NodeAnswer answer;
+    answer.node = node;
+    const Connection connection = Connect(node);
+    if (connection.fd < 0) return answer;
+    answer.running = true;
+    ConsoleFrameReader reader(consoleDoorPayloadLimit);
+    if (SendAll(connection.fd, EncodeHello(ConsolePurpose::query))) {
+        const std::optional<ConsoleFrame> frame = FirstAnswer(connection.fd, reader);
+        ConsoleStatus status;
+        if (frame && frame->type == ConsoleMessage::status && ParseStatus(frame->payload, status))
+            answer.status = status;
+        else if (frame && frame->type == ConsoleMessage::refused)
+            answer.refusal = ParseText(frame->payload);
+        else
+            answer.refusal = "no answer";
+    }
+    ::close(connection.fd);
+    return answer;
+}
+
+std::vector<NodeAnswer> RunningDoors() {
+    std::vector<NodeAnswer> doors;
+    for (int node : NodesWithSockets())
+        if (NodeAnswer answer = Query(node); answer.running) doors.push_back(std::move(answer));
+    return doors;
+}
+
+void PrintDoors(const std::vector<NodeAnswer>& doors) {
+    if (doors.empty()) {
+        std::printf("no door is running\n");
+        return;
+    }
+    std::printf("%-5s  %-30s  %-14s  %9s  %s\n", "node", "caller", "doing", "time left", "consoles");
+    for (const NodeAnswer& door : doors) {
+        if (!door.status) {
+            std::printf("%-5d  (%s)\n", door.node, door.refusal.c_str());
+            continue;
+        }
+        const ConsoleStatus& s = *door.status;
+        const std::string left = std::to_string(s.minutesLeft) + " min";
+        std::printf("%-5d  %-30s  %-14s  %9s  %d\n", door.node, s.caller.c_str(), s.activity.c_str(), left.c_str(),
+                    s.consoles);
+    }
+}
+
+// The attached console as a program on this process's own machine: the door's screen is written
+// into the machine's video memory, where the sysop's terminal draws it, and the machine's
+// keyboard is read for keys to send.
+struct Link {
+    int node = 0;
+    int fd = -1;
+    ConsoleFrameReader in{consoleDoorPayloadLimit};
+    std::string out;
+    ConsoleScreen screen;
+    bool ended = false;
+    bool gone = false;
+    bool detached = false;
+    std::string how;  // how the door ended, in its words
+};
+Link link;
+
+void ShowScreen() {
+    for (int row = 1; row <= screenLines; ++row)
+        for (int column = 1; column <= screenColumns; ++column) PokeScreenCell(column, row, link.screen.At(column, row));
+    PlaceHardwareCursor(link.screen.cursorColumn, link.screen.cursorRow);
+    const bool hidden = CursorHidden();
+    if (hidden == link.screen.cursorVisible)
+        SetCursorShape(link.screen.cursorVisible ? cursorShownStart : cursorHiddenStart, cursorEnd);
+}
+
+void Sound(int frequencyHz) {
+    if (frequencyHz == bellEvent)
+        Beep();
+    else if (frequencyHz > 0)
+        StartTone(frequencyHz);
+    else
+        StopTone();
+}
+
+// False: the door sent what no door of this protocol sends.
+bool Take(const ConsoleFrame& frame) {
+    switch (frame.type) {
+        case ConsoleMessage::screen:
+            if (!ApplyScreen(frame.payload, link.screen)) return false;
+            ShowScreen();
+            return true;
+        case ConsoleMessage::cells:
+            if (!ApplyChangedCells(frame.payload, link.screen)) return false;
+            ShowScreen();
+            return true;
+        case ConsoleMessage::sound: {
+            int frequency = 0;
+            if (!ParseSound(frame.payload, frequency)) return false;
+            Sound(frequency);
+            return true;
+        }
+        case ConsoleMessage::status: {
+            ConsoleStatus status;
+            return ParseStatus(frame.payload, status);
+        }
+        case ConsoleMessage::ended:
+            link.how = ParseText(frame.payload);
+            link.ended = true;
+            return true;
+        default: return false;
+    }
+}
+
+void CollectLink(std::vector<pollfd>& fds) {
+    if (link.fd >= 0 && !link.gone)
+        fds.push_back({link.fd, static_cast<short>(POLLIN | (link.out.empty() ? 0 : POLLOUT)), 0});
+}
+
+void PumpLink(bool) {
+    if (link.fd < 0 || link.gone) return;
+    char buffer[readChunkBytes];
+    for (int i = 0; i < readsPerPump && !link.ended && !link.gone; ++i) {
+        const ssize_t n = ::recv(link.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+        if (n <= 0) {
+            link.gone = true;
+            break;
+        }
+        link.in.Feed(buffer, static_cast<std::size_t>(n));
+        while (!link.ended && !link.gone) {
+            const std::optional<ConsoleFrame> frame = link.in.Next();
+            if (!frame) break;
+            if (!Take(*frame)) link.gone = true;
+        }
+        if (link.in.Broken()) link.gone = true;
+    }
+    while (!link.out.empty() && !link.gone) {
+        const ssize_t n = ::send(link.fd, link.out.data(), link.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+            link.gone = true;
+            break;
+        }
+        link.out.erase(0, static_cast<std::size_t>(n));
+    }
+}
+
+void SendKeys(const std::vector<PcKey>& keys) {
+    for (std::size_t from = 0; from < keys.size(); from += consoleKeysPerMessage) {
+        const std::vector<PcKey> part(keys.begin() + static_cast<std::ptrdiff_t>(from),
+                                      keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), from + consoleKeysPerMessage)));
+        if (link.out.size() < keysQueuedLimit) link.out += EncodeKeys(part);
+    }
+}
+
+void AttachedConsole() {
+    AddHostPoller({&CollectLink, &PumpLink});
+    std::vector<PcKey> keys;
+    while (!link.ended && !link.gone) {
+        while (KeyAvailable()) {
+            const std::uint8_t key = ReadKeyboard();
+            if (key == detachKey) {
+                link.detached = true;
+                return;
+            }
+            keys.push_back(key == 0 ? PcKey{0, ReadKeyboard()} : PcKey{key, 0});
+        }
+        if (!keys.empty()) {
+            SendKeys(keys);
+            keys.clear();
+            PumpLink(false);
+        }
+        MachineIdle();
+    }
+}
+
+int Attach(int node, char* program) {
+    const Connection connection = Connect(node);
+    if (connection.fd < 0) {
+        std::fprintf(stderr, "tolvane: %s\n", connection.problem.c_str());
+        return static_cast<int>(Exit::noDoor);
+    }
+    link = Link{};
+    link.node = node;
+    link.fd = connection.fd;
+    std::optional<ConsoleFrame> answer;
+    if (SendAll(link.fd, EncodeHello(ConsolePurpose::watch))) answer = FirstAnswer(link.fd, link.in);
+    if (!answer || answer->type != ConsoleMessage::welcome) {
+        const std::string why = answer && answer->type == ConsoleMessage::refused ? ParseText(answer->payload)
+                                                                                   : "the door did not answer";
+        std::fprintf(stderr, "tolvane: node %d: %s\n", node, why.c_str());
+        ::close(link.fd);
+        return static_cast<int>(Exit::noDoor);
+    }
+    char* parameters[] = {program, nullptr};
+    MachineBoot(1, parameters);
+    if (!SysopTerminalOpen()) {
+        MachineShutdown();
+        ::close(link.fd);
+        std::fprintf(stderr, "tolvane: --sysop needs a terminal to draw node %d on\n", node);
+        return static_cast<int>(Exit::noDoor);
+    }
+    RunProgram(&AttachedConsole);
+    SysopTerminalClose();
+    MachineShutdown();
+    ::close(link.fd);
+    if (link.detached)
+        std::printf("tolvane: detached from node %d; the door runs on\n", node);
+    else if (link.ended)
+        std::printf("tolvane: the door on node %d ended: %s\n", node, link.how.c_str());
+    else if (ProgramEndingSignal() != 0)
+        std::printf("tolvane: detached from node %d by signal %d; the door runs on\n", node, ProgramEndingSignal());
+    else
+        std::printf("tolvane: the connection to node %d was lost\n", node);
+    return static_cast<int>(Exit::done);
+}
+
+std::optional<int> ParseNode(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int node = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        node = node * 10 + (c - '0');
+    }
+    if (node < 1 || node > largestNode) return std::nullopt;
+    return node;
+}
+
+int ChooseAndAttach(char* program) {
+    const std::vector<NodeAnswer> doors = RunningDoors();
+    if (doors.empty()) {
+        std::fprintf(stderr, "tolvane: no door is running\n");
+        return static_cast<int>(Exit::noDoor);
+    }
+    if (doors.size() == 1) return Attach(doors.front().node, program);
+    const NodeAnswer* paging = nullptr;
+    int pagingCount = 0;
+    for (const NodeAnswer& door : doors)
+        if (door.status && door.status->paging) {
+            paging = &door;
+            ++pagingCount;
+        }
+    if (pagingCount == 1) return Attach(paging->node, program);
+    std::printf("Several doors are running; name the node: tolvane --sysop NODE\n");
+    PrintDoors(doors);
+    return static_cast<int>(Exit::choose);
+}
+}  // namespace
+
+bool IsConsoleCommand(int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) return false;
+    const std::string_view first = argv[1];
+    return first == sysopSwitch || first == nodesSwitch;
+}
+
+int RunConsoleCommand(int argc, char** argv) {
+    const std::string_view first = argv[1];
+    if (first == nodesSwitch) {
+        if (argc > 2) {
+            std::fprintf(stderr, "tolvane: --nodes takes nothing after it\n");
+            return static_cast<int>(Exit::choose);
+        }
+        PrintDoors(RunningDoors());
+        return static_cast<int>(Exit::done);
+    }
+    if (argc > 3) {
+        std::fprintf(stderr, "tolvane: --sysop takes one node number at most\n");
+        return static_cast<int>(Exit::choose);
+    }
+    if (argc == 2) return ChooseAndAttach(argv[0]);
+    const std::optional<int> node = ParseNode(argv[2]);
+    if (!node) {
+        std::fprintf(stderr, "tolvane: --sysop takes a node number (1..%d), not \"%s\"\n", largestNode, argv[2]);
+        return static_cast<int>(Exit::choose);
+    }
+    return Attach(*node, argv[0]);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The sysop's side of the node sockets (platform/host/console_server.h), run instead of the door:
+//   tolvane --sysop [NODE]  attaches this terminal to the door on NODE: its local screen drawn
+//                           here as its controlling terminal would draw it (the same sysop
+//                           terminal), its sound, and the keys typed here on its keyboard;
+//                           Ctrl-] detaches. Without NODE: the only running door, or the one
+//                           whose caller is paging.
+//   tolvane --nodes         lists the running doors.
+bool IsConsoleCommand(int argc, char** argv);
+// Does it; the exit code: 0 done (detached, or the door ended), 1 no such door or no terminal,
+// 2 a choice to make (several doors, or a bad argument).
+int RunConsoleCommand(int argc, char** argv);

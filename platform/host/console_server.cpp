@@ -1,0 +1,469 @@
+#include "platform/host/console_server.h"
+
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/host_notes.h"
+#include "platform/dos/program_status.h"
+#include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
+#include "platform/host/console_protocol.h"
+#include "platform/host/run_directory.h"
+#include "platform/pc/machine.h"
+
+namespace {
+constexpr std::size_t maxClients = 8;
+constexpr std::size_t outputLimitBytes = 64 * 1024;  // a client further behind misses updates
+constexpr std::size_t readChunkBytes = 1024;
+constexpr int readsPerPump = 4;
+constexpr std::uint64_t redrawIntervalUs = 15'000;  // as the sysop's terminal redraws
+constexpr std::uint64_t helloWaitMs = 5'000;
+constexpr std::uint64_t closingWaitMs = 1'000;
+constexpr int finalFlushMs = 250;
+constexpr int finalFlushStepMs = 25;
+constexpr std::size_t keyboardRoom = 15;  // a BIOS keyboard buffer: keys beyond it are lost
+// A console types at most as fast as a quick typist (each key costs the door a pause), in bursts
+// of a few keys; what comes faster is lost.
+constexpr double keysPerSecond = 20;
+constexpr double keyBurst = 10;
+constexpr mode_t socketMode = 0660;
+constexpr int listenBacklog = 8;
+
+struct Client {
+    int fd = -1;
+    uid_t uid = 0;
+    std::string user;  // the name, or the uid in digits
+    bool watching = false;
+    bool closing = false;  // closed once its output is out (or closingWaitMs passed)
+    bool gone = false;
+    bool needsFull = false;
+    std::uint64_t sinceMs = 0;
+    double keyAllowance = keyBurst;
+    std::uint64_t allowanceAtMs = 0;
+    ConsoleFrameReader in{consoleClientPayloadLimit};
+    std::deque<std::string> out;
+    std::size_t outSent = 0;  // of the front frame
+    std::size_t outBytes = 0;
+};
+
+struct Server {
+    bool tried = false;
+    int listenFd = -1;
+    std::string path;
+    gid_t group = 0;
+    std::vector<Client> clients;
+    ConsoleScreen sent;  // what every console in step with the door shows
+    std::uint64_t sentChanges = 0;
+    bool sentValid = false;
+    std::uint64_t lastUpdateUs = 0;
+    std::uint64_t statusVersion = 0;
+    int statusConsoles = -1;
+    std::size_t speakerSeen = 0;
+    int tone = 0;
+};
+Server server;
+
+std::string UserName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+    group entry{};
+    group* found = nullptr;
+    char buffer[4096];
+    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->gr_name;
+    return "gid " + std::to_string(gid);
+}
+
+bool MemberOfGroup(const ucred& peer, gid_t group) {
+    if (peer.gid == group) return true;
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(peer.uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return false;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    groups.resize(static_cast<std::size_t>(count));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+void Queue(Client& client, std::string frame) {
+    if (client.outBytes + frame.size() > outputLimitBytes) {
+        // Behind: what is not on its way is dropped, and the console starts afresh once it reads.
+        while (client.out.size() > (client.outSent > 0 ? 1u : 0u)) {
+            client.outBytes -= client.out.back().size();
+            client.out.pop_back();
+        }
+        client.needsFull = true;
+        return;
+    }
+    client.outBytes += frame.size();
+    client.out.push_back(std::move(frame));
+}
+
+void Flush(Client& client) {
+    while (!client.out.empty() && !client.gone) {
+        const std::string& front = client.out.front();
+        const ssize_t n = ::send(client.fd, front.data() + client.outSent, front.size() - client.outSent,
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) client.gone = true;
+            return;
+        }
+        client.outSent += static_cast<std::size_t>(n);
+        if (client.outSent < front.size()) return;
+        client.outBytes -= front.size();
+        client.out.pop_front();
+        client.outSent = 0;
+    }
+}
+
+int Watchers() {
+    return static_cast<int>(std::count_if(server.clients.begin(), server.clients.end(),
+                                          [](const Client& c) { return c.watching && !c.gone; }));
+}
+
+ConsoleStatus CurrentStatus() {
+    const ProgramStatus& program = PublishedProgramStatus();
+    return {program.node, program.caller, program.activity, program.minutesLeft, program.paging, Watchers()};
+}
+
+ConsoleScreen CurrentScreen() {
+    ConsoleScreen screen;
+    for (int row = 1; row <= screenLines; ++row)
+        for (int column = 1; column <= screenColumns; ++column) screen.At(column, row) = ScreenCellAt(column, row);
+    screen.cursorColumn = std::clamp(CursorScreenColumn(), 1, screenColumns);
+    screen.cursorRow = std::clamp(CursorScreenRow(), 1, screenLines);
+    screen.cursorVisible = !CursorHidden();
+    return screen;
+}
+
+// Everything a console needs to show the door as it is now.
+void QueueFresh(Client& client) {
+    client.needsFull = false;
+    Queue(client, EncodeStatus(CurrentStatus()));
+    Queue(client, EncodeScreen(CurrentScreen()));
+    Queue(client, EncodeSound(server.tone));
+}
+
+void Refuse(Client& client, const std::string& why) {
+    Queue(client, EncodeText(ConsoleMessage::refused, why));
+    client.closing = true;
+    client.sinceMs = MonotonicMs();
+}
+
+void Drop(Client& client, const std::string& why) {
+    PostHostNote("console of " + client.user + " dropped: " + why);
+    client.gone = true;
+}
+
+void Accept() {
+    for (;;) {
+        const int fd = ::accept4(server.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        Client client;
+        client.fd = fd;
+        client.sinceMs = MonotonicMs();
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+            ::close(fd);
+            continue;
+        }
+        client.uid = peer.uid;
+        client.user = UserName(peer.uid);
+        if (peer.uid != ::geteuid() && peer.uid != 0 && !MemberOfGroup(peer, server.group)) {
+            const std::string why = client.user + " is not the door's user, root or a member of group " +
+                                    GroupName(server.group);
+            PostHostNote("console refused: " + why);
+            Refuse(client, "refused: " + why);
+        } else if (server.clients.size() >= maxClients) {
+            PostHostNote("console of " + client.user + " refused: " + std::to_string(maxClients) +
+                            " consoles are attached already");
+            Refuse(client, "refused: " + std::to_string(maxClients) + " consoles are attached already");
+        }
+        server.clients.push_back(std::move(client));
+        Flush(server.clients.back());
+    }
+}
+
+void PushKeys(Client& client, const std::vector<PcKey>& keys) {
+    const std::uint64_t now = MonotonicMs();
+    client.keyAllowance = std::min(keyBurst, client.keyAllowance + (now - client.allowanceAtMs) * keysPerSecond / 1000);
+    client.allowanceAtMs = now;
+    SetKeyOrigin(KeyOrigin::attached);
+    for (const PcKey& key : keys) {
+        if (KeyboardQueued() >= keyboardRoom || client.keyAllowance < 1) break;
+        client.keyAllowance -= 1;
+        if (key.scanCode != 0)
+            KeyboardPushExtended(key.scanCode);
+        else
+            KeyboardPush(key.ascii);
+    }
+    SetKeyOrigin(KeyOrigin::console);
+}
+
+void Serve(Client& client, const ConsoleFrame& frame) {
+    if (frame.type == ConsoleMessage::hello && !client.watching) {
+        std::uint8_t version = 0;
+        ConsolePurpose purpose{};
+        if (!ParseHello(frame.payload, version, purpose)) return Drop(client, "a malformed hello");
+        if (version != consoleProtocolVersion) {
+            PostHostNote("console of " + client.user + " refused: protocol version " + std::to_string(version));
+            return Refuse(client, "refused: this door speaks console protocol version " +
+                                      std::to_string(consoleProtocolVersion) + ", not " + std::to_string(version));
+        }
+        if (purpose == ConsolePurpose::query) {
+            Queue(client, EncodeStatus(CurrentStatus()));
+            client.closing = true;
+            client.sinceMs = MonotonicMs();
+            return;
+        }
+        client.watching = true;
+        PostHostNote("console attached: " + client.user);
+        Queue(client, EncodeWelcome());
+        QueueFresh(client);
+        return;
+    }
+    if (frame.type == ConsoleMessage::keys && client.watching) {
+        std::vector<PcKey> keys;
+        if (!ParseKeys(frame.payload, keys)) return Drop(client, "malformed keys");
+        PushKeys(client, keys);
+        return;
+    }
+    Drop(client, "a message out of place (type " + std::to_string(static_cast<int>(frame.type)) + ")");
+}
+
+void Read(Client& client) {
+    char buffer[readChunkBytes];
+    for (int i = 0; i < readsPerPump && !client.gone; ++i) {
+        const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            if (client.watching) PostHostNote("console detached: " + client.user);
+            client.gone = true;
+            return;
+        }
+        if (n < 0) return;
+        if (client.closing) continue;  // a refused or answered console has nothing more to say
+        client.in.Feed(buffer, static_cast<std::size_t>(n));
+        while (!client.gone && !client.closing) {
+            std::optional<ConsoleFrame> frame = client.in.Next();
+            if (!frame) break;
+            Serve(client, *frame);
+        }
+        if (client.in.Broken()) return Drop(client, "a message longer than any console sends");
+    }
+}
+
+void Expire(Client& client) {
+    const std::uint64_t waited = MonotonicMs() - client.sinceMs;
+    if (client.closing && (client.out.empty() || waited >= closingWaitMs)) client.gone = true;
+    if (!client.watching && !client.closing && waited >= helloWaitMs) Drop(client, "no hello within 5 seconds");
+}
+
+void SendUpdates() {
+    const int watchers = Watchers();
+    if (watchers == 0) {
+        server.sentValid = false;
+        server.speakerSeen = SpeakerEvents().size();
+        return;
+    }
+    const std::vector<SpeakerEvent>& events = SpeakerEvents();
+    if (events.size() < server.speakerSeen) server.speakerSeen = 0;
+    for (; server.speakerSeen < events.size(); ++server.speakerSeen) {
+        const int frequency = events[server.speakerSeen].frequencyHz;
+        if (frequency != bellEvent) server.tone = frequency;
+        for (Client& c : server.clients)
+            if (c.watching && !c.needsFull) Queue(c, EncodeSound(frequency));
+    }
+    if (ProgramStatusVersion() != server.statusVersion || watchers != server.statusConsoles) {
+        server.statusVersion = ProgramStatusVersion();
+        server.statusConsoles = watchers;
+        const std::string status = EncodeStatus(CurrentStatus());
+        for (Client& c : server.clients)
+            if (c.watching && !c.needsFull) Queue(c, status);
+    }
+    const std::uint64_t now = MonotonicUs();
+    const bool screenChanged = !server.sentValid || ScreenChangeCount() != server.sentChanges;
+    if (screenChanged && now - server.lastUpdateUs >= redrawIntervalUs) {
+        const ConsoleScreen current = CurrentScreen();
+        const std::string cells = server.sentValid ? EncodeChangedCells(server.sent, current) : EncodeScreen(current);
+        for (Client& c : server.clients)
+            if (c.watching && !c.needsFull) Queue(c, cells);
+        server.sent = current;
+        server.sentValid = true;
+        server.sentChanges = ScreenChangeCount();
+        server.lastUpdateUs = now;
+    }
+    // A console that fell behind and has caught up again starts afresh.
+    for (Client& c : server.clients)
+        if (c.watching && c.needsFull && c.out.empty()) QueueFresh(c);
+}
+
+void Close(Client& client) {
+    if (client.fd >= 0) ::close(client.fd);
+    client.fd = -1;
+}
+
+void RemoveGone() {
+    for (Client& c : server.clients)
+        if (c.gone) Close(c);
+    std::erase_if(server.clients, [](const Client& c) { return c.gone; });
+}
+
+void CollectConsoles(std::vector<pollfd>& fds) {
+    if (server.listenFd < 0) return;
+    fds.push_back({server.listenFd, POLLIN, 0});
+    for (const Client& c : server.clients)
+        fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+}
+
+bool Bind(int fd, const sockaddr_un& address) {
+    const mode_t previous = ::umask(0117);  // the socket is born 0660
+    const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::umask(previous);
+    return result == 0;
+}
+
+// A socket nobody answers on was left by a door that died.
+bool SocketIsStale(const sockaddr_un& address) {
+    struct stat info {};
+    if (::lstat(address.sun_path, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    const bool refused = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                         errno == ECONNREFUSED;
+    ::close(probe);
+    return refused;
+}
+
+// What leaves the node without a console is for the local screen too, as a BIOS writes its
+// messages there.
+void Warn(const std::string& text) {
+    PostHostNote(text);
+    StandardWriteLine(text);
+}
+
+void Open(int node) {
+    server.tried = true;
+    std::string problem;
+    if (!PrepareRunDirectory(problem)) {
+        Warn("No sysop console: " + problem + ".");
+        return;
+    }
+    const std::string path = NodeSocketPath(node);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        Warn("No sysop console: the socket path " + path + " is too long.");
+        return;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    bool bound = Bind(fd, address);
+    if (!bound && errno == EADDRINUSE) {
+        if (!SocketIsStale(address)) {
+            PostHostNote("node " + std::to_string(node) + " has a running door with a console at " + path +
+                            "; this door runs without a console");
+            ::close(fd);
+            return;
+        }
+        ::unlink(path.c_str());
+        PostHostNote("replaced the stale console socket " + path);
+        bound = Bind(fd, address);
+    }
+    struct stat info {};
+    if (!bound || ::chmod(path.c_str(), socketMode) != 0 || ::stat(path.c_str(), &info) != 0 ||
+        ::listen(fd, listenBacklog) != 0) {
+        Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(errno) + ".");
+        if (bound) ::unlink(path.c_str());
+        ::close(fd);
+        return;
+    }
+    server.listenFd = fd;
+    server.path = path;
+    server.group = info.st_gid;
+    PostHostNote("console socket " + path);
+}
+
+void PumpConsoles(bool) {
+    if (!server.tried) {
+        const int node = PublishedProgramStatus().node;
+        if (node <= 0) return;
+        Open(node);
+    }
+    if (server.listenFd < 0) return;
+    if (server.clients.empty() && MachineHostQuiet()) return;  // nothing can be waiting
+    Accept();
+    for (Client& c : server.clients) Read(c);
+    SendUpdates();
+    for (Client& c : server.clients) {
+        Flush(c);
+        Expire(c);
+    }
+    RemoveGone();
+}
+}  // namespace
+
+void ConsoleServerStart() {
+    server = Server{};
+    AddHostPoller({&CollectConsoles, &PumpConsoles});
+}
+
+void ConsoleServerStop() {
+    RemoveHostPoller(&PumpConsoles);
+    if (server.listenFd < 0) return;
+    std::string ending = PublishedProgramStatus().ending;
+    if (ending.empty()) ending = "the door ended";
+    for (Client& c : server.clients) {
+        if (!c.watching || c.gone) continue;
+        c.needsFull = false;
+        while (c.out.size() > (c.outSent > 0 ? 1u : 0u)) {  // what is not on its way is out of date
+            c.outBytes -= c.out.back().size();
+            c.out.pop_back();
+        }
+        QueueFresh(c);
+        Queue(c, EncodeText(ConsoleMessage::ended, ending));
+    }
+    // A console that does not take its last screen within the bound goes without it.
+    for (int wait = 0; wait <= finalFlushMs / finalFlushStepMs; ++wait) {
+        std::vector<pollfd> fds;
+        for (Client& c : server.clients) {
+            Flush(c);
+            if (!c.gone && !c.out.empty()) fds.push_back({c.fd, POLLOUT, 0});
+        }
+        if (fds.empty()) break;
+        ::poll(fds.data(), fds.size(), finalFlushStepMs);
+    }
+    for (Client& c : server.clients) Close(c);
+    server.clients.clear();
+    ::close(server.listenFd);
+    ::unlink(server.path.c_str());
+    server.listenFd = -1;
+}
+
+int AttachedConsoles() { return Watchers(); }

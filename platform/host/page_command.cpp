@@ -1,0 +1,165 @@
+#include "platform/host/page_command.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos/host_notes.h"
+#include "platform/dos/program_status.h"
+#include "platform/host/run_directory.h"
+#include "platform/pc/machine.h"
+
+extern char** environ;
+
+namespace {
+constexpr const char* shell = "/bin/sh";
+constexpr std::size_t lineLimit = 200;
+constexpr int reportedLinesLimit = 20;  // then the rest is read and thrown away
+constexpr std::size_t readChunkBytes = 4096;
+constexpr int readsPerPump = 4;
+
+struct Command {
+    bool wasPaging = false;
+    pid_t pid = -1;
+    int outputFd = -1;
+    std::string partialLine;
+    int reportedLines = 0;
+};
+Command command;
+
+std::string Setting() {
+    const char* value = std::getenv("TOLVANE_PAGE_COMMAND");
+    return value != nullptr ? value : "";
+}
+
+void ReportLine(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (command.reportedLines > reportedLinesLimit) return;
+    if (++command.reportedLines > reportedLinesLimit) {
+        PostHostNote("page command: more output, not logged");
+        return;
+    }
+    std::string printable;
+    for (char c : line.substr(0, lineLimit)) printable.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+    PostHostNote("page command: " + printable);
+}
+
+// The child: its own session, stdin from /dev/null, stdout and stderr into the pipe, no other
+// descriptor of the door (the caller's line above all) and the page's facts in its environment.
+[[noreturn]] void RunInChild(const std::string& text, int outputFd, const std::vector<std::string>& variables) {
+    ::setsid();
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing >= 0) ::dup2(nothing, 0);
+    ::dup2(outputFd, 1);
+    ::dup2(outputFd, 2);
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (const std::string& variable : variables) ::putenv(const_cast<char*>(variable.c_str()));
+    const char* argv[] = {shell, "-c", text.c_str(), nullptr};
+    ::execve(shell, const_cast<char* const*>(argv), environ);
+    ::_exit(127);
+}
+
+void Run(const std::string& text) {
+    if (command.pid > 0) {
+        PostHostNote("page command: the last one still runs; not started again");
+        return;
+    }
+    const ProgramStatus& status = PublishedProgramStatus();
+    const std::vector<std::string> variables = {"TOLVANE_NODE=" + std::to_string(status.node),
+                                                "TOLVANE_CALLER=" + status.caller,
+                                                "TOLVANE_RUN_DIR=" + RunDirectoryPath()};
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        PostHostNote(std::string("page command not run: ") + std::strerror(errno));
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        PostHostNote(std::string("page command not run: ") + std::strerror(errno));
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return;
+    }
+    if (pid == 0) RunInChild(text, pipeFds[1], variables);
+    ::close(pipeFds[1]);
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    command.pid = pid;
+    command.outputFd = pipeFds[0];
+    command.partialLine.clear();
+    command.reportedLines = 0;
+    PostHostNote("page command started (pid " + std::to_string(pid) + ")");
+}
+
+void ReadOutput() {
+    char buffer[readChunkBytes];
+    for (int i = 0; i < readsPerPump && command.outputFd >= 0; ++i) {
+        const ssize_t n = ::read(command.outputFd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (n <= 0) {
+            if (!command.partialLine.empty()) ReportLine(command.partialLine);
+            command.partialLine.clear();
+            ::close(command.outputFd);
+            command.outputFd = -1;
+            return;
+        }
+        for (ssize_t b = 0; b < n; ++b) {
+            if (buffer[b] == '\n') {
+                ReportLine(command.partialLine);
+                command.partialLine.clear();
+            } else if (command.partialLine.size() < lineLimit) {
+                command.partialLine.push_back(buffer[b]);
+            }
+        }
+    }
+}
+
+void Reap() {
+    int status = 0;
+    if (command.pid <= 0 || ::waitpid(command.pid, &status, WNOHANG) != command.pid) return;
+    command.pid = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        PostHostNote("page command failed with exit code " + std::to_string(WEXITSTATUS(status)));
+    else if (WIFSIGNALED(status))
+        PostHostNote("page command ended by signal " + std::to_string(WTERMSIG(status)));
+}
+
+void CollectCommand(std::vector<pollfd>& fds) {
+    if (command.outputFd >= 0) fds.push_back({command.outputFd, POLLIN, 0});
+}
+
+void PumpCommand(bool idle) {
+    const bool paging = PublishedProgramStatus().paging;
+    if (paging && !command.wasPaging) {
+        if (const std::string text = Setting(); !text.empty()) Run(text);
+    }
+    command.wasPaging = paging;
+    if (command.outputFd >= 0 && !MachineHostQuiet()) ReadOutput();
+    if (idle) Reap();
+}
+}  // namespace
+
+void PageCommandStart() {
+    command = Command{};
+    AddHostPoller({&CollectCommand, &PumpCommand});
+}
+
+void PageCommandStop() {
+    RemoveHostPoller(&PumpCommand);
+    if (command.outputFd >= 0) {
+        ReadOutput();
+        if (command.outputFd >= 0) ::close(command.outputFd);
+    }
+    if (command.pid > 0) {
+        int status = 0;
+        if (::waitpid(command.pid, &status, WNOHANG) == 0) PostHostNote("page command still runs; left behind");
+    }
+    command = Command{};
+}

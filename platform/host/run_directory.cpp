@@ -1,0 +1,86 @@
+#include "platform/host/run_directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr mode_t directoryMode = 0770;
+constexpr std::string_view socketPrefix = "node";
+constexpr std::string_view socketSuffix = ".sock";
+constexpr int largestNode = 65535;
+
+std::string Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// "node12.sock" -> 12; anything else -> 0.
+int NodeOfName(std::string_view name) {
+    if (name.size() <= socketPrefix.size() + socketSuffix.size() || !name.starts_with(socketPrefix) ||
+        !name.ends_with(socketSuffix))
+        return 0;
+    const std::string_view digits = name.substr(socketPrefix.size(), name.size() - socketPrefix.size() - socketSuffix.size());
+    if (digits.size() > 5 || digits[0] == '0') return 0;
+    int node = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        node = node * 10 + (c - '0');
+    }
+    return node <= largestNode ? node : 0;
+}
+}  // namespace
+
+std::string RunDirectoryPath() {
+    if (std::string chosen = Setting("TOLVANE_RUN_DIR"); !chosen.empty()) return chosen;
+    if (std::string runtime = Setting("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime + "/tolvane";
+    return "/tmp/tolvane-" + std::to_string(::geteuid());
+}
+
+std::string NodeSocketPath(int node) {
+    return RunDirectoryPath() + "/" + std::string(socketPrefix) + std::to_string(node) + std::string(socketSuffix);
+}
+
+bool PrepareRunDirectory(std::string& problem) {
+    const std::string path = RunDirectoryPath();
+    if (::mkdir(path.c_str(), directoryMode) == 0) {
+        ::chmod(path.c_str(), directoryMode);  // the umask may have taken the group's bits
+    } else if (errno != EEXIST) {
+        problem = "cannot create the run directory " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        problem = "cannot read the run directory " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        problem = "the run directory " + path + " is not a directory";
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        problem = "the run directory " + path + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+        return false;
+    }
+    if ((info.st_mode & S_IWOTH) != 0) {
+        problem = "the run directory " + path + " is writable by everyone";
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> NodesWithSockets() {
+    std::vector<int> nodes;
+    DIR* directory = ::opendir(RunDirectoryPath().c_str());
+    if (directory == nullptr) return nodes;
+    while (const dirent* entry = ::readdir(directory))
+        if (const int node = NodeOfName(entry->d_name); node != 0) nodes.push_back(node);
+    ::closedir(directory);
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}

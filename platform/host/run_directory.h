@@ -1,0 +1,17 @@
+#pragma once
+// Where running doors offer their consoles: one socket per node, node<N>.sock, in the run
+// directory TOLVANE_RUN_DIR, by default $XDG_RUNTIME_DIR/tolvane or else /tmp/tolvane-<uid>.
+// The file system guards it: the directory is 0770 and must be the door's user's own and not
+// writable by everyone; each socket is 0660.
+#include <string>
+#include <vector>
+
+std::string RunDirectoryPath();
+std::string NodeSocketPath(int node);
+
+// Creates the directory when it is missing and checks who owns it; false, with the reason in
+// words, when it may not be used.
+bool PrepareRunDirectory(std::string& problem);
+
+// The nodes that have a socket in the run directory (live or stale), in order.
+std::vector<int> NodesWithSockets();

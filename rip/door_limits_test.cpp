@@ -1,0 +1,148 @@
+// The door's half of the checker: each limit broken once in a screen that is valid RIPscrip, so
+// the finding is the door's alone and names its line and column.
+#include "rip/door_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rip/screen_check.h"
+
+namespace {
+using Screen = std::vector<std::string>;
+
+std::string Lines(const Screen& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+std::string Described(const std::vector<RipFinding>& findings) {
+    std::string out;
+    for (const RipFinding& f : findings) out += DescribeFinding("screen", f);
+    return out;
+}
+
+// A menu within every limit. Line numbers in the cases below are those of this screen.
+const Screen menu = {
+    "",                                          // 1
+    "!|*",                                       // 2
+    "!|w000N270O12",                             // 3
+    "!|Y00000100",                               // 4
+    "!|c0F",                                     // 5
+    "!|E",                                       // 6
+    "!|@5K2IMenu",                               // 7
+    "!|1B00000201DU0200080F080700000C07000000",  // 8
+    "!|1U4G3CDB4G3400<>Page<>p",                 // 9
+    "!|1B00000201DY0200080F080700000C07000000",  // 10
+    "!|1U4G5ADB6E3500<>Quit<>q",                 // 11
+    "!|#|#|#",                                   // 12
+};
+
+Screen With(std::size_t line, const std::string& replacement, Screen lines = menu) {
+    lines[line - 1] = replacement;
+    return lines;
+}
+
+std::vector<RipFinding> DoorFindings(const std::string& bytes, RipScreenRole role) {
+    const RipScreen screen = ReadRipScreen(bytes);
+    EXPECT_TRUE(screen.findings.empty()) << "valid RIPscrip:\n" << Described(screen.findings);
+    return CheckDoorLimits(bytes, screen, role);
+}
+
+TEST(RipDoorLimits, TheMenuPassesInEveryPart) {
+    for (RipScreenRole role :
+         {RipScreenRole::Plain, RipScreenRole::Menu, RipScreenRole::Page, RipScreenRole::Chat, RipScreenRole::Ignore}) {
+        const auto findings = DoorFindings(Lines(menu), role);
+        EXPECT_TRUE(findings.empty()) << Described(findings);
+    }
+}
+
+struct LimitCase {
+    std::string name;
+    std::string bytes;
+    RipScreenRole role;
+    int line, column;
+    std::string expected;  // part of the message
+};
+
+std::vector<LimitCase> Cases() {
+    Screen firstLineRip(menu.begin() + 1, menu.end());
+    Screen long24 = menu;
+    long24.insert(long24.begin() + 5, 12, "!|E");
+    Screen noButtons = With(9, "!|E", With(11, "!|E"));
+    return {
+        {"the first line a RIP line", Lines(firstLineRip), RipScreenRole::Plain, 1, 1, "begin the file with an empty line"},
+        {"no reset first", Lines(With(2, "!|e")), RipScreenRole::Plain, 2, 2, "does not start with a reset"},
+        {"text in the font of the screen before", Lines(With(4, "!|E")), RipScreenRole::Plain, 7, 2,
+         "draws with the font that the screen before left"},
+        {"text in the colour of the screen before", Lines(With(5, "!|E")), RipScreenRole::Plain, 7, 2,
+         "draws with the drawing colour"},
+        {"a line in the line style of the screen before", Lines(With(7, "!|L00000A0A")), RipScreenRole::Plain, 7, 2,
+         "draws with the write mode, line style and thickness"},
+        {"a button in the style of the screen before", Lines(With(8, "!|E")), RipScreenRole::Plain, 9, 2,
+         "button style"},
+        {"24 lines", Lines(long24), RipScreenRole::Plain, 24, 1, "more than 23 lines"},
+        {"a Ctrl-Z", Lines(With(7, "!|@5K2IMe\x1anu")), RipScreenRole::Plain, 7, 10, "Ctrl-Z"},
+        {"ANSI in a text line", Lines(With(6, "\x1b[1;36mPress p or q.")), RipScreenRole::Plain, 6, 1,
+         "ANSI sequence in a text line"},
+        {"an unescaped ! in text", Lines(With(7, "!|@5K2IMenu!")), RipScreenRole::Plain, 7, 12, "unescaped !"},
+        {"no text window", Lines(With(3, "!|E")), RipScreenRole::Plain, 12, 2, "sets no text window"},
+        {"the text window switched off", Lines(With(3, "!|w0000000000")), RipScreenRole::Chat, 3, 2, "switched off"},
+        {"the menu's window at the top", Lines(With(3, "!|w0000270112")), RipScreenRole::Menu, 3, 2,
+         "not the two bottom rows"},
+        {"an upper-case host command", Lines(With(9, "!|1U4G3CDB4G3400<>Page<>P")), RipScreenRole::Menu, 12, 2,
+         "not exactly p and q"},
+        {"a hotkey that is not the host command's", Lines(With(9, "!|1U4G3CDB4G3500<>Page<>p")), RipScreenRole::Menu,
+         9, 2, "hotkey is not"},
+        {"Quit without the reset flag", Lines(With(10, "!|1B00000201DU0200080F080700000C07000000")),
+         RipScreenRole::Menu, 12, 2, "Quit button does not reset"},
+        {"a big text window on the paging screen", Lines(With(3, "!|w0000270O12")), RipScreenRole::Page, 3, 2,
+         "not a small one at the bottom"},
+        {"an ignore region that leaves the window small", Lines(With(11, "!|1M006Y5AAT661000000^M")),
+         RipScreenRole::Ignore, 11, 2, "clr = 1"},
+        {"an ignore screen without a way out", Lines(noButtons), RipScreenRole::Ignore, 12, 2, "no button or mouse region"},
+    };
+}
+
+TEST(RipDoorLimits, EachLimitIsNamedWithLineAndColumn) {
+    for (const LimitCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const auto findings = DoorFindings(c.bytes, c.role);
+        bool found = false;
+        for (const RipFinding& f : findings) {
+            EXPECT_EQ(f.half, RipHalf::Door);
+            found = found || (f.message.find(c.expected) != std::string::npos && f.at.line == c.line &&
+                              f.at.column == c.column);
+        }
+        EXPECT_TRUE(found) << "expected " << c.line << ":" << c.column << " " << c.expected << "\n" << Described(findings);
+    }
+}
+
+TEST(RipDoorLimits, TheScreensPartComesFromItsFileName) {
+    const std::vector<std::pair<std::string, RipScreenRole>> names = {
+        {"tolvane.rip", RipScreenRole::Menu},      {"TOLVANE.RIP", RipScreenRole::Menu},
+        {"demo/Page.Rip", RipScreenRole::Page},    {"C:\\BBS\\TV2.RIP", RipScreenRole::Chat},
+        {"tv0.rip", RipScreenRole::Chat},          {"tv1.rip", RipScreenRole::Chat},
+        {"/srv/sysop.rip", RipScreenRole::Ignore}, {"menu.rip", RipScreenRole::Plain},
+        {"tv3.rip", RipScreenRole::Plain},         {"tolvane.rip.bak", RipScreenRole::Plain},
+    };
+    for (const auto& [name, role] : names) EXPECT_EQ(RoleOfScreenName(name), role) << name;
+}
+
+TEST(RipScreenCheck, TheHalvesAreReportedApartFormatFirst) {
+    // A colour out of range on line 7 and a window at the top on line 3.
+    const std::string bytes = Lines(With(3, "!|w0000270112", With(5, "!|c0G")));
+    const auto both = CheckScreen(bytes, "tolvane.rip", false);
+    std::string described;
+    for (const RipFinding& f : both) described += DescribeFinding("tolvane.rip", f);
+    EXPECT_EQ(described,
+              "tolvane.rip:5:4: format: RIP_COLOR (c): colour 16 is outside 0..15\n"
+              "tolvane.rip:3:2: door: the menu's text window is not the two bottom rows\n");
+    const auto formatOnly = CheckScreen(bytes, "tolvane.rip", true);
+    ASSERT_EQ(formatOnly.size(), 1u);
+    EXPECT_EQ(formatOnly[0].half, RipHalf::Format);
+}
+}  // namespace

@@ -1,0 +1,116 @@
+#include "rip/rip_lines.h"
+
+namespace {
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t lineFeed = 10;
+
+bool IsLineEnd(std::uint8_t c) { return c == carriageReturn || c == lineFeed; }
+}  // namespace
+
+RipPosition RipPositionCounter::Advance(std::uint8_t byte) {
+    const RipPosition at = here;
+    if (byte == carriageReturn || (byte == lineFeed && !afterCr)) {
+        ++here.line;
+        here.column = 1;
+    } else if (byte != lineFeed) {
+        ++here.column;
+    }
+    afterCr = byte == carriageReturn;
+    return at;
+}
+
+void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
+    if (atMargin_ && byte == '!') {
+        mode_ = Mode::Bang;
+        bangAt_ = at;
+        return;
+    }
+    step.text[step.textCount] = byte;
+    step.textAt[step.textCount] = at;
+    ++step.textCount;
+    atMargin_ = IsLineEnd(byte);
+}
+
+void RipLineSplitter::Append(std::uint8_t byte, RipPosition at) {
+    if (line_.text.size() == lineCapacity) {
+        cut_ = true;
+        return;
+    }
+    line_.text.push_back(static_cast<char>(byte));
+    line_.position.push_back(at);
+}
+
+void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
+    if (!IsLineEnd(byte)) {
+        Append(byte, at);
+        mode_ = Mode::Rip;
+        return;
+    }
+    std::size_t backslashes = 0;
+    while (backslashes < line_.text.size() && line_.text[line_.text.size() - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 1) {  // "\" before the line end: the command goes on after it
+        line_.text.pop_back();
+        line_.position.pop_back();
+        mode_ = byte == carriageReturn ? Mode::ContinuedAfterCr : Mode::Continued;
+        return;
+    }
+    step.lineDone = true;
+    pendingReset_ = true;
+    atMargin_ = true;
+    mode_ = byte == carriageReturn ? Mode::AfterRipCr : Mode::Text;
+}
+
+RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
+    if (pendingReset_) {
+        line_.text.clear();
+        line_.position.clear();
+        cut_ = false;
+        pendingReset_ = false;
+    }
+    Step step;
+    const RipPosition at = counter_.Advance(byte);
+    switch (mode_) {
+        case Mode::Bang:
+            mode_ = Mode::Text;
+            if (byte == '|') {
+                Append('!', bangAt_);
+                Append(byte, at);
+                mode_ = Mode::Rip;
+                return step;
+            }
+            // A "!" not followed by "|" is text, and so is what follows it.
+            step.text[0] = '!';
+            step.textAt[0] = bangAt_;
+            step.textCount = 1;
+            atMargin_ = false;
+            TextByte(step, byte, at);
+            return step;
+        case Mode::AfterRipCr:
+            mode_ = Mode::Text;
+            if (byte != lineFeed) TextByte(step, byte, at);
+            return step;
+        case Mode::ContinuedAfterCr:
+            mode_ = Mode::Continued;
+            if (byte != lineFeed) RipByte(step, byte, at);
+            return step;
+        case Mode::Rip:
+        case Mode::Continued: RipByte(step, byte, at); return step;
+        case Mode::Text: TextByte(step, byte, at); return step;
+    }
+    return step;
+}
+
+RipLineSplitter::Step RipLineSplitter::Finish() {
+    Step step;
+    if (mode_ == Mode::Bang) {
+        step.text[0] = '!';
+        step.textAt[0] = bangAt_;
+        step.textCount = 1;
+    } else if (InRipLine()) {
+        step.lineDone = true;
+        pendingReset_ = true;
+    }
+    mode_ = Mode::Text;
+    atMargin_ = true;
+    return step;
+}

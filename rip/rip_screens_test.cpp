@@ -1,0 +1,112 @@
+// The door's six RIP screens: both halves of the checker, and the shape that keeps them
+// readable in the repository and centred on the caller's screen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rip/format_check.h"
+#include "rip/screen_check.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct Shipped {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<Shipped> ShippedScreens() {
+    std::vector<Shipped> screens;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(TOLVANE_SOURCE_DIR) / "demo"))
+        if (entry.path().extension() == ".rip")
+            screens.push_back({entry.path().filename().string(), ReadBytes(entry.path())});
+    return screens;
+}
+
+std::string Described(const std::string& name, const std::vector<RipFinding>& findings) {
+    std::string out;
+    for (const RipFinding& f : findings) out += DescribeFinding(name, f);
+    return out;
+}
+
+TEST(RipScreens, EveryShippedScreenPassesBothHalves) {
+    std::vector<std::string> names;
+    for (const Shipped& screen : ShippedScreens()) {
+        names.push_back(screen.name);
+        const auto findings = CheckScreen(screen.bytes, screen.name, false);
+        EXPECT_TRUE(findings.empty()) << Described(screen.name, findings);
+    }
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip",
+                                                       "sysop.rip"));
+}
+
+// One command a line (end marks aside), CR LF line ends, lines of 79 characters or less.
+TEST(RipScreens, ShippedScreensKeepOneCommandALine) {
+    for (const Shipped& screen : ShippedScreens()) {
+        SCOPED_TRACE(screen.name);
+        const RipScreen read = ReadRipScreen(screen.bytes);
+        for (const RipSourceLine& line : read.ripLines) {
+            EXPECT_LE(line.text.size(), 79u) << line.text;
+            const std::size_t commands = std::count(line.text.begin(), line.text.end(), '|');
+            EXPECT_TRUE(commands == 1 || line.text == "!|#|#|#") << line.text;
+        }
+        std::size_t lineFeeds = 0, crLfs = 0;
+        for (std::size_t i = 0; i < screen.bytes.size(); ++i) {
+            lineFeeds += screen.bytes[i] == '\n';
+            crLfs += screen.bytes[i] == '\n' && i > 0 && screen.bytes[i - 1] == '\r';
+        }
+        EXPECT_EQ(lineFeeds, crLfs) << "every line ends in CR LF";
+        EXPECT_EQ(std::count(screen.bytes.begin(), screen.bytes.end(), '\r'), static_cast<long>(crLfs));
+    }
+}
+
+// Text in the 8x8 font is 8 pixels a character times its size; every text and button is meant to
+// stand in the middle of the 640-pixel screen.
+TEST(RipScreens, TextsAndButtonsAreCentred) {
+    for (const Shipped& screen : ShippedScreens()) {
+        SCOPED_TRACE(screen.name);
+        std::uint32_t font = 0, size = 1;
+        for (const RipCommand& c : ReadRipScreen(screen.bytes).commands) {
+            if (c.Code() == "Y") {
+                font = c.values[0];
+                size = c.values[2];
+            }
+            if (c.Code() == "@") {
+                EXPECT_EQ(font, 0u) << "only the 8x8 font has widths known here: " << c.text;
+                const double middle = c.values[0] + 4.0 * size * static_cast<double>(c.text.size());
+                EXPECT_NEAR(middle, 320.0, 4.0) << c.text;
+            }
+            if (c.Code() == "1U" || c.Code() == "1M") {
+                const std::size_t left = c.Code() == "1M" ? 1 : 0;  // a region's number comes first
+                EXPECT_NEAR((c.values[left] + c.values[left + 2]) / 2.0, 319.5, 1.0) << c.text;
+            }
+        }
+    }
+}
+
+TEST(RipScreens, TheIgnoreScreenSaysPressAnyKeyBesideItsButton) {
+    const std::string sysop = ReadBytes(fs::path(TOLVANE_SOURCE_DIR) / "demo" / "sysop.rip");
+    std::vector<std::string> texts;
+    bool region = false;
+    for (const RipCommand& c : ReadRipScreen(sysop).commands) {
+        if (c.Code() == "@") texts.push_back(c.text);
+        region = region || c.Code() == "1M";
+    }
+    EXPECT_THAT(texts, ::testing::Contains(::testing::HasSubstr("Press any key")));
+    EXPECT_THAT(texts, ::testing::Contains("Continue"));
+    EXPECT_TRUE(region);
+}
+}  // namespace

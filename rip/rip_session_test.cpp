@@ -1,0 +1,96 @@
+// Reading a session as a strict RIP terminal does, from small streams that show each fault.
+#include "rip/rip_session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rip/screen_check.h"
+
+namespace {
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+std::string Described(const std::vector<RipFinding>& findings) {
+    std::string out;
+    for (const RipFinding& f : findings) out += DescribeFinding("session", f);
+    return out;
+}
+
+// A menu that sets thick lines and leaves a Quit button live; lines 1 to 12 of every stream.
+const std::string menu = Lines({
+    "",
+    "!|*",
+    "!|w000N270O12",
+    "!|W00",
+    "!|=00000003",
+    "!|c0F",
+    "!|R0000HR8W",
+    "!|Y00000100",
+    "!|1B00000201DY0200080F080700000C07000000",
+    "!|1U4G5ADB6E3500<>Quit<>q",
+    "!|#|#|#",
+});
+
+bool Has(const RipSession& session, int line, int column, const std::string& part) {
+    for (const RipFinding& f : session.findings)
+        if (f.at.line == line && f.at.column == column && f.message.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(RipSession, ScreensThatResetWhatTheyUseFollowEachOtherCleanly) {
+    const RipSession session = ReadRipSession(menu + "\x1b[0m\x1b[30m" +
+                                              Lines({"", "!|*", "!|w0306240M12", "!|W00", "!|=00000001", "!|c07",
+                                                     "!|R0G24HB95", "!|#|#|#"}) +
+                                              "\x1b[2J\x1b[1;35mhello\r\n");
+    EXPECT_TRUE(session.findings.empty()) << Described(session.findings);
+    ASSERT_EQ(session.scenes.size(), 2u);
+    EXPECT_THAT(session.scenes[0].liveHostCommands, ::testing::ElementsAre("q"));
+    const RipSessionScene& chat = session.scenes[1];
+    EXPECT_TRUE(chat.startsWithReset);
+    EXPECT_TRUE(chat.ended);
+    EXPECT_TRUE(chat.liveHostCommands.empty());
+    EXPECT_TRUE(chat.textWindowSet);
+    EXPECT_THAT(chat.textWindow, ::testing::ElementsAre(3u, 6u, 76u, 22u, 1u, 2u));
+    EXPECT_TRUE(chat.lineStyleSet);
+    EXPECT_EQ(chat.lineThickness, 1u);
+}
+
+TEST(RipSession, AScreenRightAfterTheFlowsColourCodesIsShownAsTextAndItsResetNeverRuns) {
+    // Line 12 is the next screen's first line, right after the colour codes.
+    const RipSession session =
+        ReadRipSession(menu + "\x1b[30m" + Lines({"!|*", "!|c0F", "!|@0A0AText", "!|#|#|#"}));
+    EXPECT_TRUE(Has(session, 12, 6, "RIP commands after \"ESC[30m\" on the same line")) << Described(session.findings);
+    EXPECT_TRUE(Has(session, 13, 2, "does not start with a reset")) << Described(session.findings);
+    EXPECT_TRUE(Has(session, 15, 2, "the button \"Quit\" of an earlier scene is still live here: a click there sends \"q\""))
+        << Described(session.findings);
+    ASSERT_EQ(session.scenes.size(), 2u);
+    EXPECT_FALSE(session.scenes[1].startsWithReset);
+    EXPECT_THAT(session.scenes[1].liveHostCommands, ::testing::ElementsAre("q"));
+}
+
+TEST(RipSession, DrawingStateFromBeforeTheResetIsFound) {
+    const RipSession session =
+        ReadRipSession(menu + "\x1b[30m" + Lines({"", "!|*", "!|w0306240M12", "!|c07", "!|R0G24HB95", "!|#|#|#"}));
+    // The rectangle on line 16 is drawn with the menu's write mode and three-pixel lines.
+    EXPECT_TRUE(Has(session, 16, 2, "RIP_RECTANGLE draws with the write mode, line style and thickness left from "
+                                    "before the last reset"))
+        << Described(session.findings);
+    EXPECT_EQ(session.findings.size(), 1u) << Described(session.findings);
+    ASSERT_EQ(session.scenes.size(), 2u);
+    EXPECT_FALSE(session.scenes[1].lineStyleSet);
+    EXPECT_EQ(session.scenes[1].lineThickness, 3u);
+}
+
+TEST(RipSession, AScreenWithoutItsEndIsNamed) {
+    const RipSession session = ReadRipSession(Lines({"", "!|*", "!|w0306240M12"}));
+    EXPECT_TRUE(Has(session, 2, 2, "never ends with RIP_NO_MORE")) << Described(session.findings);
+    ASSERT_EQ(session.scenes.size(), 1u);
+    EXPECT_FALSE(session.scenes[0].ended);
+}
+}  // namespace

@@ -1,0 +1,374 @@
+#include "rip/ripscrip.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace {
+constexpr std::uint32_t anyValue = ~0u;  // a field whose every MegaNum is valid (reserved, flags)
+
+struct Field {
+    std::uint8_t width;  // MegaNum digits
+    std::uint32_t low, high;
+    std::string_view name;
+    bool oneDigitAllowed = false;  // art from the period writes it with one digit; terminals read it
+};
+
+constexpr std::size_t maxFields = 16;
+
+struct CommandSpec {
+    RipCommandInfo info;
+    std::array<Field, maxFields> fields{};
+    std::size_t fieldCount = 0;
+    bool text = false;    // a text parameter follows the numbers
+    bool points = false;  // the first field counts the x, y pairs that follow
+};
+
+constexpr CommandSpec Cmd(RipCommandInfo info, bool text, std::initializer_list<Field> fields, bool points = false) {
+    CommandSpec c{info, {}, fields.size(), text, points};
+    std::size_t i = 0;
+    for (const Field& f : fields) c.fields[i++] = f;
+    return c;
+}
+
+constexpr Field X{2, 0, ripScreenWidth - 1, "x"};
+constexpr Field Y{2, 0, ripScreenHeight - 1, "y"};
+constexpr Field Colour{2, 0, 15, "colour"};
+constexpr Field Angle0{2, 0, 360, "start angle"};
+constexpr Field Angle1{2, 0, 360, "end angle"};
+constexpr Field Radius{2, 0, ripScreenWidth - 1, "radius"};
+constexpr Field XRadius{2, 0, ripScreenWidth - 1, "x radius"};
+constexpr Field YRadius{2, 0, ripScreenHeight - 1, "y radius"};
+constexpr Field TextColumn{2, 0, 90, "text column"};
+constexpr Field TextRow{2, 0, 42, "text row"};
+constexpr Field PaletteValue{2, 0, 63, "palette value"};
+constexpr Field PatternRow{2, 0, 255, "pattern row"};
+constexpr Field PutMode{2, 0, 4, "write mode"};
+constexpr Field Reserved(std::uint8_t width) { return {width, 0, anyValue, "reserved"}; }
+
+using namespace ripstate;
+constexpr unsigned lines = colour | writeMode | lineStyle;
+constexpr unsigned outlinedFill = lines | fill;
+constexpr unsigned text = colour | font;
+
+// Every RIPscrip 1.54 command, with what it draws with and what it sets.
+constexpr auto commands = std::to_array<CommandSpec>({
+    Cmd({"w", "RIP_TEXT_WINDOW", 0, 0}, false,
+        {TextColumn, TextRow, TextColumn, TextRow, {1, 0, 1, "wrap"}, {1, 0, 4, "font size"}}),
+    Cmd({"v", "RIP_VIEWPORT", 0, 0}, false, {X, Y, X, Y}),
+    Cmd({"*", "RIP_RESET_WINDOWS", 0, 0}, false, {}),
+    Cmd({"e", "RIP_ERASE_WINDOW", 0, 0}, false, {}),
+    Cmd({"E", "RIP_ERASE_VIEW", 0, 0}, false, {}),
+    Cmd({"g", "RIP_GOTOXY", 0, 0}, false, {TextColumn, TextRow}),
+    Cmd({"H", "RIP_HOME", 0, 0}, false, {}),
+    Cmd({">", "RIP_ERASE_EOL", 0, 0}, false, {}),
+    Cmd({"c", "RIP_COLOR", 0, colour}, false, {Colour}),
+    Cmd({"Q", "RIP_SET_PALETTE", 0, 0}, false,
+        {PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue,
+         PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue,
+         PaletteValue, PaletteValue}),
+    Cmd({"a", "RIP_ONE_PALETTE", 0, 0}, false, {Colour, PaletteValue}),
+    Cmd({"W", "RIP_WRITE_MODE", 0, writeMode}, false, {{2, 0, 1, "write mode", true}}),
+    Cmd({"m", "RIP_MOVE", 0, drawingPosition}, false, {X, Y}),
+    Cmd({"T", "RIP_TEXT", text | drawingPosition, drawingPosition}, true, {}),
+    Cmd({"@", "RIP_TEXT_XY", text, drawingPosition}, true, {X, Y}),
+    Cmd({"Y", "RIP_FONT_STYLE", 0, font}, false,
+        {{2, 0, 10, "font"}, {2, 0, 1, "direction"}, {2, 1, 10, "size"}, Reserved(2)}),
+    Cmd({"X", "RIP_PIXEL", colour | writeMode, 0}, false, {X, Y}),
+    Cmd({"L", "RIP_LINE", lines, 0}, false, {X, Y, X, Y}),
+    Cmd({"R", "RIP_RECTANGLE", lines, 0}, false, {X, Y, X, Y}),
+    Cmd({"B", "RIP_BAR", fill, 0}, false, {X, Y, X, Y}),
+    Cmd({"C", "RIP_CIRCLE", lines, 0}, false, {X, Y, Radius}),
+    Cmd({"O", "RIP_OVAL", lines, 0}, false, {X, Y, Angle0, Angle1, XRadius, YRadius}),
+    Cmd({"o", "RIP_FILLED_OVAL", outlinedFill, 0}, false, {X, Y, XRadius, YRadius}),
+    Cmd({"A", "RIP_ARC", lines, 0}, false, {X, Y, Angle0, Angle1, Radius}),
+    Cmd({"V", "RIP_OVAL_ARC", lines, 0}, false, {X, Y, Angle0, Angle1, XRadius, YRadius}),
+    Cmd({"I", "RIP_PIE_SLICE", outlinedFill, 0}, false, {X, Y, Angle0, Angle1, Radius}),
+    Cmd({"i", "RIP_OVAL_PIE_SLICE", outlinedFill, 0}, false, {X, Y, Angle0, Angle1, XRadius, YRadius}),
+    Cmd({"Z", "RIP_BEZIER", lines, 0}, false, {X, Y, X, Y, X, Y, X, Y, {2, 1, anyValue, "segments"}}),
+    Cmd({"P", "RIP_POLYGON", lines, 0}, false, {{2, 2, 512, "point count"}}, true),
+    Cmd({"p", "RIP_FILL_POLYGON", outlinedFill, 0}, false, {{2, 2, 512, "point count"}}, true),
+    Cmd({"l", "RIP_POLYLINE", lines, 0}, false, {{2, 2, 512, "point count"}}, true),
+    Cmd({"F", "RIP_FILL", fill, 0}, false, {X, Y, {2, 0, 15, "border colour"}}),
+    Cmd({"=", "RIP_LINE_STYLE", 0, lineStyle}, false,
+        {{2, 0, 4, "line style"}, {4, 0, 0xFFFF, "user pattern"}, {2, 1, 3, "thickness"}}),
+    Cmd({"S", "RIP_FILL_STYLE", 0, fill}, false, {{2, 0, 11, "fill pattern"}, Colour}),
+    Cmd({"s", "RIP_FILL_PATTERN", 0, fill}, false,
+        {PatternRow, PatternRow, PatternRow, PatternRow, PatternRow, PatternRow, PatternRow, PatternRow, Colour}),
+    Cmd({"#", "RIP_NO_MORE", 0, 0}, false, {}),
+    Cmd({"1M", "RIP_MOUSE", 0, 0}, true,
+        {{2, 0, anyValue, "number"}, X, Y, X, Y, {1, 0, 1, "clk"}, {1, 0, 1, "clr"}, Reserved(5)}),
+    Cmd({"1K", "RIP_KILL_MOUSE_FIELDS", 0, 0}, false, {}),
+    Cmd({"1T", "RIP_BEGIN_TEXT", 0, 0}, false, {X, Y, X, Y, Reserved(2)}),
+    Cmd({"1t", "RIP_REGION_TEXT", text, 0}, true, {{1, 0, 1, "justify"}}),
+    Cmd({"1E", "RIP_END_TEXT", 0, 0}, false, {}),
+    Cmd({"1C", "RIP_GET_IMAGE", 0, 0}, false, {X, Y, X, Y, Reserved(1)}),
+    Cmd({"1P", "RIP_PUT_IMAGE", 0, 0}, false, {X, Y, PutMode, Reserved(1)}),
+    Cmd({"1W", "RIP_WRITE_ICON", 0, 0}, true, {Reserved(1)}),
+    Cmd({"1I", "RIP_LOAD_ICON", 0, 0}, true, {X, Y, PutMode, {1, 0, 1, "clipboard"}, Reserved(2)}),
+    Cmd({"1B", "RIP_BUTTON_STYLE", 0, buttonStyle}, false,
+        {{2, 0, ripScreenWidth - 1, "width"}, {2, 0, ripScreenHeight - 1, "height"}, {2, 0, 4, "orientation"},
+         {4, 0, 0xFFFF, "flags"}, {2, 0, 35, "bevel size"}, Colour, Colour, Colour, Colour, Colour,
+         {2, 0, 35, "group"}, {2, 0, 255, "flags2"}, Colour, Colour, Reserved(6)}),
+    Cmd({"1U", "RIP_BUTTON", buttonStyle | font, 0}, true,
+        {X, Y, X, Y, {2, 0, 255, "hotkey"}, {1, 0, anyValue, "flags"}, Reserved(1)}),
+    Cmd({"1D", "RIP_DEFINE", 0, 0}, true, {{3, 0, anyValue, "flags"}, Reserved(2)}),
+    Cmd({"1\x1b", "RIP_QUERY", 0, 0}, true, {{1, 0, 2, "mode"}, Reserved(3)}),
+    Cmd({"1G", "RIP_COPY_REGION", 0, 0}, false, {X, Y, X, Y, Reserved(2), {2, 0, ripScreenHeight - 1, "destination line"}}),
+    Cmd({"1R", "RIP_READ_SCENE", 0, 0}, true, {Reserved(8)}),
+    Cmd({"1F", "RIP_FILE_QUERY", 0, 0}, true, {{2, 0, 4, "mode"}, Reserved(4)}),
+    Cmd({"9\x1b", "RIP_ENTER_BLOCK_MODE", 0, 0}, true,
+        {{1, 0, anyValue, "mode"}, {1, 0, anyValue, "protocol"}, {2, 0, anyValue, "file type"}, Reserved(4)}),
+});
+
+constexpr bool CodesUnique() {
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        for (std::size_t j = i + 1; j < commands.size(); ++j)
+            if (commands[i].info.code == commands[j].info.code) return false;
+    return true;
+}
+static_assert(CodesUnique(), "each command code once");
+
+// Corners that must run from top left to bottom right: first field index, and whether equal
+// corners are allowed (a region of one pixel is no region).
+struct CornerRule {
+    std::string_view code;
+    std::size_t first;
+    bool strict;
+};
+constexpr auto cornerRules = std::to_array<CornerRule>({
+    {"w", 0, false}, {"v", 0, false}, {"1T", 0, false}, {"1C", 0, false}, {"1G", 0, false},
+    {"1M", 1, true}, {"1U", 0, true},
+});
+
+constexpr auto textGrids = std::to_array<RipTextGrid>({{79, 42}, {90, 42}, {79, 24}, {90, 24}, {39, 24}});
+
+constexpr auto stateNames = std::to_array<std::string_view>({
+    "drawing colour", "write mode", "line style and thickness", "fill style", "font", "button style",
+    "drawing position",
+});
+static_assert(stateNames.size() == ripstate::count);
+
+const CommandSpec* FindSpec(std::string_view code) {
+    for (const CommandSpec& c : commands)
+        if (c.info.code == code) return &c;
+    return nullptr;
+}
+
+int MegaDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return -1;  // lower case is read by some terminals only
+}
+
+std::uint64_t HighestOfWidth(std::uint8_t width) {
+    std::uint64_t high = 1;
+    for (std::uint8_t i = 0; i < width; ++i) high *= 36;
+    return high - 1;
+}
+
+struct LineParser {
+    const RipSourceLine& line;
+    std::vector<RipFinding>& findings;
+    std::size_t pos = 1;  // after "!"
+
+    std::size_t Size() const { return line.text.size(); }
+    RipPosition At(std::size_t i) const {
+        if (i < line.position.size()) return line.position[i];
+        return line.position.empty() ? RipPosition{} : RipPosition{line.position.back().line, line.position.back().column + 1};
+    }
+    void Finding(std::size_t i, std::string message) { findings.push_back({RipHalf::Format, At(i), std::move(message)}); }
+    bool AtCommandEnd() const { return pos >= Size() || line.text[pos] == '|'; }
+    void SkipToNextCommand() {
+        while (pos < Size() && line.text[pos] != '|') ++pos;
+    }
+
+    static std::string Label(const CommandSpec& spec) {
+        return std::string(spec.info.name) + " (" + PrintableCode(spec.info.code) + ")";
+    }
+
+    // One numeric field; false when the command cannot be read further.
+    bool ReadField(const CommandSpec& spec, const Field& field, bool last, RipCommand& command) {
+        const std::size_t start = pos;
+        std::uint64_t value = 0;
+        std::size_t digits = 0;
+        while (digits < field.width && !AtCommandEnd()) {
+            const int digit = MegaDigit(line.text[pos]);
+            if (digit < 0) {
+                Finding(pos, Label(spec) + ": " + std::string(field.name) + " \"" +
+                                 line.text.substr(start, pos - start + 1) + "\" is not a MegaNum (0-9, A-Z)");
+                return false;
+            }
+            value = value * 36 + static_cast<std::uint64_t>(digit);
+            ++digits;
+            ++pos;
+        }
+        if (digits < field.width && !(last && field.oneDigitAllowed && digits == 1)) {
+            Finding(start, Label(spec) + ": the command ends inside its " + std::string(field.name) + " (" +
+                               std::to_string(field.width) + " digits)");
+            return false;
+        }
+        const std::uint64_t high = field.high == anyValue ? HighestOfWidth(field.width) : field.high;
+        if (value < field.low || value > high)
+            Finding(start, Label(spec) + ": " + std::string(field.name) + " " + std::to_string(value) +
+                               " is outside " + std::to_string(field.low) + ".." + std::to_string(high));
+        command.values.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(value, anyValue)));
+        return true;
+    }
+
+    // The text parameter up to the next unescaped "|".
+    void ReadText(const CommandSpec& spec, RipCommand& command) {
+        while (!AtCommandEnd()) {
+            const char c = line.text[pos];
+            if (c == '\\') {
+                const char next = pos + 1 < Size() ? line.text[pos + 1] : '\0';
+                if (next == '|' || next == '!' || next == '\\') {
+                    command.text.push_back(next);
+                    pos += 2;
+                    continue;
+                }
+                Finding(pos, Label(spec) + ": unknown escape \\" + std::string(next ? 1 : 0, next) +
+                                 " in text; only \\|, \\! and \\\\ are escapes");
+            } else if (c == '!') {
+                command.bareBangs.push_back(At(pos));
+            }
+            command.text.push_back(c);
+            ++pos;
+        }
+    }
+
+    void CheckValues(const CommandSpec& spec, const RipCommand& command, std::size_t at) {
+        const auto& v = command.values;
+        for (const CornerRule& rule : cornerRules) {
+            if (rule.code != spec.info.code) continue;
+            const std::size_t f = rule.first;
+            const bool bad = rule.strict ? (v[f] >= v[f + 2] || v[f + 1] >= v[f + 3])
+                                         : (v[f] > v[f + 2] || v[f + 1] > v[f + 3]);
+            if (bad) Finding(at, Label(spec) + ": the corners are not top left, then bottom right");
+        }
+        if (spec.info.code == "w" && v[5] <= 4) {
+            const RipTextGrid grid = TextGridOfFontSize(v[5]);
+            if (v[2] > grid.lastColumn || v[3] > grid.lastRow)
+                Finding(at, Label(spec) + ": the window leaves the " + std::to_string(grid.lastColumn + 1) + " x " +
+                                std::to_string(grid.lastRow + 1) + " grid of its font size");
+        }
+        if (spec.info.code == "1U" && SplitButtonText(command.text).parts > 3)
+            Finding(at, Label(spec) + ": the text has more than icon<>label<>host command");
+    }
+
+    std::vector<RipCommand> Parse() {
+        std::vector<RipCommand> parsed;
+        while (pos < Size()) {
+            if (line.text[pos] != '|') {
+                Finding(pos, "expected | to start a command, found \"" + std::string(1, line.text[pos]) + "\"");
+                SkipToNextCommand();
+                continue;
+            }
+            const std::size_t at = pos++;
+            std::string code;
+            while (pos < Size() && line.text[pos] >= '1' && line.text[pos] <= '9' && code.empty()) code.push_back(line.text[pos++]);
+            if (AtCommandEnd()) {
+                Finding(at, "| without a command letter");
+                continue;
+            }
+            code.push_back(line.text[pos++]);
+            const CommandSpec* spec = FindSpec(code);
+            if (spec == nullptr) {
+                Finding(at, "|" + PrintableCode(code) + " is not a RIPscrip 1.54 command");
+                SkipToNextCommand();
+                continue;
+            }
+            RipCommand command;
+            command.info = &spec->info;
+            command.at = At(at);
+            bool complete = true;
+            for (std::size_t f = 0; f < spec->fieldCount && complete; ++f)
+                complete = ReadField(*spec, spec->fields[f], f + 1 == spec->fieldCount && !spec->points, command);
+            if (complete && spec->points) {
+                const std::uint32_t count = std::min<std::uint32_t>(command.values[0], 512);
+                for (std::uint32_t p = 0; p < count && complete; ++p)
+                    complete = ReadField(*spec, X, false, command) && ReadField(*spec, Y, false, command);
+            }
+            if (!complete) {
+                SkipToNextCommand();
+                continue;
+            }
+            if (spec->text) {
+                ReadText(*spec, command);
+            } else if (!AtCommandEnd()) {
+                // A stray digit shifts every later field; what is left over shows it.
+                const std::size_t rest = pos;
+                SkipToNextCommand();
+                Finding(rest, Label(*spec) + ": unexpected \"" + line.text.substr(rest, pos - rest) + "\" after its " +
+                                  std::to_string(command.values.size()) + " arguments");
+            }
+            CheckValues(*spec, command, at);
+            parsed.push_back(std::move(command));
+        }
+        return parsed;
+    }
+};
+}  // namespace
+
+std::string_view RipStateName(int bit) { return stateNames[static_cast<std::size_t>(bit)]; }
+
+const RipCommandInfo* FindRipCommand(std::string_view code) {
+    const CommandSpec* spec = FindSpec(code);
+    return spec == nullptr ? nullptr : &spec->info;
+}
+
+std::string PrintableCode(std::string_view code) {
+    std::string out;
+    for (char c : code) out += c == '\x1b' ? std::string("<ESC>") : std::string(1, c);
+    return out;
+}
+
+std::vector<RipCommand> ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings) {
+    if (line.text.empty() || line.text[0] != '!') return {};
+    return LineParser{line, findings}.Parse();
+}
+
+RipButtonText SplitButtonText(std::string_view text) {
+    RipButtonText parts;
+    std::string* fields[] = {&parts.icon, &parts.label, &parts.hostCommand};
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t separator = text.find("<>", start);
+        const std::string_view part = text.substr(start, separator == std::string_view::npos ? text.npos : separator - start);
+        if (parts.parts < 3) *fields[parts.parts] = std::string(part);
+        ++parts.parts;
+        if (separator == std::string_view::npos) return parts;
+        start = separator + 2;
+    }
+}
+
+bool SendsHostCommand(const RipCommand& command, std::string& hostCommand) {
+    if (command.Code() == "1M") {
+        hostCommand = command.text;
+        return true;
+    }
+    if (command.Code() == "1U") {
+        hostCommand = SplitButtonText(command.text).hostCommand;
+        return true;
+    }
+    return false;
+}
+
+RipTextGrid TextGridOfFontSize(std::uint32_t size) { return textGrids[std::min<std::size_t>(size, textGrids.size() - 1)]; }
+
+unsigned StepDrawingState(unsigned& setSinceReset, const RipCommand& command) {
+    if (command.Code() == "*") setSinceReset = 0;
+    const unsigned missing = command.info->uses & ~setSinceReset;
+    setSinceReset |= command.info->sets;
+    return missing;
+}
+
+std::string DescribeStateBits(unsigned bits) {
+    std::string names;
+    for (int bit = 0; bit < ripstate::count; ++bit) {
+        if ((bits & (1u << bit)) == 0) continue;
+        if (!names.empty()) names += ", ";
+        names += RipStateName(bit);
+    }
+    return names;
+}

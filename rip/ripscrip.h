@@ -1,0 +1,89 @@
+#pragma once
+// RIPscrip 1.54 as a terminal reads it: the commands with the width and range of every argument,
+// MegaNums, text parameters with their escapes, and one command line parsed into commands.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RipPosition {
+    int line = 1;    // 1-based; line ends are CR LF, CR or LF
+    int column = 1;  // 1-based byte in the line
+};
+
+// Which half of the screen checker a finding belongs to: RIPscrip itself, or what the door's
+// flow asks of a screen beyond it.
+enum class RipHalf { Format, Door };
+
+struct RipFinding {
+    RipHalf half;
+    RipPosition at;
+    std::string message;
+};
+
+// Drawing state a command relies on or sets, as bits. RIP_RESET_WINDOWS restores the windows,
+// the palette and the mouse regions, but terminals keep all of these from the screen before.
+namespace ripstate {
+inline constexpr unsigned colour = 1u << 0;
+inline constexpr unsigned writeMode = 1u << 1;
+inline constexpr unsigned lineStyle = 1u << 2;  // style, pattern and thickness
+inline constexpr unsigned fill = 1u << 3;       // pattern and colour
+inline constexpr unsigned font = 1u << 4;
+inline constexpr unsigned buttonStyle = 1u << 5;
+inline constexpr unsigned drawingPosition = 1u << 6;
+inline constexpr int count = 7;
+}  // namespace ripstate
+std::string_view RipStateName(int bit);  // "line style and thickness" for bit 2
+
+struct RipCommandInfo {
+    std::string_view code;  // level digits and letter: "1U"
+    std::string_view name;  // RIP_BUTTON
+    unsigned uses;          // ripstate bits it draws with
+    unsigned sets;          // ripstate bits it sets
+};
+
+struct RipCommand {
+    const RipCommandInfo* info = nullptr;
+    RipPosition at;  // where its "|" stands
+    std::vector<std::uint32_t> values;
+    std::string text;                    // escapes resolved
+    std::vector<RipPosition> bareBangs;  // unescaped "!" inside the text
+    std::string_view Code() const { return info->code; }
+};
+
+// One RIP line as the terminal joins it: "!" at the left margin up to its line end, continuation
+// lines included (their "\" and line break dropped). position[i] is where text[i] stood.
+struct RipSourceLine {
+    std::string text;
+    std::vector<RipPosition> position;
+};
+
+// Parses the commands of one line; format findings go to findings. Commands up to the first
+// framing fault are returned, so a reader can still use them.
+std::vector<RipCommand> ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings);
+
+const RipCommandInfo* FindRipCommand(std::string_view code);
+std::string PrintableCode(std::string_view code);  // "1<ESC>" for the query's escape
+
+// The parts of RIP_BUTTON's text, "icon<>label<>host command"; missing parts are empty.
+struct RipButtonText {
+    std::string icon, label, hostCommand;
+    int parts = 0;
+};
+RipButtonText SplitButtonText(std::string_view text);
+
+// For a mouse region or button, the host command it sends; false for other commands.
+bool SendsHostCommand(const RipCommand& command, std::string& hostCommand);
+
+// Follows which drawing state was set since the last RIP_RESET_WINDOWS (setSinceReset, ripstate
+// bits) and answers the bits this command draws with that were not: left from the screen before.
+unsigned StepDrawingState(unsigned& setSinceReset, const RipCommand& command);
+std::string DescribeStateBits(unsigned bits);  // "line style and thickness, font"
+
+// Screen and text-window geometry.
+inline constexpr std::uint32_t ripScreenWidth = 640;
+inline constexpr std::uint32_t ripScreenHeight = 350;
+struct RipTextGrid {
+    std::uint32_t lastColumn, lastRow;
+};
+RipTextGrid TextGridOfFontSize(std::uint32_t size);  // RIP_TEXT_WINDOW's size field, 0..4

@@ -1,0 +1,92 @@
+#include "rip/screen_check.h"
+
+#include <algorithm>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/standard_output.h"
+#include "rip/door_limits.h"
+#include "rip/format_check.h"
+
+namespace {
+constexpr std::size_t maxScreenBytes = 1 << 20;  // far above any screen; a bigger file is no screen
+constexpr int exitPassed = 0, exitFindings = 1, exitUnreadable = 2;
+
+constexpr std::string_view usage =
+    "Usage: tolvane --check-screen [--format] FILE...\n"
+    "Checks RIPscrip screens: the RIPscrip 1.54 format, and the door's own limits\n"
+    "(left out with --format, for art made for other boards).\n";
+
+bool Earlier(const RipFinding& a, const RipFinding& b) {
+    if (a.half != b.half) return a.half == RipHalf::Format;
+    if (a.at.line != b.at.line) return a.at.line < b.at.line;
+    return a.at.column < b.at.column;
+}
+
+// The whole file, or false when it cannot be read or is too big to be a screen.
+bool ReadScreen(std::string_view name, std::string& bytes, std::string& why) {
+    DosFile file;
+    if (!DosOpenRead(file, name)) {
+        why = "cannot be opened";
+        return false;
+    }
+    char block[4096];
+    for (;;) {
+        const std::size_t got = DosRead(file, block, sizeof block);
+        bytes.append(block, got);
+        if (bytes.size() > maxScreenBytes) {
+            why = "is larger than 1 MiB, too large for a screen";
+            break;
+        }
+        if (got < sizeof block) break;
+    }
+    const bool failed = DosReadFailed(file);
+    DosClose(file);
+    if (failed) why = "cannot be read";
+    return why.empty();
+}
+
+}  // namespace
+
+std::vector<RipFinding> CheckScreen(std::string_view bytes, std::string_view fileName, bool formatOnly) {
+    const RipScreen screen = ReadRipScreen(bytes);
+    std::vector<RipFinding> findings = screen.findings;
+    if (!formatOnly) {
+        const std::vector<RipFinding> door = CheckDoorLimits(bytes, screen, RoleOfScreenName(fileName));
+        findings.insert(findings.end(), door.begin(), door.end());
+    }
+    std::stable_sort(findings.begin(), findings.end(), Earlier);
+    return findings;
+}
+
+std::string DescribeFinding(std::string_view fileName, const RipFinding& finding) {
+    return std::string(fileName) + ":" + std::to_string(finding.at.line) + ":" + std::to_string(finding.at.column) +
+           (finding.half == RipHalf::Format ? ": format: " : ": door: ") + finding.message + "\n";
+}
+
+int RunScreenCheck(int argc, char** argv) {
+    int first = 0;
+    const bool formatOnly = argc > 0 && std::string_view(argv[0]) == "--format";
+    if (formatOnly) ++first;
+    if (first >= argc) {
+        WriteStandardOutput(usage);
+        return exitUnreadable;
+    }
+    int exitCode = exitPassed;
+    for (int i = first; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        std::string bytes, why;
+        if (!ReadScreen(name, bytes, why)) {
+            WriteStandardOutput(std::string(name) + ": " + why + "\n");
+            exitCode = exitUnreadable;
+            continue;
+        }
+        const std::vector<RipFinding> findings = CheckScreen(bytes, name, formatOnly);
+        for (const RipFinding& finding : findings) WriteStandardOutput(DescribeFinding(name, finding));
+        if (findings.empty())
+            WriteStandardOutput(std::string(name) +
+                                (formatOnly ? ": valid RIPscrip 1.54\n" : ": valid RIPscrip 1.54 within the door's limits\n"));
+        else if (exitCode == exitPassed)
+            exitCode = exitFindings;
+    }
+    return exitCode;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The caller's carrier, watched by every wait of the door: a caller who hangs up ends the door
+// with "Carrier Dropped, returning to BBS." wherever it waits.
+#include <cstdint>
+
+// Unless in local mode: when the line has no carrier, the sysop is told and the door ends.
+void CheckCarrier();
+[[noreturn]] void CarrierDropped();
+
+// A delay that ends the door as soon as the carrier is lost.
+void DelayWatchingCarrier(std::uint16_t milliseconds);

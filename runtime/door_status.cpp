@@ -1,0 +1,58 @@
+#include "runtime/door_status.h"
+
+#include <string>
+
+#include "platform/dos/program_status.h"
+#include "runtime/door_state.h"
+
+namespace {
+ProgramStatus status;
+std::string ending;
+std::string errorReport;
+
+void Publish() {
+    status.node = door.nodeNumber;
+    status.caller = std::string(door.userFirstName.view()) + " " + std::string(door.userLastName.view());
+    PublishProgramStatus(status);
+}
+}  // namespace
+
+void PublishDoorActivity(std::string_view activity) {
+    status.activity = activity;
+    Publish();
+}
+
+void PublishPageRinging(bool ringing) {
+    status.paging = ringing;
+    Publish();
+}
+
+void PublishMinutesLeft(int minutes) {
+    if (minutes == status.minutesLeft) return;
+    status.minutesLeft = minutes;
+    Publish();
+}
+
+void SetDoorEnding(std::string_view how) {
+    if (ending.empty()) ending = how;
+}
+
+void NoteErrorReport(std::string_view report) { errorReport = report; }
+
+std::string_view PublishDoorEnding() {
+    if (ending.empty()) {
+        const int signal = ProgramEndingSignal();
+        ending = signal != 0 ? "signal " + std::to_string(signal) : !errorReport.empty() ? errorReport : "ended";
+    }
+    status.ending = ending;
+    status.paging = false;
+    status.activity = "ending";
+    Publish();
+    return ending;
+}
+
+void ResetDoorStatus() {
+    status = ProgramStatus{};
+    ending.clear();
+    errorReport.clear();
+}

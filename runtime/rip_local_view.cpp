@@ -1,0 +1,34 @@
+#include "runtime/rip_local_view.h"
+
+#include <string_view>
+
+#include "ansi/local_ansi.h"
+#include "platform/dos/text_screen.h"
+#include "runtime/door_state.h"
+
+namespace {
+constexpr int blinking = 16;  // added to a colour for SetTextColor
+
+void Show(RipLocalView& view, const RipLineSplitter::Step& step) {
+    for (int i = 0; i < step.textCount; ++i) {
+        const char c = static_cast<char>(step.text[i]);
+        LocalAnsiWrite(std::string_view(&c, 1));
+    }
+    if (!step.lineDone) return;
+    const std::vector<RipSummaryLine> lines = SummariseRipLine(view.splitter.Line(), view.summary);
+    if (lines.empty()) return;
+    // The file's own colours go on after the summary as if it had not been there.
+    const std::uint8_t saved = TextAttribute();
+    if (CursorX() != 1) StandardWriteLine();
+    for (const RipSummaryLine& line : lines) {
+        if (door.localColor) SetTextColor(line.colour);
+        StandardWriteLine(line.text);
+    }
+    SetTextColor((saved & attr::foregroundMask) + ((saved & attr::blink) != 0 ? blinking : 0));
+    SetTextBackground((saved & attr::backgroundMask) >> 4);
+}
+}  // namespace
+
+void RipLocalView::Feed(std::uint8_t byte) { Show(*this, splitter.Feed(byte)); }
+
+void RipLocalView::Finish() { Show(*this, splitter.Finish()); }

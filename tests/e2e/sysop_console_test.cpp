@@ -1,0 +1,496 @@
+// The sysop's console for a door that runs as a board's daemon starts it: no controlling
+// terminal, standard input from /dev/null, the caller on a handed socket. `tolvane --sysop` in a
+// pseudo-terminal attaches to its node socket, sees what the local screen shows, answers the page
+// and chats; `tolvane --nodes` lists the doors. Each test has its own board and run directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/detached_door.h"
+#include "support/pty_sysop.h"
+#include "support/scratch_directory.h"
+
+namespace {
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto callerTimeout = 30s;
+constexpr auto ringingTimeout = 25s;  // three ring cycles of six seconds, and some
+// The caller's name has shell metacharacters: were it ever part of a command's text, a file
+// HACKED or SEMI would appear.
+constexpr const char* callerFirst = "Rita$(>HACKED);>SEMI";
+constexpr const char* shownCaller = "RITA$(>HACKED);>SEMI RIPLEY";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string SourceFile(const std::string& relative) { return ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/" + relative); }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The caller's end of the line: keeps everything the door sent.
+struct Caller {
+    int fd = -1;
+    std::string received;
+
+    std::size_t WaitFor(const std::string& text, std::size_t from = 0, Clock::duration timeout = callerTimeout) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        for (;;) {
+            const std::size_t at = received.find(text, from);
+            if (at != std::string::npos) return at;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return std::string::npos;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 50))) <= 0) continue;
+            char buffer[65536];
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) return std::string::npos;
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    void Send(const std::string& bytes) const { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+};
+
+// A board directory with its own run directory, and the caller's socket pair.
+struct Board {
+    ScratchDirectory directory;
+    int line[2] = {-1, -1};
+    Caller caller;
+
+    explicit Board(const std::string& firstName = callerFirst, int node = 1, const std::string& menu = "") {
+        directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+        const std::string lines[20] = {"COM1:", "0", "8", std::to_string(node), "38400", "Y", "Y", "Y", "Y",
+                                       firstName + " Ripley", "Bergen", "", "", "", "100", "1", "", "", "60", "GR"};
+        std::string doorSys;
+        for (const std::string& l : lines) doorSys += l + "\r\n";
+        directory.Write("DOOR.SYS", doorSys);
+        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
+            directory.Write(screen, SourceFile(std::string("demo/") + screen));
+        if (!menu.empty()) directory.Write("tolvane.rip", menu);
+        socketpair(AF_UNIX, SOCK_STREAM, 0, line);
+        caller.fd = line[0];
+    }
+    ~Board() {
+        for (int fd : line)
+            if (fd >= 0) close(fd);
+    }
+    std::string Path(const std::string& name = "") const { return directory.Path() + (name.empty() ? "" : "/" + name); }
+    std::string RunDirectory() const { return Path("run"); }
+    std::string Socket(int node = 1) const { return RunDirectory() + "/node" + std::to_string(node) + ".sock"; }
+    std::vector<std::string> Environment(std::vector<std::string> more = {}) const {
+        more.push_back("TOLVANE_COM1=fd:" + std::to_string(line[1]));
+        more.push_back("TOLVANE_RUN_DIR=" + RunDirectory());
+        more.push_back("PATH=/usr/bin:/bin");
+        return more;
+    }
+    // The door started, its copy of the line closed here, the probe answered as a RIP terminal.
+    std::unique_ptr<DetachedDoor> StartDoor(std::vector<std::string> more = {}) {
+        auto door = std::make_unique<DetachedDoor>(Path(), Environment(std::move(more)), line[1]);
+        close(line[1]);
+        line[1] = -1;
+        return door;
+    }
+    void AnswerProbe() {
+        ASSERT_NE(caller.WaitFor("\x1b[!"), std::string::npos);
+        caller.Send("RIPSCRIP015400");
+    }
+    std::string Log() const { return ReadFile(Path("tolvane.log")); }
+};
+
+PtySysopOptions Console(const Board& board, std::vector<std::string> arguments = {"--sysop", "1"}) {
+    std::vector<std::string> argv = {TOLVANE_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return {argv, {"TOLVANE_RUN_DIR=" + board.RunDirectory()}, board.Path(), {}};
+}
+
+struct CommandRun {
+    int exitCode = -1;
+    std::string output;
+};
+// A console command with its output, run to its end (bounded) in a pseudo-terminal.
+CommandRun RunConsoleCommand(const Board& board, std::vector<std::string> arguments) {
+    PtySysop command(Console(board, std::move(arguments)));
+    CommandRun run;
+    if (command.WaitForExit(10s)) run.exitCode = command.ExitCode();
+    run.output = command.Output();
+    return run;
+}
+
+// The log's lines without their date and time, each checked to have one in ISO 8601 first.
+std::vector<std::string> Transcript(const std::string& log) {
+    static const std::regex stamped(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d (.*)$)");
+    std::vector<std::string> events;
+    for (const std::string& line : Lines(log)) {
+        std::smatch match;
+        events.push_back(std::regex_match(line, match, stamped) ? match[1].str() : "UNSTAMPED " + line);
+    }
+    return events;
+}
+
+std::string OwnUser() {
+    const passwd* entry = getpwuid(geteuid());
+    return entry != nullptr ? entry->pw_name : "uid " + std::to_string(geteuid());
+}
+
+std::string Normalized(std::string event) {
+    event = std::regex_replace(event, std::regex(R"(pid \d+)"), "pid N");
+    event = std::regex_replace(event, std::regex(R"(after \d+ min \d+ s)"), "after M min S s");
+    return event;
+}
+
+TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTerminal) {
+    Board board;
+    auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=printf '%s on node %s\\n' \"$TOLVANE_CALLER\" \"$TOLVANE_NODE\" >> pages.txt; echo paged"});
+    ASSERT_TRUE(door->Started());
+    board.AnswerProbe();
+    ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    struct stat socketInfo {}, directoryInfo {};
+    ASSERT_EQ(stat(board.Socket().c_str(), &socketInfo), 0);
+    ASSERT_EQ(stat(board.RunDirectory().c_str(), &directoryInfo), 0);
+    EXPECT_EQ(socketInfo.st_mode & 0777, 0660u);
+    EXPECT_EQ(directoryInfo.st_mode & 0777, 0770u);
+
+    auto sysop = std::make_unique<PtySysop>(Console(board));
+    ASSERT_TRUE(sysop->WaitForText("Tolvane - Node 1")) << sysop->ScreenText();
+    EXPECT_NE(sysop->RowText(25).find(shownCaller), std::string::npos) << "the status row: " << sysop->RowText(25);
+
+    board.caller.Send("p");
+    ASSERT_TRUE(sysop->WaitForText("is requesting you to join him in TOLVANE.")) << sysop->ScreenText();
+    ASSERT_TRUE(sysop->WaitFor([&] { return sysop->Bells() > 0; }, 5s)) << "the page rings on the attached terminal";
+    sysop->Type(" ");
+    ASSERT_TRUE(sysop->WaitForText("Type \"x\" on a blank line to exit TOLVANE.", ringingTimeout)) << sysop->ScreenText();
+    const std::size_t chat = board.caller.WaitFor("\x1b[2J");
+    ASSERT_NE(chat, std::string::npos);
+
+    board.caller.Send("hello sysop\r");
+    ASSERT_TRUE(sysop->WaitForText("hello sysop"));
+
+    // Detached mid-chat, the door chats on; a console attached again sees the chat as it is.
+    sysop->Type("\x1d");
+    ASSERT_TRUE(sysop->WaitForExit());
+    EXPECT_EQ(sysop->ExitCode(), 0);
+    EXPECT_NE(sysop->Output().find("detached from node 1; the door runs on"), std::string::npos);
+    EXPECT_TRUE(SameTerminalModes(sysop->InitialModes(), sysop->CurrentModes()));
+    EXPECT_TRUE(door->Running());
+    sysop = std::make_unique<PtySysop>(Console(board));
+    ASSERT_TRUE(sysop->WaitForText("hello sysop")) << sysop->ScreenText();
+
+    sysop->Type("hi caller\r");
+    ASSERT_NE(board.caller.WaitFor("hi caller\r\n", chat), std::string::npos);
+    board.caller.Send("x\r");
+    EXPECT_EQ(door->WaitForExit(20s), 0);
+    ASSERT_TRUE(sysop->WaitForExit());
+    EXPECT_EQ(sysop->ExitCode(), 0);
+    EXPECT_NE(sysop->Output().find("the door on node 1 ended: chat over"), std::string::npos) << sysop->Output();
+    EXPECT_NE(sysop->ScreenText().find("hi caller"), std::string::npos) << "the last screen stays readable";
+    EXPECT_TRUE(SameTerminalModes(sysop->InitialModes(), sysop->CurrentModes()));
+    EXPECT_FALSE(sysop->AlternateScreen());
+
+    EXPECT_EQ(ReadFile(board.Path("pages.txt")), std::string(shownCaller) + " on node 1\n") << "run once, the name in its environment";
+    EXPECT_FALSE(std::filesystem::exists(board.Path("HACKED")));
+    EXPECT_FALSE(std::filesystem::exists(board.Path("SEMI")));
+    EXPECT_FALSE(std::filesystem::exists(board.Socket())) << "the door takes its socket away";
+
+    // The whole session, as the sysop reads it in the log.
+    const std::string who = std::string("node 1 ") + shownCaller + ": ";
+    const std::vector<std::string> expected = {
+        who + "start: board DOORSYS, graphics ANSI, 60 minutes",
+        who + "RIP terminal",
+        who + "console socket " + board.Socket(),
+        who + "console attached: " + OwnUser(),
+        who + "page",
+        who + "page command started (pid N)",
+        who + "page command: paged",
+        who + "answered at an attached console",
+        who + "console detached: " + OwnUser(),
+        who + "console attached: " + OwnUser(),
+        who + "chat ended after M min S s, 2 lines",
+        who + "end: chat over",
+    };
+    std::vector<std::string> events;
+    for (const std::string& event : Transcript(board.Log())) events.push_back(Normalized(event));
+    EXPECT_EQ(events, expected) << board.Log();
+}
+
+// A console client speaking the protocol by hand: a frame is a 4-byte length, a type, a payload.
+struct RawConsole {
+    int fd = -1;
+    explicit RawConsole(const std::string& path) {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~RawConsole() {
+        if (fd >= 0) close(fd);
+    }
+    static std::string Frame(char type, const std::string& payload) {
+        const auto n = static_cast<std::uint32_t>(payload.size());
+        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + type + payload;
+    }
+    static std::string Hello() { return Frame(1, std::string{1, 1}); }  // version 1, watch
+    bool Send(const std::string& bytes) const { return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0; }
+    // The first frame the door sends: its type and payload, or type -1.
+    std::pair<int, std::string> FirstFrame() const {
+        std::string got;
+        const Clock::time_point deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline) {
+            if (got.size() >= 5) {
+                const std::size_t n = (std::size_t(std::uint8_t(got[0])) << 24) | (std::size_t(std::uint8_t(got[1])) << 16) |
+                                      (std::size_t(std::uint8_t(got[2])) << 8) | std::uint8_t(got[3]);
+                if (got.size() >= 5 + n) return {std::uint8_t(got[4]), got.substr(5, n)};
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1) continue;
+            char buffer[8192];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return {-1, ""};
+    }
+};
+
+constexpr int welcomeFrame = 16, refusedFrame = 17;
+
+TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
+    if (geteuid() != 0) GTEST_SKIP() << "a client of another user is made with setuid(), which needs root";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    Board board;
+    // The file system would keep another user out; the door's own check is tried behind it, as
+    // with a socket a careless sysop opened to everyone.
+    ASSERT_EQ(chmod(board.Path().c_str(), 0711), 0);
+    ASSERT_EQ(mkdir(board.RunDirectory().c_str(), 0771), 0);
+    auto door = board.StartDoor();
+    board.AnswerProbe();
+    ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    ASSERT_EQ(chmod(board.Socket().c_str(), 0666), 0);
+    struct stat socketInfo {};
+    ASSERT_EQ(stat(board.Socket().c_str(), &socketInfo), 0);
+
+    struct Case {
+        const char* name;
+        gid_t gid;
+        int frame;
+    };
+    const Case cases[] = {{"another user", nobody->pw_gid, refusedFrame},
+                          {"another user in the socket's group", socketInfo.st_gid, welcomeFrame}};
+    for (const Case& c : cases) {
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(result[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(c.gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+            RawConsole console(board.Socket());
+            if (console.fd < 0) _exit(10 + errno % 100);
+            if (!console.Send(RawConsole::Hello())) _exit(4);
+            const auto [type, text] = console.FirstFrame();
+            const std::string answer = std::string(1, char(type)) + text;
+            if (write(result[1], answer.data(), answer.size()) < 0) _exit(5);
+            _exit(0);
+        }
+        close(result[1]);
+        std::string answer;
+        char buffer[512];
+        pollfd p{result[0], POLLIN, 0};
+        for (ssize_t n = 1; n > 0 && poll(&p, 1, 10'000) == 1;) {
+            n = read(result[0], buffer, sizeof buffer);
+            if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(result[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << c.name << " (10 + errno: no connection)";
+        ASSERT_FALSE(answer.empty()) << c.name;
+        EXPECT_EQ(std::uint8_t(answer[0]), c.frame) << c.name << ": " << answer.substr(1);
+        if (c.frame == refusedFrame) {
+            EXPECT_NE(answer.find("nobody is not the door's user, root or a member of group"), std::string::npos) << answer;
+        }
+    }
+    EXPECT_NE(board.Log().find("console refused: nobody is not the door's user"), std::string::npos) << board.Log();
+    board.caller.Send("q");
+    EXPECT_EQ(door->WaitForExit(10s), 0);
+}
+
+TEST(SysopConsole, ARunDirectoryThatIsNotTheDoorsOwnGivesNoConsoleAndSaysSo) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        const char* reason;
+    };
+    const Case cases[] = {{"writable by everyone", 0777, false, "is writable by everyone"},
+                          {"another user's", 0770, true, "belongs to another user"}};
+    for (const Case& c : cases) {
+        if (c.otherOwner && geteuid() != 0) continue;  // only root can give a directory away
+        Board board;
+        ASSERT_EQ(mkdir(board.RunDirectory().c_str(), 0700), 0);
+        ASSERT_EQ(chmod(board.RunDirectory().c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(board.RunDirectory().c_str(), getpwnam("nobody")->pw_uid, -1), 0);
+        }
+        // At a controlling terminal: the local screen shows the refusal too.
+        PtySysop door({{TOLVANE_BINARY}, board.Environment(), board.Path(), {board.line[1]}});
+        close(board.line[1]);
+        board.line[1] = -1;
+        const std::string line = std::string("No sysop console: the run directory ") + board.RunDirectory() + " " + c.reason;
+        board.AnswerProbe();
+        EXPECT_TRUE(door.WaitForText(line.substr(0, 60))) << c.name << "\n" << door.ScreenText();
+        ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+        board.caller.Send("q");
+        ASSERT_TRUE(door.WaitForExit()) << door.ScreenText();
+        EXPECT_EQ(door.ExitCode(), 0);
+        EXPECT_NE(board.Log().find(line), std::string::npos) << c.name << "\n" << board.Log();
+        EXPECT_FALSE(std::filesystem::exists(board.Socket())) << c.name;
+    }
+}
+
+TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOnesAlone) {
+    Board first("First"), second("Second");
+    ASSERT_EQ(mkdir(first.RunDirectory().c_str(), 0770), 0);
+    {   // a socket left by a door that died: bound, never listened on, closed
+        const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.Socket().c_str());
+        ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(stale);
+    }
+    auto firstDoor = first.StartDoor();
+    first.AnswerProbe();
+    ASSERT_NE(first.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    EXPECT_NE(first.Log().find("replaced the stale console socket " + first.Socket()), std::string::npos) << first.Log();
+
+    auto secondDoor = std::make_unique<DetachedDoor>(second.Path(), second.Environment({"TOLVANE_RUN_DIR=" + first.RunDirectory()}), second.line[1]);
+    close(second.line[1]);
+    second.line[1] = -1;
+    second.AnswerProbe();
+    ASSERT_NE(second.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    EXPECT_NE(second.Log().find("node 1 has a running door with a console at " + first.Socket() +
+                                "; this door runs without a console"),
+              std::string::npos)
+        << second.Log();
+    second.caller.Send("q");
+    EXPECT_EQ(secondDoor->WaitForExit(10s), 0);
+
+    const CommandRun nodes = RunConsoleCommand(first, {"--nodes"});
+    EXPECT_EQ(nodes.exitCode, 0);
+    EXPECT_NE(nodes.output.find("FIRST RIPLEY"), std::string::npos) << "the first door keeps its socket: " << nodes.output;
+    EXPECT_EQ(nodes.output.find("SECOND"), std::string::npos) << nodes.output;
+    first.caller.Send("q");
+    EXPECT_EQ(firstDoor->WaitForExit(10s), 0);
+}
+
+TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndTheDoor) {
+    Board board(callerFirst, 1, std::string(256 * 1024, 'R'));  // one long line: no more-prompt
+    auto door = board.StartDoor();
+    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    RawConsole stuck(board.Socket()), flood(board.Socket()), junk(board.Socket());
+    ASSERT_TRUE(stuck.Send(RawConsole::Hello()));  // and never reads
+    ASSERT_TRUE(flood.Send(RawConsole::Hello()));
+    ASSERT_TRUE(junk.Send("GET / HTTP/1.0\r\n\r\n"));
+    std::string keys;
+    for (int i = 0; i < 250; ++i) keys += std::string{'z', 0};
+    const std::string keyFrame = RawConsole::Frame(2, keys);
+
+    board.AnswerProbe();
+    const Clock::time_point start = Clock::now();
+    std::size_t menu = std::string::npos;
+    while (menu == std::string::npos && Clock::now() - start < 20s) {
+        for (int i = 0; i < 20; ++i) flood.Send(keyFrame);  // as fast as the socket takes them
+        menu = board.caller.WaitFor(std::string(256 * 1024, 'R'), 0, 10ms);
+    }
+    ASSERT_NE(menu, std::string::npos) << "the whole menu reaches the caller";
+
+    PtySysop sysop(Console(board));
+    ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << "a console attached now is served";
+    board.caller.Send("q");
+    EXPECT_EQ(door->WaitForExit(10s), 0);
+    ASSERT_TRUE(sysop.WaitForExit());
+    EXPECT_NE(sysop.Output().find("the door on node 1 ended: quit"), std::string::npos) << sysop.Output();
+    EXPECT_NE(board.Log().find("dropped: a message longer than any console sends"), std::string::npos) << board.Log();
+}
+
+TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAreSeveral) {
+    Board one("Ada", 1), two("Bo", 2);
+    const CommandRun none = RunConsoleCommand(one, {"--nodes"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_NE(none.output.find("no door is running"), std::string::npos) << none.output;
+    const CommandRun noDoor = RunConsoleCommand(one, {"--sysop", "1"});
+    EXPECT_EQ(noDoor.exitCode, 1);
+    EXPECT_NE(noDoor.output.find("no door is running on node 1"), std::string::npos) << noDoor.output;
+
+    auto first = one.StartDoor();
+    one.AnswerProbe();
+    ASSERT_NE(one.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    const CommandRun single = RunConsoleCommand(one, {"--nodes"});
+    EXPECT_EQ(single.exitCode, 0);
+    const std::regex adaAtTheMenu(R"(1 +ADA RIPLEY +menu +60 min +0)");
+    EXPECT_TRUE(std::regex_search(single.output, adaAtTheMenu)) << single.output;
+
+    auto second = std::make_unique<DetachedDoor>(two.Path(), two.Environment({"TOLVANE_RUN_DIR=" + one.RunDirectory()}), two.line[1]);
+    close(two.line[1]);
+    two.line[1] = -1;
+    two.AnswerProbe();
+    ASSERT_NE(two.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    const CommandRun several = RunConsoleCommand(one, {"--nodes"});
+    EXPECT_EQ(several.exitCode, 0);
+    EXPECT_TRUE(std::regex_search(several.output, adaAtTheMenu)) << several.output;
+    EXPECT_TRUE(std::regex_search(several.output, std::regex(R"(2 +BO RIPLEY +menu +60 min +0)"))) << several.output;
+    const CommandRun choose = RunConsoleCommand(one, {"--sysop"});
+    EXPECT_EQ(choose.exitCode, 2);
+    EXPECT_NE(choose.output.find("name the node"), std::string::npos) << choose.output;
+
+    // The sysop's keys at an attached console: the keys shown, minutes given, the caller hung up on.
+    PtySysop sysop(Console(one, {"--sysop", "2"}));
+    ASSERT_TRUE(sysop.WaitForText("BO RIPLEY"));
+    sysop.Type("\x1bOP");  // F1
+    EXPECT_TRUE(sysop.WaitForText("Alt-H hang up  Alt-A +5 min  Alt-T -5 min  F1 keys")) << sysop.RowText(25);
+    sysop.Type("\x1b" "a");  // Alt-A
+    EXPECT_TRUE(sysop.WaitFor([&] { return RunConsoleCommand(one, {"--nodes"}).output.find("65 min") != std::string::npos; }, 5s));
+    sysop.Type("\x1b" "h");  // Alt-H
+    EXPECT_EQ(second->WaitForExit(10s), 0);
+    ASSERT_TRUE(sysop.WaitForExit());
+    EXPECT_NE(sysop.Output().find("the door on node 2 ended: hung up by the sysop"), std::string::npos) << sysop.Output();
+    EXPECT_NE(sysop.ScreenText().find("Carrier Dropped, returning to BBS."), std::string::npos) << sysop.ScreenText();
+    EXPECT_NE(two.Log().find("the sysop gave 5 minutes; 65 left"), std::string::npos) << two.Log();
+    EXPECT_NE(two.Log().find("the sysop hung up on the caller"), std::string::npos) << two.Log();
+    EXPECT_NE(two.Log().find("end: hung up by the sysop"), std::string::npos) << two.Log();
+
+    one.caller.Send("q");
+    EXPECT_EQ(first->WaitForExit(10s), 0);
+}
+}  // namespace

@@ -1,0 +1,247 @@
+#include "support/door_run.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+constexpr int handedNumber = 3;
+
+// The door's environment: ours without any COM port of our own, plus the door's settings.
+std::vector<std::string> DoorEnvironment(const DoorStart& start) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
+        environment.emplace_back(entry);
+    }
+    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedNumber) + start.lineOptions);
+    if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
+    environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+}  // namespace
+
+DoorRun::~DoorRun() {
+    if (pid_ > 0 && !reaped_) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool DoorRun::StartOnLoopback(DoorStart start, int& callerEnd) {
+    int doorEnd = -1;
+    callerEnd = -1;
+    if (!LoopbackConnection(doorEnd, callerEnd)) return false;
+    start.line = doorEnd;
+    const bool started = Start(start);
+    ::close(doorEnd);
+    return started;
+}
+
+const char* CommPathName(CommPath path) { return path == CommPath::fossil ? "FOSSIL" : "UART"; }
+
+BoardFiles BoardFilesFor(CommPath path) {
+    BoardFiles files;
+    files.controlFile = "BBSTYPE DOORSYS\r\n" + std::string(path == CommPath::fossil ? "FOSSIL\r\n" : "; FOSSIL\r\n");
+    return files;
+}
+
+std::string CaseName(CommPath path, bool telnet, bool terminal) {
+    return std::string(CommPathName(path)) + (telnet ? ", telnet" : ", raw") +
+           (terminal ? ", sysop pty" : ", no terminal");
+}
+
+bool DoorRun::Start(const DoorStart& start) {
+    std::vector<std::string> words = start.wrapper;
+    words.push_back(DoorBinary());
+    words.insert(words.end(), start.arguments.begin(), start.arguments.end());
+    std::vector<std::string> environment = DoorEnvironment(start);
+    std::vector<char*> argv = Pointers(words);
+    std::vector<char*> envp = Pointers(environment);
+    const char* directory = start.board->Path().c_str();
+    started_ = BenchClock::now();
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        if (start.controllingTerminal >= 0) {
+            ::ioctl(start.controllingTerminal, TIOCSCTTY, 0);
+            for (int fd = 0; fd <= 2; ++fd) ::dup2(start.controllingTerminal, fd);
+        } else {
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(start.standardOutput >= 0 ? start.standardOutput : null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        if (start.line == handedNumber)
+            ::fcntl(handedNumber, F_SETFD, 0);
+        else
+            ::dup2(start.line, handedNumber);
+        ::syscall(SYS_close_range, handedNumber + 1, ~0U, 0);
+        if (::chdir(directory) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return pidfd_ >= 0;
+}
+
+bool DoorRun::StartProgram(const std::vector<std::string>& program, int standardInput, int standardOutput) {
+    std::vector<std::string> words = program;
+    std::vector<char*> argv = Pointers(words);
+    started_ = BenchClock::now();
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(standardInput >= 0 ? standardInput : null, STDIN_FILENO);
+        ::dup2(standardOutput >= 0 ? standardOutput : null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::syscall(SYS_close_range, 3, ~0U, 0);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return pidfd_ >= 0;
+}
+
+bool DoorRun::Ended() const {
+    pollfd ended{pidfd_, POLLIN, 0};
+    return pidfd_ < 0 || reaped_ || ::poll(&ended, 1, 0) == 1;
+}
+
+bool DoorRun::Wait(std::chrono::milliseconds timeout, rusage& usage, int& status) {
+    if (pid_ <= 0 || reaped_) return false;
+    pollfd ended{pidfd_, POLLIN, 0};
+    const bool inTime = ::poll(&ended, 1, static_cast<int>(timeout.count())) == 1;
+    if (!inTime) ::kill(-pid_, SIGKILL);
+    reaped_ = ::wait4(pid_, &status, 0, &usage) == pid_;
+    return inTime && reaped_;
+}
+
+bool DoorRun::Stop(rusage& usage) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    return Wait(std::chrono::seconds(5), usage, status) && WIFEXITED(status);
+}
+
+double CpuSeconds(pid_t pid) {
+    // schedstat counts nanoseconds on the CPU; stat's ticks are too coarse for an idle door.
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long onCpuNs = 0;
+    if (schedstat >> onCpuNs) return static_cast<double>(onCpuNs) / 1e9;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+DrainedPty::DrainedPty() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+        master_ = slave_ = -1;
+        return;
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+DrainedPty::~DrainedPty() {
+    CloseSlave();
+    if (master_ >= 0) ::close(master_);
+}
+
+void DrainedPty::CloseSlave() {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+}
+
+std::size_t DrainedPty::Drain() {
+    char buffer[65536];
+    std::size_t bytes = 0;
+    for (ssize_t n = 0; master_ >= 0 && (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+        bytes += static_cast<std::size_t>(n);
+    return bytes;
+}
+
+bool DrainedPty::Type(std::string_view keys) {
+    return master_ >= 0 && ::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+ContextSwitches ContextSwitchesOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ContextSwitches counts;
+    std::string key;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:") status >> counts.voluntary;
+        if (key == "nonvoluntary_ctxt_switches:") status >> counts.involuntary;
+    }
+    return counts;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Milliseconds(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+namespace {
+std::string Figure(double value, const std::string& unit) {
+    char text[64];
+    std::snprintf(text, sizeof text, value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : "%.3g %s", value,
+                  unit.c_str());
+    return text;
+}
+}  // namespace
+
+void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
+                  double baseline, const std::string& target, bool met) {
+    const std::string ratio = baseline != 0 ? Figure(value / baseline, "x") : std::string();
+    const std::string base = baselineWhat.empty() ? std::string() : baselineWhat + ": " + Figure(baseline, unit);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), Figure(value, unit).c_str(), base.c_str(),
+                ratio.c_str(), target.c_str(), met ? "met" : "**missed**");
+    std::fflush(stdout);
+}
