@@ -27,13 +27,9 @@ const std::string prompt = "Press any key to continue: ";
 struct WaitingDoor {
     Board board;
     DrainedPty sysop;
-    int callerEnd = -1;
+    CallerEnd caller;
     DoorRun run;
-    std::string received;
     explicit WaitingDoor(CommPath path) : board(BoardFilesFor(path)) {}
-    ~WaitingDoor() {
-        if (callerEnd >= 0) ::close(callerEnd);
-    }
 };
 
 // The door for a caller whose terminal answers the RIP query with nothing of use, waiting at the
@@ -48,20 +44,18 @@ std::unique_ptr<WaitingDoor> StartWaitingDoor(CommPath path, bool telnet, bool t
         if (!door->sysop.Ready()) return nullptr;
         start.controllingTerminal = door->sysop.Slave();
     }
-    const bool started = door->run.StartOnLoopback(start, door->callerEnd);
+    const bool started = door->run.StartOnLoopback(start, door->caller);
     door->sysop.CloseSlave();
-    if (!started || !SendAll(door->callerEnd, "\r")) return nullptr;
+    if (!started || !door->caller.Send("\r")) return nullptr;
+    WaitingDoor* d = door.get();
+    door->caller.alongside = [d] {
+        d->sysop.Drain();
+        return true;
+    };
     return door;
 }
 
-bool AtThePrompt(WaitingDoor& door) {
-    return ReadUntil(
-        door.callerEnd, door.received, [&] { return door.received.find(prompt) != std::string::npos; },
-        BenchClock::now() + std::chrono::seconds(30), [&] {
-            door.sysop.Drain();
-            return true;
-        });
-}
+bool AtThePrompt(WaitingDoor& door) { return door.caller.WaitFor(prompt); }
 
 struct IdleFigures {
     double cpuPercent = 0;

@@ -19,16 +19,13 @@ constexpr int keystrokes = 40;
 constexpr auto stepWithin = std::chrono::seconds(30);  // the page rings 6 s before the chat
 
 // Times each key from its send to the first byte of its echo.
-std::vector<double> EchoTimes(int callerEnd, std::string& received, const std::function<bool()>& alongside) {
+std::vector<double> EchoTimes(CallerEnd& caller) {
     std::vector<double> times;
     for (int i = 0; i < keystrokes; ++i) {
-        const char key = static_cast<char>('a' + i % 26);
-        const std::size_t before = received.size();
+        const std::string key(1, static_cast<char>('a' + i % 26));
+        const std::size_t before = caller.received.size();
         const BenchClock::time_point sent = BenchClock::now();
-        if (!SendAll(callerEnd, std::string(1, key))) break;
-        if (!ReadUntil(callerEnd, received, [&] { return received.find(key, before) != std::string::npos; },
-                       BenchClock::now() + std::chrono::seconds(5), alongside))
-            break;
+        if (!caller.Send(key) || !caller.WaitFor(key, std::chrono::seconds(5), before)) break;
         times.push_back(Milliseconds(BenchClock::now() - sent));
     }
     return times;
@@ -45,43 +42,37 @@ std::optional<std::vector<double>> DoorEchoes(CommPath path, bool telnet) {
     start.board = &board;
     start.lineOptions = telnet ? ",telnet" : "";
     start.controllingTerminal = sysop.Slave();
-    int callerEnd = -1;
-    const bool started = door.StartOnLoopback(start, callerEnd);
+    CallerEnd caller;
+    const bool started = door.StartOnLoopback(start, caller);
     sysop.CloseSlave();
-    if (callerEnd < 0) return std::nullopt;
-    const auto alongside = [&] {
+    if (caller.fd < 0) return std::nullopt;
+    caller.alongside = [&] {
         sysop.Drain();
         return true;
     };
-    std::string received;
-    const auto arrived = [&](const std::string& text, std::size_t from) {
-        return ReadUntil(callerEnd, received, [&] { return received.find(text, from) != std::string::npos; },
-                         BenchClock::now() + stepWithin, alongside);
-    };
     std::optional<std::vector<double>> times;
-    if (started && arrived(SourceFile("demo/tolvane.rip"), 0) && SendAll(callerEnd, "p") &&
-        arrived(SourceFile("demo/page.rip"), 0)) {
-        const std::size_t paged = received.size();
+    if (started && caller.WaitFor(SourceFile("demo/tolvane.rip"), stepWithin) && caller.Send("p") &&
+        caller.WaitFor(SourceFile("demo/page.rip"), stepWithin)) {
+        const std::size_t paged = caller.received.size();
         sysop.Type(" ");  // the sysop answers; the chat starts after the first ring
-        if (arrived("\x1b[2J", paged)) times = EchoTimes(callerEnd, received, alongside);
+        if (caller.WaitFor("\x1b[2J", stepWithin, paged)) times = EchoTimes(caller);
     }
     rusage usage{};
     door.Stop(usage);
-    ::close(callerEnd);
     if (times && times->size() != static_cast<std::size_t>(keystrokes)) return std::nullopt;
     return times;
 }
 
 std::optional<std::vector<double>> CatEchoes() {
-    int doorEnd = -1, callerEnd = -1;
-    if (!LoopbackConnection(doorEnd, callerEnd)) return std::nullopt;
+    int doorEnd = -1;
+    CallerEnd caller;
+    if (!LoopbackConnection(doorEnd, caller.fd)) return std::nullopt;
     DoorRun cat;
     const bool started = cat.StartProgram({"/bin/cat"}, doorEnd, doorEnd);
     ::close(doorEnd);
-    std::string received;
     std::optional<std::vector<double>> times;
-    if (started) times = EchoTimes(callerEnd, received, {});
-    ::close(callerEnd);
+    if (started) times = EchoTimes(caller);
+    caller.HangUp();
     rusage usage{};
     int status = 0;
     cat.Wait(std::chrono::seconds(5), usage, status);

@@ -18,7 +18,7 @@ constexpr int runs = 9;
 std::optional<double> FirstByteOf(DoorRun& run, int fd) {
     pollfd first{fd, POLLIN, 0};
     if (::poll(&first, 1, 10'000) != 1) return std::nullopt;
-    return Milliseconds(BenchClock::now() - run.Started());
+    return Milliseconds(BenchClock::now() - run.StartedAt());
 }
 
 std::optional<double> DoorStartUp() {
@@ -26,13 +26,12 @@ std::optional<double> DoorStartUp() {
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    int callerEnd = -1;
-    const bool started = door.StartOnLoopback(start, callerEnd);
-    if (callerEnd < 0) return std::nullopt;
-    const std::optional<double> ms = started ? FirstByteOf(door, callerEnd) : std::nullopt;
+    CallerEnd caller;
+    const bool started = door.StartOnLoopback(start, caller);
+    if (caller.fd < 0) return std::nullopt;
+    const std::optional<double> ms = started ? FirstByteOf(door, caller.fd) : std::nullopt;
     rusage usage{};
     door.Stop(usage);
-    ::close(callerEnd);
     return ms;
 }
 

@@ -268,6 +268,7 @@ void Report(std::string_view message, std::string_view detail, bool pause) {
 }  // namespace
 
 void ConfigError(std::string_view message, std::string_view detail) { Report(message, detail, true); }
+void ConfigReport(std::string_view message, std::string_view detail) { Report(message, detail, false); }
 
 std::string_view BoardTypeWord(std::uint8_t boardType) {
     std::string_view found = "unknown";

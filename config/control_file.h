@@ -12,6 +12,8 @@ void ReadControlFile(std::string_view fileName);
 // its own when given, two bells, a 2-second wait. The local screen, the log and, when nobody
 // watches the local screen, standard error.
 void ConfigError(std::string_view message, std::string_view detail = {});
+// The same report without the wait, for an end that must come at once.
+void ConfigReport(std::string_view message, std::string_view detail = {});
 
 // The BBSTYPE word of a board type (the last of its words: DOORSYS, RBBS), or "unknown".
 std::string_view BoardTypeWord(std::uint8_t boardType);

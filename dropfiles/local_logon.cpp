@@ -1,8 +1,10 @@
 #include <array>
 #include <string>
 
+#include "config/control_file.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/text_screen.h"
@@ -45,6 +47,7 @@ constexpr std::array<std::array<char, boxWidth>, 3> titleBox = {
 };
 
 constexpr std::int16_t localMinutes = 120;
+constexpr int noKeyboardExitCode = 1;  // the usual DOS failure errorlevel: the door never ran
 constexpr std::uint16_t localSecurityLevel = 255;
 
 std::string AskLine() {
@@ -54,6 +57,11 @@ std::string AskLine() {
 }  // namespace
 
 void LocalLogon() {
+    // With nobody at a keyboard the name would be waited for until the board gave up on the node.
+    if (!KeyboardPresent()) {
+        ConfigReport("The local logon needs the sysop's keyboard", KeyboardMissingReason());
+        EndProgram(noKeyboardExitCode);
+    }
     // A BBS that runs the door for a local caller may give the node as the first parameter.
     const std::int32_t node = TextToNumber(ParamStr(1));
     if (static_cast<std::int16_t>(node) > 0) door.nodeNumber = static_cast<std::uint8_t>(node);

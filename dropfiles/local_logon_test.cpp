@@ -1,4 +1,5 @@
 #include "support/drop_file_test.h"
+#include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"
 
@@ -80,5 +81,19 @@ TEST_F(LocalLogonTest, FirstParameterGivesTheNode) {
         ASSERT_EQ(LogOnLocally("\r", c.parameters), 0);
         EXPECT_EQ(door.nodeNumber, c.node);
     }
+}
+}  // namespace
+
+namespace {
+TEST_F(LocalLogonTest, WithoutAKeyboardEndsAtOnceWithExitCode1AndSaysWhy) {
+    SetKeyboardMissing("the door has no controlling terminal");
+    KeyboardPushText("typed anyway\r");  // never read: there is no keyboard to type on
+    ASSERT_EQ(LogOnLocally(""), 1);
+    EXPECT_NE(ScreenText().find("ERROR: The local logon needs the sysop's keyboard\n"
+                                "the door has no controlling terminal"),
+              std::string::npos)
+        << ScreenText();
+    EXPECT_EQ(ScreenText().find("Please enter your name"), std::string::npos);
+    EXPECT_EQ(MonotonicMs(), 0u);  // no pause
 }
 }  // namespace

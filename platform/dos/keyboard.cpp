@@ -2,6 +2,8 @@
 #include "platform/dos/power_on.h"
 
 #include <deque>
+#include <string>
+#include <utility>
 
 #include "platform/dos/clock.h"
 #include "platform/dos/machine_steps.h"
@@ -21,6 +23,7 @@ ExtendedKeyFilter extendedFilter = nullptr;
 bool scanCodePending = false;
 std::uint8_t pendingScanCode = 0;
 constexpr std::size_t queueCapacity = 4096;
+std::string missingReason;  // empty: there is a keyboard
 
 // A key is due when the program clock reaches it; a due key the filter takes leaves the queue.
 bool FrontReady() {
@@ -115,7 +118,12 @@ void SetKeyOrigin(KeyOrigin origin) { pushOrigin = origin; }
 KeyOrigin NextKeyOrigin() { return FrontReady() ? queue.front().origin : KeyOrigin::console; }
 void SetExtendedKeyFilter(ExtendedKeyFilter filter) { extendedFilter = filter; }
 
+bool KeyboardPresent() { return missingReason.empty(); }
+const std::string& KeyboardMissingReason() { return missingReason; }
+void SetKeyboardMissing(std::string reason) { missingReason = std::move(reason); }
+
 void ResetKeyboard() {
+    missingReason.clear();
     queue.clear();
     scanCodePending = false;
     pushOrigin = KeyOrigin::console;

@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+// Whether there is a keyboard to type on at all, and why not: the host may have no terminal for
+// the sysop. The host tells the machine at boot; a machine comes with one.
+bool KeyboardPresent();
+const std::string& KeyboardMissingReason();
+void SetKeyboardMissing(std::string reason);
+
 bool KeyAvailable();          // never blocks
 std::uint8_t ReadKeyboard();  // waits; an extended key gives NUL, then its scan code
 

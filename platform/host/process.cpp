@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "platform/dos/keyboard.h"
 #include "platform/host/console_server.h"
 #include "platform/host/host_line.h"
 #include "platform/host/page_command.h"
@@ -23,7 +24,10 @@ void HostBoot(int argc, char** argv) {
     PlugHostLines();
     MachineBoot(argc, argv);
     WatchParent(parent);
-    ConnectStandardErrorCopy(SysopTerminalOpen());
+    const bool sysopTerminal = SysopTerminalOpen();
+    // Keys come from the sysop's terminal (or a console that attaches later).
+    if (!sysopTerminal) SetKeyboardMissing(SysopTerminalMissingReason());
+    ConnectStandardErrorCopy(sysopTerminal);
     ConsoleServerStart();
     PageCommandStart();
 }

@@ -280,6 +280,13 @@ bool ScreenDisabled() {
     return setting != nullptr && ::strcasecmp(setting, "off") == 0;
 }
 
+std::string notOpenedReason;
+
+bool NotOpened(std::string reason) {
+    notOpenedReason = std::move(reason);
+    return false;
+}
+
 // The modes curses would set in raw mode, set here as curses writes into a pipe: raw keys (Ctrl-C,
 // Ctrl-S and the rest are keys of the PC keyboard, not terminal controls; Enter arrives as the
 // carriage return the PC gives), no echo, no newline translation of what curses writes.
@@ -297,31 +304,35 @@ void SetKeyModes() {
 }
 }  // namespace
 
+const std::string& SysopTerminalMissingReason() { return notOpenedReason; }
+
 bool SysopTerminalOpen() {
     if (terminal.active) return true;
-    if (ScreenDisabled()) return false;
+    if (ScreenDisabled()) return NotOpened("the sysop's screen is off (TOLVANE_SYSOP_SCREEN=off)");
     terminal = Terminal{};
     terminal.outputFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal.outputFd < 0) return false;
+    if (terminal.outputFd < 0)
+        return NotOpened(::isatty(STDIN_FILENO) ? "the door has no controlling terminal"
+                                                : "the door has no controlling terminal, and standard input is not a terminal");
     dev_t device{};
     if (!TerminalDevice(terminal.outputFd, device) || CallerLineUsesDevice(device) ||
         ::tcgetattr(terminal.outputFd, &terminal.original) != 0) {
         ReleaseFiles();
-        return false;
+        return NotOpened("its terminal is the caller's line");
     }
     // Started in the background of a job-control shell: the terminal is the shell's (or another
     // job's), and taking it would change its modes under them.
     if (::tcgetpgrp(terminal.outputFd) != ::getpgrp()) {
         ReleaseFiles();
         PostHostNote("the local screen is kept in memory: the door runs in the background of its terminal");
-        return false;
+        return NotOpened("the door runs in the background of its terminal");
     }
     terminal.inputFd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     terminal.output = terminal.inputFd >= 0 ? OpenTerminalOutput(terminal.outputFd) : nullptr;
     terminal.input = terminal.output != nullptr ? ::fdopen(terminal.inputFd, "r") : nullptr;
     if (terminal.input == nullptr) {
         ReleaseFiles();
-        return false;
+        return NotOpened("its terminal cannot be read");
     }
 
     terminal.utf8 = SelectUtf8Locale();
@@ -342,7 +353,7 @@ bool SysopTerminalOpen() {
         ::tcsetattr(terminal.outputFd, TCSANOW, &terminal.original);
         RestoreHostState();
         ReleaseFiles();
-        return false;
+        return NotOpened("its terminal cannot show the screen (TERM)");
     }
     set_term(terminal.screen);
     TakeTerminalSize();

@@ -6,7 +6,11 @@
 //
 // The terminal is put back as it was on every end: SysopTerminalClose (the machine's shutdown),
 // an exit from anywhere (atexit), and a crash (a handler writes the saved reset bytes).
+#include <string>
 
 // True when the terminal is taken over; false leaves the screen in memory only.
 bool SysopTerminalOpen();
+// Why the last SysopTerminalOpen gave no terminal, for the sysop ("the door has no controlling
+// terminal, and standard input is not a terminal").
+const std::string& SysopTerminalMissingReason();
 void SysopTerminalClose();

@@ -3,7 +3,6 @@
 // socket, a caller who hangs up, and a port with no line.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,17 +13,12 @@
 #include <string>
 
 #include "support/board.h"
+#include "support/board_session.h"
 #include "support/caller_screen.h"
 #include "support/pty_sysop.h"
-#include "support/scratch_directory.h"
 #include "tests/support/telnet_test_client.h"
 
 namespace {
-const DoorSysCaller callerAtLineSpeed = [] {
-    DoorSysCaller caller;
-    caller.baud = "0";
-    return caller;
-}();
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -42,15 +36,19 @@ const char* const explanation[] = {
     "Press any key to continue:",
 };
 
-void WriteBoardFiles(const ScratchDirectory& directory) {
-    directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
-    directory.Write("DOOR.SYS", DoorSysFile(callerAtLineSpeed));
+// A caller at the line's own speed; no screens, the explanation is all the caller gets.
+BoardFiles CallerBoard(const std::string& controlFile = "BBSTYPE DOORSYS\r\nFOSSIL\r\n") {
+    BoardFiles files;
+    files.controlFile = controlFile;
+    files.caller.baud = "0";
+    files.screens = false;
+    return files;
 }
 
 // The sysop runs a Linux console: no alternate screen, so the door's last screen stays readable
 // after it has ended.
-PtySysopOptions DoorUnderSysop(const ScratchDirectory& directory, const std::string& line,
-                               std::vector<std::string> argv = {TOLVANE_BINARY}, std::vector<int> inherited = {}) {
+PtySysopOptions DoorUnderSysop(const Board& directory, const std::string& line,
+                               std::vector<std::string> argv = {DoorBinary()}, std::vector<int> inherited = {}) {
     std::vector<std::string> environment = {"TERM=linux"};
     if (!line.empty()) environment.push_back("TOLVANE_COM1=" + line);
     return {std::move(argv), std::move(environment), directory.Path(), std::move(inherited)};
@@ -90,17 +88,15 @@ int CallDoor(int port, PtySysop& sysop) {
     return -1;
 }
 
-// The caller's side: a socket, a telnet client when the line speaks telnet, the terminal screen.
+// The caller's side: its end of the line, a telnet client when the line speaks telnet, the
+// terminal screen.
 struct Caller {
-    int fd = -1;
+    CallerEnd end;
     std::unique_ptr<TelnetTestClient> telnet;
     CallerScreen screen;
+    std::size_t taken = 0;  // of end.received, what the screen (or the telnet client) has had
 
-    ~Caller() { HangUp(); }
-    void HangUp() {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
+    void HangUp() { end.HangUp(); }
     // The client's own wishes before anything else, as real clients send them.
     void StartTelnet() {
         telnet = std::make_unique<TelnetTestClient>(TelnetTestClient::binaryClient.data());
@@ -110,13 +106,7 @@ struct Caller {
         telnet->Command(TELNET_NOP);
         Send(telnet->TakeWire());
     }
-    void Send(const std::string& bytes) {
-        for (std::size_t sent = 0; sent < bytes.size();) {
-            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
+    void Send(const std::string& bytes) { end.Send(bytes); }
     void Type(const std::string& keys) {
         if (!telnet) return Send(keys);
         telnet->Send(keys);
@@ -132,17 +122,14 @@ struct Caller {
     // Reads until the screen shows text, the door ends or the time is up; the sysop's terminal
     // is read all along, so the door never waits on it.
     bool WaitFor(const std::string& text, PtySysop& sysop) {
-        const Clock::time_point deadline = Clock::now() + startTimeout;
-        while (!screen.Shows(text) && Clock::now() < deadline && !Ended(sysop)) {
-            sysop.Pump(0);
-            pollfd input{fd, POLLIN, 0};
-            if (poll(&input, 1, 10) != 1) continue;
-            char buffer[4096];
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            Receive(std::string(buffer, static_cast<std::size_t>(n)));
-        }
-        return screen.Shows(text);
+        end.alongside = Draining(sysop);
+        return end.ReadUntil(
+            [&] {
+                Receive(end.received.substr(taken));
+                taken = end.received.size();
+                return screen.Shows(text);
+            },
+            startTimeout);
     }
 };
 
@@ -172,16 +159,14 @@ TEST(CallerLine, TelnetCallerOnAListeningPortGetsTheExplanationAndEndsTheDoorWit
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchDirectory directory;
-        directory.Write("tolvane.ctl", row.controlFile);
-        directory.Write("DOOR.SYS", DoorSysFile(callerAtLineSpeed));
+        const Board directory(CallerBoard(row.controlFile));
         const int port = FreeLoopbackPort();
         PtySysop sysop(DoorUnderSysop(directory, "listen:" + std::to_string(port) + row.lineOptions));
         ASSERT_TRUE(sysop.Started());
 
         Caller caller;
-        caller.fd = CallDoor(port, sysop);
-        ASSERT_GE(caller.fd, 0) << "the door never listened\n" << sysop.ScreenText();
+        caller.end.fd = CallDoor(port, sysop);
+        ASSERT_GE(caller.end.fd, 0) << "the door never listened\n" << sysop.ScreenText();
         caller.StartTelnet();
 
         ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << sysop.ScreenText();
@@ -210,25 +195,24 @@ protected:
     // The BBS keeps one end of a socket pair as the caller; the door gets the other on standard
     // input and output, or as a descriptor named in TOLVANE_COM1. Each test starts at the prompt.
     void SetUp() override {
-        WriteBoardFiles(directory);
         int ends[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         const std::string doorEnd = std::to_string(ends[0]);
         if (GetParam().onStdio)
             sysop = std::make_unique<PtySysop>(DoorUnderSysop(
                 directory, "stdio",
-                {"/bin/sh", "-c", "exec \"$0\" <&" + doorEnd + " >&" + doorEnd + " " + doorEnd + "<&-", TOLVANE_BINARY},
+                {"/bin/sh", "-c", "exec \"$0\" <&" + doorEnd + " >&" + doorEnd + " " + doorEnd + "<&-", DoorBinary()},
                 {ends[0]}));
         else
             sysop = std::make_unique<PtySysop>(
-                DoorUnderSysop(directory, "fd:" + doorEnd, {TOLVANE_BINARY}, {ends[0]}));
+                DoorUnderSysop(directory, "fd:" + doorEnd, {DoorBinary()}, {ends[0]}));
         close(ends[0]);
-        caller.fd = ends[1];
+        caller.end.fd = ends[1];
         ASSERT_TRUE(sysop->Started());
         ASSERT_TRUE(caller.WaitFor(prompt, *sysop)) << sysop->ScreenText();
     }
 
-    ScratchDirectory directory;
+    const Board directory{CallerBoard()};
     Caller caller;
     std::unique_ptr<PtySysop> sysop;
 };
@@ -258,8 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RawCallerLine, ::testing::ValuesIn(rawLines),
 // A line that names the controlling terminal by its alias is the sysop's own terminal: the caller
 // is served there alone (no status line drawn over it), and the terminal is left as it was.
 TEST(CallerLine, TheSysopsOwnTerminalAsTheLineCarriesOnlyTheCaller) {
-    ScratchDirectory directory;
-    WriteBoardFiles(directory);
+    const Board directory(CallerBoard());
     PtySysop sysop(DoorUnderSysop(directory, "/dev/tty"));
     ASSERT_TRUE(sysop.Started());
     ASSERT_TRUE(sysop.WaitForText(prompt, startTimeout)) << sysop.ScreenText();
@@ -273,8 +256,7 @@ TEST(CallerLine, TheSysopsOwnTerminalAsTheLineCarriesOnlyTheCaller) {
 }
 
 TEST(CallerLine, PortWithoutALineIsReportedAndEndsTheDoorAsOnALostCarrier) {
-    ScratchDirectory directory;
-    WriteBoardFiles(directory);
+    const Board directory(CallerBoard());
     PtySysop sysop(DoorUnderSysop(directory, ""));
     ASSERT_TRUE(sysop.Started());
     // Shown during the warning's pause, before the door goes on.

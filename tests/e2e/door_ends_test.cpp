@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/board_session.h"
 #include "support/pty_sysop.h"
-#include "support/scratch_directory.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -37,112 +37,20 @@ constexpr std::string_view prompt = "Press any key to continue: ";
 constexpr std::string_view exitHandlerLine = "De-initializing fossil.";
 constexpr std::size_t bigScreenBytes = 256 * 1024;
 
+enum CallerKind { ansiCaller, ripCaller };
+enum Driver { fossil, internalUart };
+
 // The board's files for a caller on COM1, on either driver.
-struct Board {
-    enum Caller { ansiCaller, ripCaller };
-    enum Driver { fossil, internalUart };
-
-    ::Board directory;
-
-    Board(Caller caller, Driver driver = fossil, bool bigMenu = false) : directory(Files(caller, driver, bigMenu)) {}
-    const std::string& Path() const { return directory.Path(); }
-
-    static BoardFiles Files(Caller caller, Driver driver, bool bigMenu) {
-        BoardFiles files;
-        if (driver == internalUart) files.controlFile = "BBSTYPE DOORSYS\r\n";
-        files.caller.graphics = caller == ripCaller ? "RIP" : "GR";
-        if (bigMenu) files.menu = std::string(bigScreenBytes, 'R');  // one long line: no more-prompt
-        return files;
-    }
-};
-
-std::string DriverName(const ::testing::TestParamInfo<Board::Driver>& info) {
-    return info.param == Board::fossil ? "Fossil" : "InternalUart";
+BoardFiles Files(CallerKind caller, Driver driver = fossil, bool bigMenu = false) {
+    BoardFiles files;
+    if (driver == internalUart) files.controlFile = "BBSTYPE DOORSYS\r\n";
+    files.caller.graphics = caller == ripCaller ? "RIP" : "GR";
+    if (bigMenu) files.menu = std::string(bigScreenBytes, 'R');  // one long line: no more-prompt
+    return files;
 }
 
-// The sysop runs a Linux console: no alternate screen, so the door's last screen (the exit
-// handler's line among it) stays readable after the end.
-PtySysopOptions DoorAt(const Board& board, const std::string& line, std::vector<int> inherited = {}) {
-    return {{TOLVANE_BINARY}, {"TERM=linux", "TOLVANE_COM1=" + line}, board.Path(), std::move(inherited)};
-}
-
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// The caller's end of the line (a socket, or the master of the caller's tty): what arrived, read
-// while the sysop's terminal is kept drained so that the door never waits on it.
-struct CallerEnd {
-    int fd = -1;
-    std::string received;
-
-    explicit CallerEnd(int descriptor) : fd(descriptor) {}
-    ~CallerEnd() { HangUp(); }
-    void HangUp() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    void Send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-            if (n <= 0) return;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-    // Reads until done() holds, the door ends or the time is up.
-    template <typename Done>
-    bool ReadUntil(Done done, PtySysop& sysop, Clock::duration timeout = startWithin) {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        while (!done() && MsLeft(deadline) > 0 && !sysop.Exited()) {
-            pollfd line{fd, POLLIN, 0};
-            if (::poll(&line, 1, 10) == 1) {
-                char buffer[65536];
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n <= 0) break;
-                received.append(buffer, static_cast<std::size_t>(n));
-            }
-            sysop.Pump(0);
-            sysop.WaitForExit(0ms);  // notices an end
-        }
-        return done();
-    }
-    bool WaitFor(std::string_view text, PtySysop& sysop, Clock::duration timeout = startWithin) {
-        return ReadUntil([&] { return received.find(text) != std::string::npos; }, sysop, timeout);
-    }
-};
-
-// One end of a socket pair for the caller; the other is what the BBS hands the door.
-struct SocketLine {
-    int doorEnd = -1;
-    int callerEnd = -1;
-    explicit SocketLine(int doorSendBuffer = 0) {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        doorEnd = ends[0];
-        callerEnd = ends[1];
-        if (doorSendBuffer > 0) ::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &doorSendBuffer, sizeof doorSendBuffer);
-    }
-    ~SocketLine() { CloseDoorEndHere(); }
-    // Once the door holds its end, only the door's copy may keep the line open.
-    void CloseDoorEndHere() {
-        if (doorEnd >= 0) ::close(doorEnd);
-        doorEnd = -1;
-    }
-    std::string Variable() const { return "fd:" + std::to_string(doorEnd); }
-};
-
-// The door's end of the line was closed: the caller reads the end of the stream.
-bool LineClosed(int callerFd) {
-    const Clock::time_point deadline = Clock::now() + endWithin;
-    while (MsLeft(deadline) > 0) {
-        pollfd line{callerFd, POLLIN, 0};
-        if (::poll(&line, 1, MsLeft(deadline)) != 1) return false;
-        char buffer[65536];
-        const ssize_t n = ::read(callerFd, buffer, sizeof buffer);
-        if (n <= 0) return true;
-    }
-    return false;
+std::string DriverName(const ::testing::TestParamInfo<Driver>& info) {
+    return info.param == fossil ? "Fossil" : "InternalUart";
 }
 
 // The sysop's screen row after row, so that a line the window wrapped reads whole.
@@ -189,30 +97,28 @@ class CallerHangsUp : public ::testing::TestWithParam<HangUpCase> {};
 
 TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
     const Stage stage = GetParam().stage;
-    const Board board(stage == Stage::ripProbe ? Board::ansiCaller : Board::ripCaller, Board::fossil,
-                      stage == Stage::screenFile);
-    SocketLine line;
-    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    const Board board(Files(stage == Stage::ripProbe ? ansiCaller : ripCaller, fossil, stage == Stage::screenFile));
+    BoardSession session(board);
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
     const std::string menu = SourceFile("demo/tolvane.rip");
     const std::string paging = SourceFile("demo/page.rip");
 
     switch (stage) {
-        case Stage::ripProbe: ASSERT_TRUE(caller.WaitFor(ripQuery, sysop)); break;
+        case Stage::ripProbe: ASSERT_TRUE(caller.WaitFor(ripQuery)); break;
         case Stage::screenFile:
-            ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }, sysop));
+            ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }));
             break;
         case Stage::page:
-            ASSERT_TRUE(caller.WaitFor(menu, sysop));
+            ASSERT_TRUE(caller.WaitFor(menu));
             caller.Send("p");
-            ASSERT_TRUE(caller.WaitFor(paging, sysop));
+            ASSERT_TRUE(caller.WaitFor(paging));
             break;
         case Stage::chat:
-            ASSERT_TRUE(caller.WaitFor(menu, sysop));
+            ASSERT_TRUE(caller.WaitFor(menu));
             caller.Send("p");
-            ASSERT_TRUE(caller.WaitFor(paging, sysop));
+            ASSERT_TRUE(caller.WaitFor(paging));
             sysop.Type(" ");  // the sysop answers the page
             // The chat screen, then the cleared screen of the chat.
             ASSERT_TRUE(caller.ReadUntil(
@@ -224,10 +130,10 @@ TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
                     }
                     return false;
                 },
-                sysop, slowEndWithin))
+                slowEndWithin))
                 << "no chat";
             caller.Send("hello\r");
-            ASSERT_TRUE(caller.WaitFor("hello\r\n", sysop));
+            ASSERT_TRUE(caller.WaitFor("hello\r\n"));
             break;
     }
     caller.HangUp();
@@ -238,21 +144,20 @@ TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
 INSTANTIATE_TEST_SUITE_P(Stages, CallerHangsUp, ::testing::ValuesIn(hangUpCases),
                          [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
 
-class CallerStopsReading : public ::testing::TestWithParam<Board::Driver> {};
+class CallerStopsReading : public ::testing::TestWithParam<Driver> {};
 
 TEST_P(CallerStopsReading, AndCountsAsGoneOnceNothingMoves) {
-    const Board board(Board::ripCaller, GetParam(), true);
-    SocketLine line(4096);
-    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    const Board board(Files(ripCaller, GetParam(), true));
+    BoardSession session(board, {.doorSendBuffer = 4096});
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
     // Nothing is read from the line at all; the screen file fills every queue on the way.
     ExpectOrderlyEnd(sysop, slowEndWithin);
-    EXPECT_TRUE(LineClosed(caller.fd));
+    EXPECT_TRUE(caller.WaitForEnd(endWithin));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, CallerStopsReading, ::testing::Values(Board::fossil, Board::internalUart),
+INSTANTIATE_TEST_SUITE_P(Drivers, CallerStopsReading, ::testing::Values(fossil, internalUart),
                          DriverName);
 
 // The door's resident memory in bytes, from the kernel's account of the process.
@@ -286,14 +191,13 @@ TEST_P(NegotiationFlood, WithASlowReaderKeepsTheDoorSmallAndServing) {
     constexpr std::size_t residentLimit = 32u << 20;
     constexpr auto floodFor = 3s;
     constexpr std::size_t readPerSlice = 512;
-    const Board board(Board::ansiCaller);
-    SocketLine line(4096);
-    PtySysop sysop(DoorAt(board, line.Variable() + ",telnet", {line.doorEnd}));
+    const Board board(Files(ansiCaller));
+    BoardSession session(board, {.lineOptions = ",telnet", .doorSendBuffer = 4096});
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
     caller.Send("\r");  // no answer to the RIP query
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_TRUE(caller.WaitFor(prompt));
     ::fcntl(caller.fd, F_SETFL, ::fcntl(caller.fd, F_GETFL) | O_NONBLOCK);
 
     std::string flood;
@@ -327,7 +231,7 @@ TEST_P(NegotiationFlood, WithASlowReaderKeepsTheDoorSmallAndServing) {
             if (!keySent) keySent = ::send(caller.fd, " ", 1, MSG_NOSIGNAL) == 1;
             return false;
         },
-        sysop, endWithin);
+        endWithin);
     EXPECT_TRUE(keySent);
     ExpectOrderlyEnd(sysop);
     EXPECT_EQ(ScreenAsOneLine(sysop).find("Carrier Dropped"), std::string::npos) << sysop.ScreenText();
@@ -352,17 +256,16 @@ const SignalCase endingSignals[] = {
 class BoardSignals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(BoardSignals, EndTheDoorWaitingForAKey) {
-    const Board board(Board::ansiCaller);
-    SocketLine line;
-    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    const Board board(Files(ansiCaller));
+    BoardSession session(board);
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
     caller.Send("\r");  // a terminal that does not answer the RIP query
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_TRUE(caller.WaitFor(prompt));
     ASSERT_EQ(::kill(sysop.Pid(), GetParam().number), 0);
     ExpectOrderlyEnd(sysop);
-    EXPECT_TRUE(LineClosed(caller.fd));
+    EXPECT_TRUE(caller.WaitForEnd(endWithin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::ValuesIn(endingSignals),
@@ -371,31 +274,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::ValuesIn(endingSignal
 // A termination request while a large screen is on its way to a caller who reads it all: the end
 // comes at once, through the exit handler, on either driver (the internal one sends from its
 // interrupt routine).
-class SignalDuringAScreen : public ::testing::TestWithParam<Board::Driver> {};
+class SignalDuringAScreen : public ::testing::TestWithParam<Driver> {};
 
 TEST_P(SignalDuringAScreen, EndsTheDoorWithinASecond) {
     constexpr auto within = 1s;
-    const Board board(Board::ripCaller, GetParam(), true);
-    SocketLine line;
-    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    const Board board(Files(ripCaller, GetParam(), true));
+    BoardSession session(board);
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
-    ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }, sysop));
+    ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }));
     const Clock::time_point sent = Clock::now();
     ASSERT_EQ(::kill(sysop.Pid(), SIGTERM), 0);
-    caller.ReadUntil([&] { return false; }, sysop, 2 * within);  // the caller keeps reading
+    caller.ReadUntil([&] { return false; }, 2 * within);  // the caller keeps reading
     const auto took = Clock::now() - sent;
     ExpectOrderlyEnd(sysop);
     EXPECT_LT(took, within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_LT(caller.received.size(), bigScreenBytes) << "the screen was sent to its end first";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SignalDuringAScreen, ::testing::Values(Board::fossil, Board::internalUart),
+INSTANTIATE_TEST_SUITE_P(Drivers, SignalDuringAScreen, ::testing::Values(fossil, internalUart),
                          DriverName);
 
 TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
-    const Board board(Board::ansiCaller);
+    const Board board(Files(ansiCaller));
     int master = -1, slave = -1;
     char slaveName[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
@@ -403,10 +305,11 @@ TEST(DoorEnds, WhenTheCallersTtyGoesAway) {
     // keeps the master readable until then.
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    PtySysop sysop(DoorAt(board, slaveName));
+    PtySysop sysop({{DoorBinary()}, {"TERM=linux", "TOLVANE_COM1=" + std::string(slaveName)}, board.Path(), {}});
     ASSERT_TRUE(sysop.Started());
     CallerEnd caller(master);
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << sysop.ScreenText();
+    caller.alongside = Draining(sysop);
+    ASSERT_TRUE(caller.WaitFor(prompt)) << sysop.ScreenText();
     caller.HangUp();  // the modem's side is gone: the tty hangs up
     ExpectOrderlyEnd(sysop);
     ::close(slave);
@@ -432,20 +335,17 @@ class TerminalOnHold : public ::testing::TestWithParam<HeldCase> {};
 TEST_P(TerminalOnHold, TheDoorGoesOnWithoutIt) {
     constexpr auto heldFor = 1500ms;  // the status line's clock ticks on meanwhile
     constexpr auto within = 1s;
-    const Board board(Board::ansiCaller);
-    SocketLine line;
-    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
-    options.environment[0] = "TERM=xterm";  // an alternate screen to leave again
-    PtySysop sysop(options);
+    const Board board(Files(ansiCaller));
+    BoardSession session(board, {.environment = {"TERM=xterm"}});  // an alternate screen to leave again
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
     caller.Send("\r");  // no answer to the RIP query
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_TRUE(caller.WaitFor(prompt));
     ASSERT_TRUE(sysop.AlternateScreen());
 
     sysop.HoldOutput(true);
-    caller.ReadUntil([] { return false; }, sysop, heldFor);
+    caller.ReadUntil([] { return false; }, heldFor);
     ASSERT_FALSE(sysop.Exited());
     const Clock::time_point asked = Clock::now();
     switch (GetParam().event) {
@@ -460,7 +360,7 @@ TEST_P(TerminalOnHold, TheDoorGoesOnWithoutIt) {
     EXPECT_EQ(sysop.ExitCode(), 0);
     EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
     if (caller.fd >= 0) {
-        EXPECT_TRUE(LineClosed(caller.fd));
+        EXPECT_TRUE(caller.WaitForEnd(endWithin));
     }
 
     sysop.HoldOutput(false);
@@ -474,35 +374,31 @@ INSTANTIATE_TEST_SUITE_P(Events, TerminalOnHold, ::testing::ValuesIn(heldCases),
                          [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 TEST(DoorEnds, WhenTheSysopsTerminalGoesAway) {
-    const Board board(Board::ansiCaller);
-    SocketLine line;
-    PtySysop sysop(DoorAt(board, line.Variable(), {line.doorEnd}));
+    const Board board(Files(ansiCaller));
+    BoardSession session(board);
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
     caller.Send("\r");
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop));
+    ASSERT_TRUE(caller.WaitFor(prompt));
     sysop.CloseTerminal();  // the sysop's window is closed: the session gets a hang-up
     ASSERT_TRUE(sysop.WaitForExit(endWithin));
     EXPECT_EQ(sysop.ExitCode(), 0);
     EXPECT_TRUE(NoProcessOfTheDoorLeft(sysop.Pid()));
-    EXPECT_TRUE(LineClosed(caller.fd));
+    EXPECT_TRUE(caller.WaitForEnd(endWithin));
 }
 
 // A sysop who starts the door in the background of a job-control shell: the door is not in its
 // terminal's foreground, so it may not take the terminal (that would stop it); it keeps its screen
 // in memory, serves its caller, says so in its log and leaves the terminal alone.
 TEST(DoorEnds, StartedInTheBackgroundItServesItsCallerWithoutTheTerminal) {
-    const Board board(Board::ansiCaller);
-    SocketLine line;
-    PtySysopOptions options = DoorAt(board, line.Variable(), {line.doorEnd});
-    options.argv = {"/bin/sh", "-c", "set -m; \"$0\" & wait $!", TOLVANE_BINARY};
-    PtySysop sysop(options);
+    const Board board(Files(ansiCaller));
+    BoardSession session(board, {.starter = {"/bin/sh", "-c", "set -m; \"$0\" & wait $!"}});
+    PtySysop& sysop = session.sysop;
+    CallerEnd& caller = session.caller;
     ASSERT_TRUE(sysop.Started());
-    line.CloseDoorEndHere();
-    CallerEnd caller(line.callerEnd);
     caller.Send("\r");  // no answer to the RIP query
-    ASSERT_TRUE(caller.WaitFor(prompt, sysop)) << "the door never served its caller";
+    ASSERT_TRUE(caller.WaitFor(prompt)) << "the door never served its caller";
     caller.Send(" ");
     ASSERT_TRUE(sysop.WaitForExit(endWithin));
     EXPECT_EQ(sysop.ExitCode(), 0);
@@ -566,7 +462,7 @@ bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status
 // a screen file is on its way: the write fails, as a dropped carrier, instead of killing the door
 // with SIGPIPE.
 TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
-    const Board board(Board::ripCaller, Board::fossil, true);
+    const Board board(Files(ripCaller, fossil, true));
     int toDoor[2], fromDoor[2];
     ASSERT_EQ(::pipe2(toDoor, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(fromDoor, O_CLOEXEC), 0);
@@ -576,18 +472,10 @@ TEST(DoorEnds, WhenThePipeToTheCallerBreaks) {
     ::close(toDoor[0]);
     ::close(fromDoor[1]);
 
-    std::string received;
-    const Clock::time_point deadline = Clock::now() + startWithin;
-    while (received.size() < 4096 && MsLeft(deadline) > 0) {
-        pollfd out{fromDoor[0], POLLIN, 0};
-        if (::poll(&out, 1, MsLeft(deadline)) != 1) break;
-        char buffer[4096];
-        const ssize_t n = ::read(fromDoor[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        received.append(buffer, static_cast<std::size_t>(n));
-    }
-    EXPECT_GE(received.size(), 4096u) << "the screen file never came";
-    ::close(fromDoor[0]);
+    CallerEnd caller(fromDoor[0]);
+    EXPECT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 4096; }, startWithin))
+        << "the screen file never came";
+    caller.HangUp();
 
     int status = 0;
     EXPECT_TRUE(EndsWithin(pid, endWithin, status));
@@ -611,8 +499,8 @@ TEST_P(BoardKilled, WhileTheDoorServesItsCaller) {
     constexpr auto stillServing = 500ms;
     // The door is adopted by this process when its board dies, so its end can be read here.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const Board board(Board::ansiCaller);
-    SocketLine line;
+    const Board board(Files(ansiCaller));
+    SocketPairLine line;
     int doorPid[2];
     ASSERT_EQ(::pipe2(doorPid, O_CLOEXEC), 0);
     const pid_t boardPid = ::fork();
@@ -622,7 +510,7 @@ TEST_P(BoardKilled, WhileTheDoorServesItsCaller) {
         if (door == 0) {
             ::fcntl(line.doorEnd, F_SETFD, 0);
             const int null = ::open("/dev/null", O_RDWR);
-            ExecDetachedDoor(board, line.Variable(), null, null, GetParam().environment);
+            ExecDetachedDoor(board, "fd:" + std::to_string(line.doorEnd), null, null, GetParam().environment);
         }
         if (::write(doorPid[1], &door, sizeof door) != sizeof door) ::_exit(1);
         for (;;) ::pause();
@@ -631,23 +519,10 @@ TEST_P(BoardKilled, WhileTheDoorServesItsCaller) {
     ASSERT_EQ(::read(doorPid[0], &door, sizeof door), static_cast<ssize_t>(sizeof door));
     ::close(doorPid[0]);
     ::close(doorPid[1]);
-    line.CloseDoorEndHere();
-
-    const auto readUntil = [&](std::string_view text, Clock::duration within) {
-        std::string received;
-        const Clock::time_point deadline = Clock::now() + within;
-        while (received.find(text) == std::string::npos && MsLeft(deadline) > 0) {
-            pollfd in{line.callerEnd, POLLIN, 0};
-            if (::poll(&in, 1, MsLeft(deadline)) != 1) break;
-            char buffer[4096];
-            const ssize_t n = ::read(line.callerEnd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            received.append(buffer, static_cast<std::size_t>(n));
-        }
-        return received.find(text) != std::string::npos;
-    };
-    ASSERT_EQ(::write(line.callerEnd, "\r", 1), 1);  // no answer to the RIP query
-    EXPECT_TRUE(readUntil(prompt, startWithin));
+    line.CloseDoorEnd();
+    CallerEnd caller(line.callerEnd);
+    ASSERT_TRUE(caller.Send("\r"));  // no answer to the RIP query
+    EXPECT_TRUE(caller.WaitFor(prompt, startWithin));
 
     ::kill(boardPid, SIGKILL);
     ::waitpid(boardPid, nullptr, 0);
@@ -656,11 +531,11 @@ TEST_P(BoardKilled, WhileTheDoorServesItsCaller) {
         EXPECT_TRUE(EndsWithin(door, endWithin, status)) << "the door outlived its board";
     } else {
         EXPECT_TRUE(RunsFor(door, stillServing)) << "the door ended with its board";
-        ASSERT_EQ(::write(line.callerEnd, " ", 1), 1);
+        ASSERT_TRUE(caller.Send(" "));
         EXPECT_TRUE(EndsWithin(door, endWithin, status));
     }
     EXPECT_TRUE(ExitedWithZero(status)) << Described(status);
-    EXPECT_TRUE(LineClosed(line.callerEnd));
+    EXPECT_TRUE(caller.WaitForEnd(endWithin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BoardKilled,

@@ -3,8 +3,6 @@
 // (The address sanitizer's own strcasecmp folds ASCII only: a fault through the C library's shows
 // in a build without the sanitizers; one through toupper or tolower shows in every build.)
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,15 +10,10 @@
 #include <string>
 
 #include "support/board.h"
-#include "support/pty_sysop.h"
+#include "support/board_session.h"
 #include "support/scratch_directory.h"
 
 namespace {
-const DoorSysCaller ripCaller = [] {
-    DoorSysCaller caller;
-    caller.graphics = "RIP";
-    return caller;
-}();
 using namespace std::chrono_literals;
 
 constexpr const char* turkish = "tr_TR.UTF-8";
@@ -36,23 +29,22 @@ TEST(TurkishLocale, DosNamesStillMatchIgnoringCase) {
     if (!MakeTurkishLocale(locales.Path()))
         GTEST_SKIP() << "no Turkish locale can be made here: localedef -i tr_TR needs the locales package";
 
-    ScratchDirectory board;
-    board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+    BoardFiles files;
+    files.caller.graphics = "RIP";
+    files.dropFile = false;
+    files.screens = false;
+    const Board board(files);
     std::filesystem::create_directories(board.Path() + "/lines/line1");
-    board.Write("lines/line1/door.sys", DoorSysFile(ripCaller));
-    int line[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
-    PtySysop sysop({{TOLVANE_BINARY, "/P" + board.Path() + "/lines/line1"},
-                    {"TERM=linux", "LANG=" + std::string(turkish), "LC_ALL=" + std::string(turkish),
-                     "LOCPATH=" + locales.Path(), "TOLVANE_COM1=fd:" + std::to_string(line[0])},
-                    board.Path(),
-                    {line[0]}});
-    ::close(line[0]);
+    board.Write("lines/line1/door.sys", DoorSysFile(files.caller));
+    BoardSession session(board, {.arguments = {"/P" + board.Path() + "/lines/line1"},
+                                 .environment = {"LANG=" + std::string(turkish), "LC_ALL=" + std::string(turkish),
+                                                 "LOCPATH=" + locales.Path()}});
+    PtySysop& sysop = session.sysop;
     ASSERT_TRUE(sysop.Started());
     // The caller's name from the drop file reaches the status line; no screen is there to show.
     EXPECT_TRUE(sysop.WaitForText("JANE CALLER", 10s)) << sysop.ScreenText();
     EXPECT_EQ(sysop.ScreenText().find("Cannot load"), std::string::npos) << sysop.ScreenText();
-    ::close(line[1]);
+    session.caller.HangUp();
     ASSERT_TRUE(sysop.WaitForExit(10s)) << sysop.ScreenText();
     EXPECT_EQ(sysop.ExitCode(), 0);
 }

@@ -15,32 +15,25 @@
 #include <string>
 
 #include "support/board.h"
-#include "support/pty_sysop.h"
-#include "support/scratch_directory.h"
+#include "support/board_session.h"
 
 namespace {
-const DoorSysCaller ripCaller = [] {
-    DoorSysCaller caller;
-    caller.graphics = "RIP";
-    return caller;
-}();
 using namespace std::chrono_literals;
 
 constexpr auto reportWithin = 10s;
 constexpr auto endWithin = 5s;
 
 // A RIP caller's board: the control file, DOOR.SYS and the shipped screens.
-void WriteBoard(const ScratchDirectory& board) {
-    board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
-    board.Write("DOOR.SYS", DoorSysFile(ripCaller));
-    for (const char* screen : demoScreens)
-        board.Write(screen, SourceFile(std::string("demo/") + screen));
-}
+const BoardFiles ripBoard = [] {
+    BoardFiles files;
+    files.caller.graphics = "RIP";
+    return files;
+}();
 
 enum class Oddity { fifo, linkToDevZero, socket };
 
 // Puts the odd thing in the place of the board's file name.
-bool MakeOdd(const ScratchDirectory& board, const std::string& name, Oddity oddity) {
+bool MakeOdd(const Board& board, const std::string& name, Oddity oddity) {
     const std::string path = board.Path() + "/" + name;
     std::filesystem::remove(path);
     switch (oddity) {
@@ -84,18 +77,14 @@ class OddFile : public ::testing::TestWithParam<OddFileCase> {};
 
 TEST_P(OddFile, IsReportedAsMissingAndTheDoorGoesOn) {
     const OddFileCase& odd = GetParam();
-    ScratchDirectory board;
-    WriteBoard(board);
+    const Board board(ripBoard);
     ASSERT_TRUE(MakeOdd(board, odd.file, odd.oddity));
-    int line[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
-    PtySysop sysop({{TOLVANE_BINARY}, {"TERM=linux", "TOLVANE_COM1=fd:" + std::to_string(line[0])}, board.Path(),
-                    {line[0]}});
-    ::close(line[0]);
+    BoardSession session(board);
+    PtySysop& sysop = session.sysop;
     ASSERT_TRUE(sysop.Started());
     EXPECT_TRUE(sysop.WaitForText(odd.report, reportWithin)) << sysop.ScreenText();
     // A missing screen leaves the door waiting at its menu: the caller hangs up.
-    ::close(line[1]);
+    session.caller.HangUp();
     ASSERT_TRUE(sysop.WaitForExit(reportWithin)) << sysop.ScreenText();
     EXPECT_EQ(sysop.ExitCode(), odd.exitCode) << sysop.ScreenText();
 }
@@ -106,12 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Files, OddFile, ::testing::ValuesIn(oddFileCases),
 // A drop file that goes on for a terabyte (a sparse file: no disk is used) keeps the door reading
 // for many minutes; the board's SIGTERM still ends it at once, through its exit handler.
 TEST(FileThatNeverEnds, ASignalEndsTheDoorWhileItReads) {
-    ScratchDirectory board;
-    WriteBoard(board);
+    const Board board(ripBoard);
     board.Write("DOOR.SYS", "");
     const std::string doorSys = board.Path() + "/DOOR.SYS";
     ASSERT_EQ(::truncate(doorSys.c_str(), off_t{1} << 40), 0);  // its first line never ends
-    PtySysop sysop({{TOLVANE_BINARY}, {"TERM=linux", "TOLVANE_COM1=stdio"}, board.Path(), {}});
+    PtySysop sysop({{DoorBinary()}, {"TERM=linux", "TOLVANE_COM1=stdio"}, board.Path(), {}});
     ASSERT_TRUE(sysop.Started());
     // The door is reading once the control file's phase is behind it; nothing is shown then.
     EXPECT_FALSE(sysop.WaitForExit(500ms));

@@ -20,11 +20,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "support/detached_door.h"
+#include "support/board.h"
+#include "support/board_session.h"
+#include "support/door_run.h"
 #include "support/pty_sysop.h"
-#include "support/scratch_directory.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -44,8 +46,6 @@ std::string ReadFile(const std::string& path) {
     return bytes.str();
 }
 
-std::string SourceFile(const std::string& relative) { return ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/" + relative); }
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -53,76 +53,64 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The caller's end of the line: keeps everything the door sent.
-struct Caller {
-    int fd = -1;
-    std::string received;
-
-    std::size_t WaitFor(const std::string& text, std::size_t from = 0, Clock::duration timeout = callerTimeout) {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        for (;;) {
-            const std::size_t at = received.find(text, from);
-            if (at != std::string::npos) return at;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return std::string::npos;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 50))) <= 0) continue;
-            char buffer[65536];
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got <= 0) return std::string::npos;
-            received.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    void Send(const std::string& bytes) const { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-};
+BoardFiles ConsoleBoardFiles(const std::string& firstName, int node, const std::string& menu) {
+    BoardFiles files;
+    files.caller.baud = "0";
+    files.caller.name = firstName + " Ripley";
+    files.caller.city = "Bergen";
+    files.caller.node = std::to_string(node);
+    files.menu = menu;
+    return files;
+}
 
 // A board directory with its own run directory, and the caller's socket pair.
-struct Board {
-    ScratchDirectory directory;
-    int line[2] = {-1, -1};
-    Caller caller;
+struct ConsoleBoard {
+    Board directory;
+    SocketPairLine line;
+    CallerEnd caller{line.callerEnd};
 
-    explicit Board(const std::string& firstName = callerFirst, int node = 1, const std::string& menu = "") {
-        directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
-        const std::string lines[20] = {"COM1:", "0", "8", std::to_string(node), "38400", "Y", "Y", "Y", "Y",
-                                       firstName + " Ripley", "Bergen", "", "", "", "100", "1", "", "", "60", "GR"};
-        std::string doorSys;
-        for (const std::string& l : lines) doorSys += l + "\r\n";
-        directory.Write("DOOR.SYS", doorSys);
-        for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
-            directory.Write(screen, SourceFile(std::string("demo/") + screen));
-        if (!menu.empty()) directory.Write("tolvane.rip", menu);
-        socketpair(AF_UNIX, SOCK_STREAM, 0, line);
-        caller.fd = line[0];
-    }
-    ~Board() {
-        for (int fd : line)
-            if (fd >= 0) close(fd);
-    }
+    explicit ConsoleBoard(const std::string& firstName = callerFirst, int node = 1, const std::string& menu = "")
+        : directory(ConsoleBoardFiles(firstName, node, menu)) {}
     std::string Path(const std::string& name = "") const { return directory.Path() + (name.empty() ? "" : "/" + name); }
     std::string RunDirectory() const { return Path("run"); }
     std::string Socket(int node = 1) const { return RunDirectory() + "/node" + std::to_string(node) + ".sock"; }
     std::vector<std::string> Environment(std::vector<std::string> more = {}) const {
-        more.push_back("TOLVANE_COM1=fd:" + std::to_string(line[1]));
+        more.push_back("TOLVANE_COM1=fd:" + std::to_string(line.doorEnd));
         more.push_back("TOLVANE_RUN_DIR=" + RunDirectory());
-        more.push_back("PATH=/usr/bin:/bin");
         return more;
     }
-    // The door started, its copy of the line closed here, the probe answered as a RIP terminal.
-    std::unique_ptr<DetachedDoor> StartDoor(std::vector<std::string> more = {}) {
-        auto door = std::make_unique<DetachedDoor>(Path(), Environment(std::move(more)), line[1]);
-        close(line[1]);
-        line[1] = -1;
+    // The door started as a board's daemon starts it, its copy of the line closed here.
+    std::unique_ptr<DoorRun> StartDoor(std::vector<std::string> more = {}) {
+        auto door = std::make_unique<DoorRun>();
+        DoorStart start;
+        start.board = &directory;
+        start.line = line.doorEnd;
+        start.environment = std::move(more);
+        start.environment.push_back("TOLVANE_RUN_DIR=" + RunDirectory());
+        door->Start(start);
+        line.CloseDoorEnd();
         return door;
     }
+    // The probe answered as a RIP terminal answers it.
     void AnswerProbe() {
-        ASSERT_NE(caller.WaitFor("\x1b[!"), std::string::npos);
+        ASSERT_TRUE(caller.WaitFor("\x1b[!"));
         caller.Send("RIPSCRIP015400");
     }
     std::string Log() const { return ReadFile(Path("tolvane.log")); }
 };
 
-PtySysopOptions Console(const Board& board, std::vector<std::string> arguments = {"--sysop", "1"}) {
+// The run directory's socket for node appears (the door is ready for consoles) within timeout.
+bool WaitForPath(const std::string& path, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    struct stat info {};
+    while (::stat(path.c_str(), &info) != 0) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+PtySysopOptions Console(const ConsoleBoard& board, std::vector<std::string> arguments = {"--sysop", "1"}) {
     std::vector<std::string> argv = {TOLVANE_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return {argv, {"TOLVANE_RUN_DIR=" + board.RunDirectory()}, board.Path(), {}};
@@ -133,7 +121,7 @@ struct CommandRun {
     std::string output;
 };
 // A console command with its output, run to its end (bounded) in a pseudo-terminal.
-CommandRun RunConsoleCommand(const Board& board, std::vector<std::string> arguments) {
+CommandRun RunConsoleCommand(const ConsoleBoard& board, std::vector<std::string> arguments) {
     PtySysop command(Console(board, std::move(arguments)));
     CommandRun run;
     if (command.WaitForExit(10s)) run.exitCode = command.ExitCode();
@@ -164,11 +152,11 @@ std::string Normalized(std::string event) {
 }
 
 TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTerminal) {
-    Board board;
+    ConsoleBoard board;
     auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=printf '%s on node %s\\n' \"$TOLVANE_CALLER\" \"$TOLVANE_NODE\" >> pages.txt; echo paged"});
     ASSERT_TRUE(door->Started());
     board.AnswerProbe();
-    ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
     ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
     struct stat socketInfo {}, directoryInfo {};
     ASSERT_EQ(stat(board.Socket().c_str(), &socketInfo), 0);
@@ -185,7 +173,8 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
     ASSERT_TRUE(sysop->WaitFor([&] { return sysop->Bells() > 0; }, 5s)) << "the page rings on the attached terminal";
     sysop->Type(" ");
     ASSERT_TRUE(sysop->WaitForText("Type \"x\" on a blank line to exit TOLVANE.", ringingTimeout)) << sysop->ScreenText();
-    const std::size_t chat = board.caller.WaitFor("\x1b[2J");
+    ASSERT_TRUE(board.caller.WaitFor("\x1b[2J"));
+    const std::size_t chat = board.caller.At("\x1b[2J");
     ASSERT_NE(chat, std::string::npos);
 
     board.caller.Send("hello sysop\r");
@@ -202,7 +191,7 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
     ASSERT_TRUE(sysop->WaitForText("hello sysop")) << sysop->ScreenText();
 
     sysop->Type("hi caller\r");
-    ASSERT_NE(board.caller.WaitFor("hi caller\r\n", chat), std::string::npos);
+    ASSERT_TRUE(board.caller.WaitFor("hi caller\r\n", CallerEnd::defaultTimeout, chat));
     board.caller.Send("x\r");
     EXPECT_EQ(door->WaitForExit(20s), 0);
     ASSERT_TRUE(sysop->WaitForExit());
@@ -287,14 +276,14 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
     if (geteuid() != 0) GTEST_SKIP() << "a client of another user is made with setuid(), which needs root";
     const passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    Board board;
+    ConsoleBoard board;
     // The file system would keep another user out; the door's own check is tried behind it, as
     // with a socket a careless sysop opened to everyone.
     ASSERT_EQ(chmod(board.Path().c_str(), 0711), 0);
     ASSERT_EQ(mkdir(board.RunDirectory().c_str(), 0771), 0);
     auto door = board.StartDoor();
     board.AnswerProbe();
-    ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
     ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
     ASSERT_EQ(chmod(board.Socket().c_str(), 0666), 0);
     struct stat socketInfo {};
@@ -316,7 +305,8 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
             if (setgroups(0, nullptr) != 0 || setgid(c.gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
             RawConsole console(board.Socket());
             if (console.fd < 0) _exit(10 + errno % 100);
-            if (!console.Send(RawConsole::Hello())) _exit(4);
+            // A door that refuses may have sent its answer and closed before the hello is written.
+            console.Send(RawConsole::Hello());
             const auto [type, text] = console.FirstFrame();
             const std::string answer = std::string(1, char(type)) + text;
             if (write(result[1], answer.data(), answer.size()) < 0) _exit(5);
@@ -356,20 +346,19 @@ TEST(SysopConsole, ARunDirectoryThatIsNotTheDoorsOwnGivesNoConsoleAndSaysSo) {
                           {"another user's", 0770, true, "belongs to another user"}};
     for (const Case& c : cases) {
         if (c.otherOwner && geteuid() != 0) continue;  // only root can give a directory away
-        Board board;
+        ConsoleBoard board;
         ASSERT_EQ(mkdir(board.RunDirectory().c_str(), 0700), 0);
         ASSERT_EQ(chmod(board.RunDirectory().c_str(), c.mode), 0);
         if (c.otherOwner) {
             ASSERT_EQ(chown(board.RunDirectory().c_str(), getpwnam("nobody")->pw_uid, -1), 0);
         }
         // At a controlling terminal: the local screen shows the refusal too.
-        PtySysop door({{TOLVANE_BINARY}, board.Environment(), board.Path(), {board.line[1]}});
-        close(board.line[1]);
-        board.line[1] = -1;
+        PtySysop door({{DoorBinary()}, board.Environment(), board.Path(), {board.line.doorEnd}});
+        board.line.CloseDoorEnd();
         const std::string line = std::string("No sysop console: the run directory ") + board.RunDirectory() + " " + c.reason;
         board.AnswerProbe();
         EXPECT_TRUE(door.WaitForText(line.substr(0, 60))) << c.name << "\n" << door.ScreenText();
-        ASSERT_NE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+        ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
         board.caller.Send("q");
         ASSERT_TRUE(door.WaitForExit()) << door.ScreenText();
         EXPECT_EQ(door.ExitCode(), 0);
@@ -379,7 +368,7 @@ TEST(SysopConsole, ARunDirectoryThatIsNotTheDoorsOwnGivesNoConsoleAndSaysSo) {
 }
 
 TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOnesAlone) {
-    Board first("First"), second("Second");
+    ConsoleBoard first("First"), second("Second");
     ASSERT_EQ(mkdir(first.RunDirectory().c_str(), 0770), 0);
     {   // a socket left by a door that died: bound, never listened on, closed
         const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -391,14 +380,12 @@ TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOn
     }
     auto firstDoor = first.StartDoor();
     first.AnswerProbe();
-    ASSERT_NE(first.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(first.caller.WaitFor(SourceFile("demo/tolvane.rip")));
     EXPECT_NE(first.Log().find("replaced the stale console socket " + first.Socket()), std::string::npos) << first.Log();
 
-    auto secondDoor = std::make_unique<DetachedDoor>(second.Path(), second.Environment({"TOLVANE_RUN_DIR=" + first.RunDirectory()}), second.line[1]);
-    close(second.line[1]);
-    second.line[1] = -1;
+    auto secondDoor = second.StartDoor({"TOLVANE_RUN_DIR=" + first.RunDirectory()});
     second.AnswerProbe();
-    ASSERT_NE(second.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(second.caller.WaitFor(SourceFile("demo/tolvane.rip")));
     EXPECT_NE(second.Log().find("node 1 has a running door with a console at " + first.Socket() +
                                 "; this door runs without a console"),
               std::string::npos)
@@ -415,7 +402,7 @@ TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOn
 }
 
 TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndTheDoor) {
-    Board board(callerFirst, 1, std::string(256 * 1024, 'R'));  // one long line: no more-prompt
+    ConsoleBoard board(callerFirst, 1, std::string(256 * 1024, 'R'));  // one long line: no more-prompt
     auto door = board.StartDoor();
     ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
     RawConsole stuck(board.Socket()), flood(board.Socket()), junk(board.Socket());
@@ -428,12 +415,12 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndT
 
     board.AnswerProbe();
     const Clock::time_point start = Clock::now();
-    std::size_t menu = std::string::npos;
-    while (menu == std::string::npos && Clock::now() - start < 20s) {
+    bool menu = false;
+    while (!menu && Clock::now() - start < 20s) {
         for (int i = 0; i < 20; ++i) flood.Send(keyFrame);  // as fast as the socket takes them
-        menu = board.caller.WaitFor(std::string(256 * 1024, 'R'), 0, 10ms);
+        menu = board.caller.WaitFor(std::string(256 * 1024, 'R'), 10ms);
     }
-    ASSERT_NE(menu, std::string::npos) << "the whole menu reaches the caller";
+    ASSERT_TRUE(menu) << "the whole menu reaches the caller";
 
     PtySysop sysop(Console(board));
     ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << "a console attached now is served";
@@ -445,7 +432,7 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndT
 }
 
 TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAreSeveral) {
-    Board one("Ada", 1), two("Bo", 2);
+    ConsoleBoard one("Ada", 1), two("Bo", 2);
     const CommandRun none = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_NE(none.output.find("no door is running"), std::string::npos) << none.output;
@@ -455,17 +442,15 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
 
     auto first = one.StartDoor();
     one.AnswerProbe();
-    ASSERT_NE(one.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(one.caller.WaitFor(SourceFile("demo/tolvane.rip")));
     const CommandRun single = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(single.exitCode, 0);
     const std::regex adaAtTheMenu(R"(1 +ADA RIPLEY +menu +60 min +0)");
     EXPECT_TRUE(std::regex_search(single.output, adaAtTheMenu)) << single.output;
 
-    auto second = std::make_unique<DetachedDoor>(two.Path(), two.Environment({"TOLVANE_RUN_DIR=" + one.RunDirectory()}), two.line[1]);
-    close(two.line[1]);
-    two.line[1] = -1;
+    auto second = two.StartDoor({"TOLVANE_RUN_DIR=" + one.RunDirectory()});
     two.AnswerProbe();
-    ASSERT_NE(two.caller.WaitFor(SourceFile("demo/tolvane.rip")), std::string::npos);
+    ASSERT_TRUE(two.caller.WaitFor(SourceFile("demo/tolvane.rip")));
     const CommandRun several = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(several.exitCode, 0);
     EXPECT_TRUE(std::regex_search(several.output, adaAtTheMenu)) << several.output;

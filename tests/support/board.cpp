@@ -13,15 +13,17 @@
 
 const char* DoorBinary() { return TOLVANE_BINARY; }
 
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
 
+std::string SourceFile(const std::string& relative) { return FileBytes(std::string(TOLVANE_SOURCE_DIR) + "/" + relative); }
+
 std::string DoorSysFile(const DoorSysCaller& caller) {
-    const std::string lines[20] = {"COM1:", caller.baud, "8", "1", "38400", "Y", "Y", "Y", "Y", caller.name,
+    const std::string lines[20] = {"COM1:", caller.baud, "8", caller.node, "38400", "Y", "Y", "Y", "Y", caller.name,
                                    caller.city, "",          "",  "",  "100",   "1", "",  "",  "60", caller.graphics};
     std::string file;
     for (const std::string& line : lines) file += line + "\r\n";
@@ -66,31 +68,29 @@ bool SendAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool ReadUntil(int fd, std::string& received, const std::function<bool()>& done,
-               std::chrono::steady_clock::time_point deadline, const std::function<bool()>& alongside) {
-    while (!done()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
-        pollfd line{fd, POLLIN, 0};
-        const int slice = alongside ? std::min<int>(static_cast<int>(left), 5) : static_cast<int>(left);
-        if (::poll(&line, 1, slice) == 1) {
-            char buffer[65536];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return done();
-            if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (alongside && !alongside()) return done();
-    }
-    return true;
-}
-
 void CallerEnd::HangUp() {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
 
-bool CallerEnd::ReadUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout,
-                          const std::function<bool()>& alongside) {
-    return ::ReadUntil(fd, received, done, std::chrono::steady_clock::now() + timeout, alongside);
+bool CallerEnd::ReadUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool lastReads = false;  // alongside has stopped the wait: what is on the line already is still read
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || ended) return false;
+        pollfd line{fd, POLLIN, 0};
+        const int slice = lastReads ? 0 : alongside ? std::min<int>(static_cast<int>(left), 5) : static_cast<int>(left);
+        if (::poll(&line, 1, slice) == 1) {
+            char buffer[65536];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) ended = true;
+        } else if (lastReads) {
+            return false;
+        }
+        if (!lastReads && alongside && !alongside()) lastReads = true;
+    }
+    return true;
 }

@@ -13,6 +13,8 @@
 // The door's binary, and a file of the repository such as "demo/page.rip".
 const char* DoorBinary();
 std::string SourceFile(const std::string& relative);
+// Every byte of a file (empty when it cannot be read).
+std::string FileBytes(const std::string& path);
 
 // The DOOR.SYS a board writes for a caller on COM1 at 38400 bps, locked.
 struct DoorSysCaller {
@@ -20,6 +22,7 @@ struct DoorSysCaller {
     std::string baud = "38400";   // "0": the line's own speed
     std::string name = "Jane Caller";
     std::string city = "Oslo";
+    std::string node = "1";
 };
 std::string DoorSysFile(const DoorSysCaller& caller = {});
 
@@ -28,10 +31,10 @@ inline constexpr const char* demoScreens[] = {"tolvane.rip", "page.rip", "tv0.ri
 
 struct BoardFiles {
     std::string controlFile = "BBSTYPE DOORSYS\r\nFOSSIL\r\n";
-    DoorSysCaller caller;
+    DoorSysCaller caller{};
     bool dropFile = true;  // DOOR.SYS
     bool screens = true;   // the demo screens
-    std::string menu;      // in place of the shipped tolvane.rip when not empty
+    std::string menu{};    // in place of the shipped tolvane.rip when not empty
 };
 
 // A board's door directory in a scratch directory of its own, removed at the end.
@@ -44,16 +47,17 @@ public:
 bool LoopbackConnection(int& doorEnd, int& callerEnd);
 bool SendAll(int fd, std::string_view bytes);
 
-// Reads the caller's end into received until done() holds, the line ends or the deadline passes;
-// between reads it calls alongside() (to keep a sysop's terminal drained), which may answer false
-// to stop (the door has ended). True when done() holds.
-bool ReadUntil(int fd, std::string& received, const std::function<bool()>& done,
-               std::chrono::steady_clock::time_point deadline, const std::function<bool()>& alongside = {});
-
-// The caller's end of the line (a socket, or the master of the caller's tty), closed at the end.
+// The caller's end of the line (a socket, a pipe, or the master of the caller's tty), closed at
+// the end: the one reader of what the door sends to its caller. Every wait is bounded; between
+// reads it calls alongside (a session sets it to keep the sysop's terminal drained), which may
+// answer false to stop waiting (the door has ended).
 struct CallerEnd {
+    static constexpr std::chrono::seconds defaultTimeout{30};
+
     int fd = -1;
-    std::string received;
+    std::string received;  // every byte the door sent
+    bool ended = false;    // the line's end of stream was read
+    std::function<bool()> alongside;
 
     explicit CallerEnd(int descriptor = -1) : fd(descriptor) {}
     ~CallerEnd() { HangUp(); }
@@ -62,10 +66,16 @@ struct CallerEnd {
 
     void HangUp();
     bool Send(std::string_view bytes) const { return SendAll(fd, bytes); }
-    bool ReadUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout,
-                   const std::function<bool()>& alongside = {});
-    bool WaitFor(std::string_view text, std::chrono::steady_clock::duration timeout,
-                 const std::function<bool()>& alongside = {}) {
-        return ReadUntil([&] { return received.find(text) != std::string::npos; }, timeout, alongside);
+    // Reads until done() holds, the line ends, alongside stops it or the time is up; answers done().
+    bool ReadUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout = defaultTimeout);
+    // Text has arrived at or after position from; its position is then At(text, from).
+    bool WaitFor(std::string_view text, std::chrono::steady_clock::duration timeout = defaultTimeout,
+                 std::size_t from = 0) {
+        return ReadUntil([&] { return At(text, from) != std::string::npos; }, timeout);
+    }
+    std::size_t At(std::string_view text, std::size_t from = 0) const { return received.find(text, from); }
+    // The door closed its end of the line: the caller reads the end of the stream.
+    bool WaitForEnd(std::chrono::steady_clock::duration timeout = defaultTimeout) {
+        return ReadUntil([&] { return ended; }, timeout);
     }
 };

@@ -24,17 +24,16 @@
 extern char** environ;
 
 namespace {
-constexpr int handedNumber = 3;
-
-// The door's environment: ours without any COM port of our own, plus the door's settings.
+// The door's environment: the start's own settings, then ours without any COM port of our own.
 std::vector<std::string> DoorEnvironment(const DoorStart& start) {
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = start.environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry(*e);
         if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
         environment.emplace_back(entry);
     }
-    environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedNumber) + start.lineOptions);
+    if (start.line >= 0 && !start.lineInDropFile)
+        environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedDescriptor) + start.lineOptions);
     if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
     environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
     return environment;
@@ -57,10 +56,10 @@ DoorRun::~DoorRun() {
     if (pidfd_ >= 0) ::close(pidfd_);
 }
 
-bool DoorRun::StartOnLoopback(DoorStart start, int& callerEnd) {
+bool DoorRun::StartOnLoopback(DoorStart start, CallerEnd& caller) {
     int doorEnd = -1;
-    callerEnd = -1;
-    if (!LoopbackConnection(doorEnd, callerEnd)) return false;
+    caller.HangUp();
+    if (!LoopbackConnection(doorEnd, caller.fd)) return false;
     start.line = doorEnd;
     const bool started = Start(start);
     ::close(doorEnd);
@@ -88,6 +87,7 @@ bool DoorRun::Start(const DoorStart& start) {
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(environment);
     const char* directory = start.board->Path().c_str();
+    if (start.keepStandardError) errorFile_ = start.board->Path() + "/door-stderr.txt";
     started_ = BenchClock::now();
     pid_ = ::fork();
     if (pid_ < 0) return false;
@@ -100,13 +100,16 @@ bool DoorRun::Start(const DoorStart& start) {
         } else {
             ::dup2(null, STDIN_FILENO);
             ::dup2(start.standardOutput >= 0 ? start.standardOutput : null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
+            const int error =
+                errorFile_.empty() ? null : ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ::dup2(error, STDERR_FILENO);
         }
-        if (start.line == handedNumber)
-            ::fcntl(handedNumber, F_SETFD, 0);
-        else
-            ::dup2(start.line, handedNumber);
-        ::syscall(SYS_close_range, handedNumber + 1, ~0U, 0);
+        if (start.line == handedDescriptor)
+            ::fcntl(handedDescriptor, F_SETFD, 0);
+        else if (start.line >= 0)
+            ::dup2(start.line, handedDescriptor);
+        ::syscall(SYS_close_range, handedDescriptor + 1, ~0U, 0);
+        ::signal(SIGPIPE, SIG_DFL);  // as a board leaves it: the door takes care itself
         if (::chdir(directory) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -148,6 +151,19 @@ bool DoorRun::Wait(std::chrono::milliseconds timeout, rusage& usage, int& status
     reaped_ = ::wait4(pid_, &status, 0, &usage) == pid_;
     return inTime && reaped_;
 }
+
+int DoorRun::WaitForExit(std::chrono::milliseconds timeout) {
+    if (reaped_) return exitCode_;
+    pollfd ended{pidfd_, POLLIN, 0};
+    if (pid_ <= 0 || ::poll(&ended, 1, static_cast<int>(timeout.count())) != 1) return -1;
+    int status = 0;
+    rusage usage{};
+    reaped_ = ::wait4(pid_, &status, 0, &usage) == pid_;
+    if (reaped_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCode_;
+}
+
+std::string DoorRun::StandardError() const { return errorFile_.empty() ? "" : FileBytes(errorFile_); }
 
 bool DoorRun::Stop(rusage& usage) {
     ::kill(pid_, SIGTERM);

@@ -38,40 +38,36 @@ std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const Scre
     start.lineOptions = how.telnet ? ",telnet" : "";
     start.wrapper = how.wrapper;
     if (how.terminal) start.controllingTerminal = sysop.Slave();
-    int callerEnd = -1;
-    const bool started = door.StartOnLoopback(start, callerEnd);
+    CallerEnd caller;
+    const bool started = door.StartOnLoopback(start, caller);
     sysop.CloseSlave();
-    if (callerEnd < 0) return std::nullopt;
-    std::string received;
+    if (caller.fd < 0) return std::nullopt;
+    caller.alongside = [&] {
+        sysop.Drain();
+        return true;
+    };
     std::size_t at = std::string::npos;
     std::optional<BenchClock::time_point> firstSeen;
-    const bool arrived =
-        started && ReadUntil(
-                       callerEnd, received,
-                       [&] {
-                           const bool done = ScreenArrived(received, screen, at);
-                           if (at != std::string::npos && !firstSeen) firstSeen = BenchClock::now();
-                           return done;
-                       },
-                       BenchClock::now() + how.within, [&] {
-                           sysop.Drain();
-                           return true;
-                       });
+    const bool arrived = started && caller.ReadUntil(
+                                        [&] {
+                                            const bool done = ScreenArrived(caller.received, screen, at);
+                                            if (at != std::string::npos && !firstSeen) firstSeen = BenchClock::now();
+                                            return done;
+                                        },
+                                        how.within);
     const BenchClock::time_point lastSeen = BenchClock::now();
     std::optional<ScreenShown> shown;
-    if (arrived && received.compare(at, screen.size(), screen) == 0)
-        shown = ScreenShown{Milliseconds(lastSeen - door.Started()), Milliseconds(lastSeen - *firstSeen), 0};
-    SendAll(callerEnd, "q");
+    if (arrived && caller.received.compare(at, screen.size(), screen) == 0)
+        shown = ScreenShown{Milliseconds(lastSeen - door.StartedAt()), Milliseconds(lastSeen - *firstSeen), 0};
+    caller.Send("q");
+    caller.alongside = [&] {
+        sysop.Drain();
+        return !door.Ended();
+    };
+    caller.WaitForEnd(how.within);
     rusage usage{};
     int status = 0;
-    const auto drained = BenchClock::now() + how.within;
-    while (!door.Ended() && BenchClock::now() < drained) {
-        sysop.Drain();
-        std::string rest;
-        ReadUntil(callerEnd, rest, [] { return false; }, BenchClock::now() + std::chrono::milliseconds(20));
-    }
     const bool ended = door.Wait(std::chrono::seconds(5), usage, status);
-    ::close(callerEnd);
     if (!shown || !ended) return std::nullopt;
     shown->maxResidentKb = usage.ru_maxrss;
     return shown;
@@ -80,22 +76,19 @@ std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const Scre
 std::optional<double> CatSendsScreenMs(const std::string& screen) {
     const ScratchDirectory scratch;
     scratch.Write("screen.rip", screen);
-    const std::string file = scratch.Path() + "/screen.rip";
     int doorEnd = -1, callerEnd = -1;
     if (!LoopbackConnection(doorEnd, callerEnd)) return std::nullopt;
+    CallerEnd caller(callerEnd);
     DoorRun cat;
-    const bool started = cat.StartProgram({"/bin/cat", file}, -1, doorEnd);
+    const bool started = cat.StartProgram({"/bin/cat", scratch.Path() + "/screen.rip"}, -1, doorEnd);
     ::close(doorEnd);
-    std::string received;
     std::size_t at = std::string::npos;
     std::optional<double> ms;
-    if (started && ReadUntil(callerEnd, received, [&] { return ScreenArrived(received, screen, at); },
-                             BenchClock::now() + std::chrono::seconds(10)))
-        ms = Milliseconds(BenchClock::now() - cat.Started());
+    if (started && caller.ReadUntil([&] { return ScreenArrived(caller.received, screen, at); }, std::chrono::seconds(10)))
+        ms = Milliseconds(BenchClock::now() - cat.StartedAt());
     rusage usage{};
     int status = 0;
     cat.Wait(std::chrono::seconds(5), usage, status);
-    ::close(callerEnd);
-    if (ms && received.compare(at, screen.size(), screen) != 0) return std::nullopt;
+    if (ms && caller.received.compare(at, screen.size(), screen) != 0) return std::nullopt;
     return ms;
 }
