@@ -1,8 +1,8 @@
 // Instructions per screen byte, counted by callgrind over the whole door process: a session that
 // shows a 64 KiB screen file minus one that shows an empty one, divided by the bytes between them,
-// for each driver (raw socket caller, no sysop's terminal). Beside it, the same count for the
-// local screen alone is not separable from the process; the baseline is cat sending the file.
-// Skipped (with a note) when valgrind is not installed.
+// for each driver (raw socket caller, no sysop's terminal), an ANSI text screen and a RIP one.
+// The baseline is cat sending the same file, counted the same way. Skipped (with a note) when
+// valgrind is not installed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,24 +63,28 @@ int main(int argc, char** argv) {
     const bool keep = argc > 1;
     std::string scratch = keep ? argv[1] : (std::filesystem::temp_directory_path() / "tolvane-callgrind-XXXXXX").string();
     if (!keep && ::mkdtemp(scratch.data()) == nullptr) return 1;
-    const std::string empty = BenchScreen(0), full = BenchScreen(screenBytes);
-    const double bytes = static_cast<double>(full.size() - empty.size());
-    const std::optional<double> catEmpty = CatInstructions(empty, scratch), catFull = CatInstructions(full, scratch);
-    const double catPerByte = catEmpty && catFull ? (*catFull - *catEmpty) / bytes : 0;
     int failed = 0;
-    for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
-        const std::optional<double> none = CountedRun(empty, path, scratch, "empty"),
-                                   all = CountedRun(full, path, scratch, "64k");
-        if (!none || !all) {
-            std::fprintf(stderr, "callgrind: the %s session failed\n", CommPathName(path));
-            ++failed;
-            continue;
+    for (const ScreenKind kind : {ScreenKind::ansiText, ScreenKind::rip}) {
+        const std::string empty = BenchScreen(0, kind), full = BenchScreen(screenBytes, kind);
+        const double bytes = static_cast<double>(full.size() - empty.size());
+        const std::optional<double> catEmpty = CatInstructions(empty, scratch), catFull = CatInstructions(full, scratch);
+        const double catPerByte = catEmpty && catFull ? (*catFull - *catEmpty) / bytes : 0;
+        const std::string kindName = kind == ScreenKind::rip ? "rip" : "ansi";
+        for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+            const std::optional<double> none = CountedRun(empty, path, scratch, kindName + ".empty"),
+                                        all = CountedRun(full, path, scratch, kindName + ".64k");
+            if (!none || !all) {
+                std::fprintf(stderr, "callgrind: the %s session failed\n", CommPathName(path));
+                ++failed;
+                continue;
+            }
+            const double perByte = (*all - *none) / bytes;
+            const double target = path == CommPath::fossil ? 100 : 200;
+            ReportFigure(std::string("instructions per screen byte, 64 KiB minus empty, ") + ScreenKindName(kind) +
+                             ", " + CommPathName(path),
+                         perByte, "instr", "cat, same bytes", catPerByte,
+                         "<= " + std::to_string(static_cast<int>(target)), perByte <= target);
         }
-        const double perByte = (*all - *none) / bytes;
-        const double target = path == CommPath::fossil ? 100 : 200;
-        ReportFigure(std::string("instructions per screen byte, 64 KiB minus empty, ") + CommPathName(path), perByte,
-                     "instr", "cat, same bytes", catPerByte, "<= " + std::to_string(static_cast<int>(target)),
-                     perByte <= target);
     }
     if (!keep) std::filesystem::remove_all(scratch);
     return failed == 0 ? 0 : 1;

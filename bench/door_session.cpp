@@ -1,8 +1,9 @@
 // A screen file shown to a RIP caller on a TCP socket, timed from the door's spawn to the last
 // byte at the caller, beside cat spawned to send the same file on the same kind of socket, timed
-// the same way. Each size (16 KiB, 64 KiB, 1 MiB) for both drivers, a raw and a telnet caller,
-// with and without a sysop's terminal; then the internal driver against the FOSSIL path, and the
-// door's peak resident memory beside the same binary answering --version.
+// the same way. Each size (16 KiB, 64 KiB, 1 MiB) of ANSI text for both drivers, a raw and a
+// telnet caller, with and without a sysop's terminal, with the internal driver against the FOSSIL
+// path; a RIP screen of 64 KiB and 1 MiB on each driver; the door's peak resident memory beside
+// the same binary answering --version.
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -83,6 +84,29 @@ int main() {
                                  CaseName(CommPath::uart, telnet, terminal).substr(6),
                              uartMs, "ms", "FOSSIL", fossilMs, "<= 1.5x", uartMs <= 1.5 * fossilMs);
             }
+    }
+    for (const Size& size : sizes) {
+        if (size.bytes < 64 * 1024) continue;
+        const std::string screen = BenchScreen(size.bytes, ScreenKind::rip);
+        std::vector<double> cat;
+        std::map<CommPath, std::vector<double>> door;
+        for (int run = 0; run < runs; ++run) {
+            if (const std::optional<double> ms = CatSendsScreenMs(screen)) cat.push_back(*ms);
+            for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+                ScreenCase how;
+                how.path = path;
+                if (const std::optional<ScreenShown> shown = DoorShowsScreen(screen, how))
+                    door[path].push_back(shown->fromSpawnMs);
+            }
+        }
+        for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+            if (door[path].size() != runs || cat.size() != runs) {
+                ++failed;
+                continue;
+            }
+            ReportFigure(std::string(size.name) + " RIP screen, spawn to last byte, " + CaseName(path, false, false),
+                         Median(door[path]), "ms", "cat, spawn to last byte", Median(cat), "", true);
+        }
     }
     const std::optional<long> version = VersionResidentKb();
     if (version && !peakKb.empty()) {

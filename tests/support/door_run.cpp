@@ -25,8 +25,11 @@ extern char** environ;
 
 namespace {
 // The door's environment: the start's own settings, then ours without any COM port of our own.
+// Its node socket goes in the board's directory unless the start names a place: a door of a test
+// or a benchmark is no node of the machine's boards, and nobody else's console finds it.
 std::vector<std::string> DoorEnvironment(const DoorStart& start) {
     std::vector<std::string> environment = start.environment;
+    if (start.board != nullptr) environment.push_back("TOLVANE_RUN_DIR=" + start.board->Path() + "/run");
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry(*e);
         if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
@@ -247,8 +250,8 @@ double Milliseconds(BenchClock::duration d) { return std::chrono::duration<doubl
 namespace {
 std::string Figure(double value, const std::string& unit) {
     char text[64];
-    std::snprintf(text, sizeof text, value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : "%.3g %s", value,
-                  unit.c_str());
+    const char* format = value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : value >= 0.01 ? "%.3g %s" : "%.2f %s";
+    std::snprintf(text, sizeof text, format, value, unit.c_str());
     return text;
 }
 }  // namespace

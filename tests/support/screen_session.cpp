@@ -13,10 +13,15 @@ bool ScreenArrived(const std::string& received, const std::string& screen, std::
 }
 }  // namespace
 
-std::string BenchScreen(std::size_t bytes) {
-    std::string commands;
-    for (char c : SourceFile("demo/tolvane.rip"))
-        if (c != '\n' && c != 26) commands.push_back(c);
+const char* ScreenKindName(ScreenKind kind) { return kind == ScreenKind::rip ? "RIP" : "ANSI text"; }
+
+std::string BenchScreen(std::size_t bytes, ScreenKind kind) {
+    std::string commands = "\x1b[1;33mThe quick brown fox \x1b[0;36mjumps over the lazy dog; \x1b[37msysop chat waits. ";
+    if (kind == ScreenKind::rip) {
+        commands.clear();
+        for (char c : SourceFile("demo/tolvane.rip"))
+            if (c != '\n' && c != 26) commands.push_back(c);
+    }
     std::string screen;
     while (screen.size() < bytes) screen += commands;
     screen.resize(bytes > endMark.size() ? bytes - endMark.size() : 0);

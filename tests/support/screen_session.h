@@ -9,9 +9,13 @@
 
 #include "support/door_run.h"
 
-// The demo menu's RIP commands over and over, in 21 long lines (no more-prompt stops the display),
-// ending in a mark found nowhere else. bytes == 0 gives the mark alone: the empty screen.
-std::string BenchScreen(std::size_t bytes);
+// A screen of the given size in 21 long lines (no more-prompt stops the display), ending in a mark
+// found nowhere else; bytes == 0 gives the mark alone: the empty screen. ANSI text (coloured
+// words, through the local ANSI interpreter) or the demo menu's RIP commands over and over (RIP
+// lines, summarised on the local screen).
+enum class ScreenKind { ansiText, rip };
+std::string BenchScreen(std::size_t bytes, ScreenKind kind = ScreenKind::ansiText);
+const char* ScreenKindName(ScreenKind kind);
 
 struct ScreenCase {
     CommPath path = CommPath::fossil;
