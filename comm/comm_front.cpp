@@ -54,6 +54,8 @@ void CommOpen(std::uint8_t port) {
     }
 }
 
+std::string CommPortProblem(std::uint8_t port) { return UsingFossil() ? std::string() : UartTableProblem(port); }
+
 void CommSetSpeed(std::int32_t rate) {
     if (UsingFossil())
         FossilSetSpeed(static_cast<std::uint16_t>(rate < fossilMaxRate ? rate : fossilMaxRate));
@@ -86,6 +88,8 @@ bool CommCharWaiting() {
 }
 
 bool CommCarrier() { return UsingFossil() ? FossilCarrier() : UartCarrier(front.activePort); }
+
+UartSilence CommLineSilence() { return UsingFossil() ? UartSilence{} : UartCardSilence(front.activePort); }
 
 void CommFlushOutput() {
     if (UsingFossil())

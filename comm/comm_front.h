@@ -3,7 +3,9 @@
 // door's own interrupt-driven UART driver.
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "comm/uart_driver.h"
 #include "platform/dos/com_ports.h"
 
 enum class CommDriver : std::uint8_t { Fossil = 0, InternalUart = 1 };
@@ -17,11 +19,16 @@ void SelectInternalUart();
 void GetDefaultPortTable(PerComPort<std::uint16_t>& addresses, PerComPort<std::uint8_t>& irqs);
 void SetPortTable(const PerComPort<std::uint16_t>& addresses, const PerComPort<std::uint8_t>& irqs);
 void CommOpen(std::uint8_t port);
+// Why CommOpen cannot open the port on the door's own driver with the port table as it stands, in
+// the sysop's words; empty when it can, and always for the FOSSIL (which reports its own failure).
+std::string CommPortProblem(std::uint8_t port);
 void CommSetSpeed(std::int32_t rate);
 void CommSendChar(std::uint8_t ch);
 void CommReceiveChar(std::uint8_t& ch);
 bool CommCharWaiting();
 bool CommCarrier();
+// The door's own driver on a card that does not answer (none with the FOSSIL).
+UartSilence CommLineSilence();
 void CommFlushOutput();
 void CommPurgeOutput();
 void CommClose();

@@ -9,6 +9,7 @@ constexpr std::uint16_t slaveCommand = 0xA0;
 constexpr std::uint16_t slaveMask = 0xA1;
 constexpr std::uint8_t cascadeLine = 0x04;  // the slave on master line 2
 constexpr std::uint8_t endOfInterrupt = 0x20;
+constexpr std::uint8_t readRequests = 0x0A;  // OCW3: the command port reads the request register
 constexpr std::uint8_t masterVectorBase = 0x08;
 constexpr std::uint8_t slaveVectorBase = 0x70;
 constexpr std::uint8_t linesPerController = 8;
@@ -50,4 +51,12 @@ void MaskIrq(std::uint8_t irq) {
 void EndOfInterrupt(bool atSlave) {
     outb(masterCommand, endOfInterrupt);
     if (atSlave) outb(slaveCommand, endOfInterrupt);
+}
+
+std::uint16_t MaskedRequests() {
+    outb(masterCommand, readRequests);
+    outb(slaveCommand, readRequests);
+    const auto master = static_cast<std::uint16_t>(inb(masterCommand) & inb(masterMask));
+    const auto slave = static_cast<std::uint16_t>(inb(slaveCommand) & inb(slaveMask));
+    return static_cast<std::uint16_t>(master | slave << linesPerController);
 }

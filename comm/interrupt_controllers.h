@@ -18,5 +18,8 @@ IrqMasks UnmaskIrq(std::uint8_t irq);
 void RestoreIrqMasks(std::uint8_t irq, IrqMasks before);
 // Masks the IRQ's own line only: the master's cascade line stays open for the slave's other users.
 void MaskIrq(std::uint8_t irq);
+// The IRQs (one bit each, IRQ n as bit n) whose line asked for an interrupt that their mask holds
+// back: a device that interrupts where nobody listens.
+std::uint16_t MaskedRequests();
 // Ends the interrupt at the master, and at the slave too when asked.
 void EndOfInterrupt(bool atSlave);

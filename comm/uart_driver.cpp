@@ -74,6 +74,10 @@ static_assert(parityTable.size() == 5);
 // With no transmitter interrupt for this long (a wrong IRQ in the port table, say), the waits for
 // the transmit ring give up: a stalled ring must not hang the door.
 constexpr std::uint64_t transmitStallUs = 2'000'000;
+// A card that interrupts at all does so at once when its transmitter is armed.
+constexpr std::uint64_t noAnswerUs = 1'000'000;
+constexpr std::uint8_t floatingBus = 0xFF;  // what a read gives where no device answers
+constexpr std::uint8_t lowestCardIrq = 3;   // 0 to 2: the timer, the keyboard, the cascade
 // Conditions beyond the rings' worth in one entry mean a chip that never stops reporting.
 constexpr std::uint16_t extraConditionsPerEntry = 64;
 
@@ -83,6 +87,10 @@ struct UartPort {
     Ring transmit;
     std::uint8_t irq = 0;  // as found in the table at open, so a later table cannot unbalance close
     bool transmitStalled = false;  // the last wait for room gave up; later ones do not wait again
+    bool noCard = false;           // at open every register read as the floating bus
+    bool interrupted = false;      // an interrupt of this port came since the open
+    bool sent = false;             // a byte went into the transmit ring since the open
+    std::uint64_t firstSentUs = 0;
 };
 
 std::array<UartPort, comPortCount> ports;
@@ -114,11 +122,13 @@ void Restore(bool wasEnabled) {
     if (wasEnabled) EnableInterrupts();
 }
 
-void DiscardStatus(std::size_t index) {
-    inb(Register(index, reg::modemStatus));
-    inb(Register(index, reg::lineStatus));
-    inb(Register(index, reg::data));
-    inb(Register(index, reg::interruptId));
+// Answers whether every register read as the floating bus: no chip at the address.
+bool DiscardStatus(std::size_t index) {
+    const std::uint8_t modem = inb(Register(index, reg::modemStatus));
+    const std::uint8_t line = inb(Register(index, reg::lineStatus));
+    const std::uint8_t data = inb(Register(index, reg::data));
+    const std::uint8_t id = inb(Register(index, reg::interruptId));
+    return (modem & line & data & id) == floatingBus;
 }
 
 bool SharedIrqStillOpen(std::size_t closing) {
@@ -142,6 +152,7 @@ void RearmTransmit(std::uint16_t interruptEnable) {
 
 void HandleCondition(std::size_t index, std::uint8_t id) {
     UartPort& p = ports[index];
+    p.interrupted = true;
     const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
     switch (id & iir::conditionMask) {
         case iir::receiverLineStatus:
@@ -202,12 +213,20 @@ void UartInitAll() {
     lastOpenOnSlave = false;
 }
 
+std::string UartTableProblem(std::uint8_t port) {
+    const std::string name = "COM" + std::to_string(port);
+    if (!ValidPort(port)) return name + " is not a port of this machine (COM1 to COM4)";
+    // An IRQ beyond the two controllers names no line, mask bit or vector.
+    if (const std::uint8_t irq = portIrq[Index(port)]; irq >= irqCount)
+        return name + ": IRQ " + std::to_string(irq) + " is above " + std::to_string(irqCount - 1) +
+               ", so no interrupt line serves the port";
+    return {};
+}
+
 bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transmitSize) {
-    if (!ValidPort(port) || ports[Index(port)].isOpen) return false;
+    if (!UartTableProblem(port).empty() || ports[Index(port)].isOpen) return false;
     const std::size_t index = Index(port);
     const std::uint8_t irq = portIrq[index];
-    // An IRQ beyond the two controllers names no line, mask bit or vector.
-    if (irq >= irqCount) return false;
     UartPort& p = ports[index];
     const bool wasEnabled = DisableKeeping();
     const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
@@ -216,7 +235,7 @@ bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transm
     const bool previousLastOpenOnSlave = lastOpenOnSlave;
     savedIer = inb(interruptEnable);
     outb(interruptEnable, openInterrupts);
-    DiscardStatus(index);
+    const bool noCard = DiscardStatus(index);
     lastOpenOnSlave = IrqOnSlave(irq);
 
     const std::uint8_t vector = IrqVector(irq);
@@ -251,6 +270,8 @@ bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transm
     p.isOpen = true;
     p.irq = irq;
     p.transmitStalled = false;
+    p.noCard = noCard;
+    p.interrupted = p.sent = false;
     Restore(wasEnabled);
     return true;
 }
@@ -327,10 +348,11 @@ void UartPurge(std::uint8_t port, char which) {
     Restore(wasEnabled);
 }
 
-// Gives up after transmitStallUs without progress, so the exit handler always gets to close.
+// Gives up after transmitStallUs without progress, so the exit handler always gets to close; a
+// silent card is not waited for at all.
 void UartDrain(std::uint8_t port) {
     UartPort* p = OpenPort(port);
-    if (p == nullptr) return;
+    if (p == nullptr || UartCardSilence(port).kind != UartSilence::Kind::none) return;  // nothing would move
     const std::uint16_t interruptEnable = Register(Index(port), reg::interruptEnable);
     WaitForTransmitter(*p, [&] { return p->transmit.empty && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
 }
@@ -361,6 +383,10 @@ void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
         p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
     if (!p->isOpen || p->transmit.full) return;
     p->transmitStalled = false;
+    if (!p->sent) {
+        p->sent = true;
+        p->firstSentUs = MonotonicUs();
+    }
     const std::size_t index = Index(port);
     const bool wasEnabled = DisableKeeping();
     RingPut(p->transmit, ch);
@@ -380,7 +406,7 @@ bool UartTransmitterBusy(std::uint8_t port) {
 }
 
 bool UartCarrier(std::uint8_t port) {
-    if (!ValidPort(port)) return false;
+    if (!ValidPort(port) || UartCardSilence(port).kind != UartSilence::Kind::none) return false;
     return (inb(Register(Index(port), reg::modemStatus)) & msr::carrierDetect) != 0;
 }
 
@@ -416,4 +442,19 @@ void UartSetPortTable(const PerComPort<std::uint16_t>& bases, const PerComPort<s
 std::uint16_t UartReceiveSize(std::uint8_t port) {
     const UartPort* p = OpenPort(port);
     return p == nullptr ? 0 : p->receive.size;
+}
+
+UartSilence UartCardSilence(std::uint8_t port) {
+    const UartPort* p = OpenPort(port);
+    if (p == nullptr) return {};
+    UartSilence silence{UartSilence::Kind::none, portBase[Index(port)], p->irq, -1};
+    if (p->noCard) {
+        silence.kind = UartSilence::Kind::noCard;
+    } else if (p->sent && !p->interrupted && MonotonicUs() - p->firstSentUs >= noAnswerUs) {
+        silence.kind = UartSilence::Kind::noInterrupt;
+        const std::uint16_t requests = MaskedRequests();
+        for (std::uint8_t irq = lowestCardIrq; irq < irqCount && silence.answeringIrq < 0; ++irq)
+            if (irq != p->irq && (requests & (1u << irq)) != 0) silence.answeringIrq = irq;
+    }
+    return silence;
 }

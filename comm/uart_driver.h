@@ -3,13 +3,18 @@
 // only through I/O ports and the interrupt controllers, as a DOS program does.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/dos/com_ports.h"
 
 void UartInitAll();
-// Fails, changing nothing, for a port outside 1..4, one already open or an IRQ above 15; fails
+// Fails, changing nothing, for a port that UartTableProblem refuses or one already open; fails
 // too when a ring cannot be had, after undoing every step it took.
 bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transmitSize);
+// Why UartOpen refuses the port as the port table stands, in the sysop's words ("COM1: IRQ 16 is
+// above 15, ..."): a port outside 1..4 or an IRQ beyond the two interrupt controllers. Empty when
+// the table lets it open.
+std::string UartTableProblem(std::uint8_t port);
 void UartSetLine(std::uint8_t port, std::int32_t rate, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
 void UartClose(std::uint8_t port);
 void UartCloseAll();
@@ -23,7 +28,20 @@ std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);
 bool UartCtsLow(std::uint8_t port);
 bool UartTransmitterBusy(std::uint8_t port);
+// False too once the card counts as silent (below): the door ends as on a lost carrier.
 bool UartCarrier(std::uint8_t port);
+
+// A card that does not answer at the port table's address and IRQ: nothing answers at the address
+// (every register reads as the floating bus), or no interrupt came within a second of the first
+// byte sent. answeringIrq: another IRQ whose request is held back by its mask (the card's own
+// line, most likely), or -1.
+struct UartSilence {
+    enum class Kind : std::uint8_t { none, noCard, noInterrupt } kind = Kind::none;
+    std::uint16_t base = 0;
+    std::uint8_t irq = 0;
+    int answeringIrq = -1;
+};
+UartSilence UartCardSilence(std::uint8_t port);
 void UartInterrupt();
 
 // The live port table, filled only by SetPortTable.

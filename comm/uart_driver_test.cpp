@@ -204,11 +204,13 @@ TEST_F(UartDriverTest, RingsThatCannotBeAllocatedFailTheOpenAndUndoIt) {
     }
 }
 
-TEST_F(UartDriverTest, WithTheWrongIrqTheTransmitWaitsGiveUpAfterTwoSecondsAndOnlyOnce) {
+TEST_F(UartDriverTest, WithTheWrongIrqTheWaitsGiveUpAndTheCardCountsAsSilentNamingItsIrq) {
     UartSetPortTable(defaultPortBase, {3, 3, 4, 3});  // the card sits on IRQ 4
     ASSERT_TRUE(UartOpen(1, 16, 4));
     UartSetLine(1, 115200, 8, 'N', 1);
     for (char c : std::string("abcd")) UartWriteChar(1, static_cast<std::uint8_t>(c));
+    EXPECT_EQ(UartCardSilence(1).kind, UartSilence::Kind::none);  // not yet: a second is allowed
+    EXPECT_TRUE(UartCarrier(1));
     const std::uint64_t startMs = MonotonicMs();
     UartWriteChar(1, 'e');  // ring full, no interrupt will ever empty it
     EXPECT_GE(MonotonicMs() - startMs, 2000u);
@@ -216,13 +218,41 @@ TEST_F(UartDriverTest, WithTheWrongIrqTheTransmitWaitsGiveUpAfterTwoSecondsAndOn
     const std::uint64_t afterMs = MonotonicMs();
     UartWriteChar(1, 'f');
     EXPECT_EQ(MonotonicMs(), afterMs);
-    UartDrain(1);
-    EXPECT_GE(MonotonicMs() - afterMs, 2000u);
-    EXPECT_LT(MonotonicMs() - afterMs, 2100u);
+
+    const UartSilence silence = UartCardSilence(1);
+    EXPECT_EQ(silence.kind, UartSilence::Kind::noInterrupt);
+    EXPECT_EQ(silence.base, 0x3F8);
+    EXPECT_EQ(silence.irq, 3);
+    EXPECT_EQ(silence.answeringIrq, 4);
+    EXPECT_FALSE(UartCarrier(1));  // the door ends as on a lost carrier
+    UartDrain(1);                  // and does not wait for a card that never moves
+    EXPECT_EQ(MonotonicMs(), afterMs);
     EXPECT_EQ(line.sent, "");
     UartClose(1);
     EXPECT_EQ(GetInterruptVector(irq3Vector), &BiosHandler);
     EXPECT_EQ(inb(masterMask), 0xB8);
+}
+
+TEST_F(UartDriverTest, WhereNoCardSitsThePortIsSilentAtOnce) {
+    UartSetPortTable({0x2A0, 0x2F8, 0x3E8, 0x2E8}, defaultPortIrq);
+    ASSERT_TRUE(UartOpen(1, 16, 64));
+    const UartSilence silence = UartCardSilence(1);
+    EXPECT_EQ(silence.kind, UartSilence::Kind::noCard);
+    EXPECT_EQ(silence.base, 0x2A0);
+    EXPECT_FALSE(UartCarrier(1));  // the floating bus would read as a carrier
+    UartClose(1);
+}
+
+TEST_F(UartDriverTest, ACardThatInterruptsNeverCountsAsSilent) {
+    ASSERT_TRUE(UartOpen(1, 16, 64));
+    UartSetLine(1, 115200, 8, 'N', 1);
+    for (char c : std::string("hello")) UartWriteChar(1, static_cast<std::uint8_t>(c));
+    UartDrain(1);
+    DelayMs(5000);
+    EXPECT_EQ(UartCardSilence(1).kind, UartSilence::Kind::none);
+    EXPECT_TRUE(UartCarrier(1));
+    EXPECT_EQ(line.sent, "hello");
+    UartClose(1);
 }
 
 TEST_F(UartDriverTest, TheRegisterTestsReadTheChipOpenOrNot) {

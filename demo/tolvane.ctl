@@ -2,10 +2,11 @@
 ;
 ; One setting a line: a keyword, then its value. Keywords and board words may be
 ; written in any case. A line whose first or second character is ";" is a comment,
-; and blank lines are skipped. Only spaces separate words (a tab is part of a word).
-; Numbers are decimal, or hexadecimal after a "$" ($3F8); a number that does not
-; read counts as 0. A later line overrides an earlier one; unknown keywords are
-; ignored. When this file is missing, quil.ctl is read instead.
+; and blank lines are skipped. Spaces and tabs separate words; lines may end as DOS,
+; Linux or old Mac editors end them. Numbers are decimal, or hexadecimal after a "$"
+; ($3F8); a number that does not read counts as 0 and is reported. A later line
+; overrides an earlier one; unknown keywords are ignored. When this file is missing,
+; quil.ctl is read instead. "tolvane --check" shows what the door reads here.
 ;
 ; Command-line switches override this file: /Bspeed (locked speed), /L (local
 ; logon), /Nnode, /Pdirectory (where the drop file is), /R (RIP without probing).
@@ -68,8 +69,9 @@ LOCKBAUD 0
 ; own UART driver. Leave it out to use the door's own.
 ;FOSSIL
 
-; The I/O address (hexadecimal, written without "$") and the IRQ of each COM port.
-; These are the built-in values; a line without them sets 0.
+; The I/O address (hexadecimal, with or without "$") and the IRQ of each COM port.
+; These are the built-in values; an address or IRQ that reads as 0 keeps the one
+; the port had, and is reported.
 ;PORT1 3F8 4
 ;PORT2 2F8 3
 ;PORT3 3E8 4

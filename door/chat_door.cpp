@@ -19,7 +19,6 @@
 #include "runtime/startup.h"
 
 namespace {
-constexpr std::string_view controlFileName = "tolvane.ctl";
 constexpr std::string_view menuScreen = "tolvane.rip";
 constexpr std::string_view pagingScreen = "page.rip";
 constexpr std::string_view ignoreScreen = "sysop.rip";
@@ -140,7 +139,7 @@ void SeedChatDoorRandom(std::uint32_t seed) { Random().seed(seed); }
 void SetChatDoorDraw(ChatDoorDraw newDraw) { draw = newDraw != nullptr ? newDraw : &UniformBetween; }
 
 void RunChatDoor() {
-    StartUp(controlFileName);
+    StartUp(chatDoorControlFile);
     DoorStarted();
     SetBackground(0);
     door.doorName = "Tolvane";

@@ -1,6 +1,9 @@
 #pragma once
+#include <string_view>
+
 // The door's own flow from start-up to the end.
 void RunChatDoor();
+inline constexpr std::string_view chatDoorControlFile = "tolvane.ctl";
 
 #include <cstdint>
 // Tests make the chat screen and the line colours repeatable.

@@ -47,11 +47,6 @@ struct ChatDoorTest : DoorTest {
         for (const char* screen : {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"})
             WriteTestFile(screen, ReadSourceFile(std::string("demo/") + screen));
     }
-    std::string AllRows() {
-        std::string rows;
-        for (int r = 1; r <= 25; ++r) rows += ScreenRowText(r) + "\n";
-        return rows;
-    }
 };
 
 TEST_F(ChatDoorTest, ACallerWithoutRipGetsTheExplanationInLightCyan) {
@@ -78,7 +73,7 @@ TEST_F(ChatDoorTest, ACallerWithoutRipGetsTheExplanationInLightCyan) {
     const std::string status = ScreenRowText(25);
     EXPECT_EQ(status.substr(0, 13), "JANE QCALLER ") << status;
     EXPECT_NE(status.find("Tolvane - Node 1"), std::string::npos) << status;
-    EXPECT_NE(AllRows().find("De-initializing fossil."), std::string::npos);
+    EXPECT_NE(ScreenText().find("De-initializing fossil."), std::string::npos);
 }
 
 TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
@@ -111,7 +106,7 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     EXPECT_NE(sent.find("after\r\n", reply), std::string::npos)
         << "neither an upper-case X nor an x with blanks ends the chat";
 
-    const std::string rows = AllRows();
+    const std::string rows = ScreenText();
     EXPECT_NE(rows.find("Type \"x\" on a blank line to exit TOLVANE."), std::string::npos) << rows;
     EXPECT_NE(rows.find("hello"), std::string::npos);
     EXPECT_NE(rows.find("hi there"), std::string::npos);
@@ -150,7 +145,7 @@ TEST_F(ChatDoorTest, TheIgnoreNoticeStandsAboveTheIgnoreScreen) {
     Fossil().ReceiveAt(1000, "p");
     UseVirtualClock(12 * 3600, 22000);  // after the three cycles, while the ignore screen waits
     RunProgram(&RunChatDoor);
-    EXPECT_NE(AllRows().find("So, you decide to ignore this person....."), std::string::npos) << AllRows();
+    EXPECT_NE(ScreenText().find("So, you decide to ignore this person....."), std::string::npos) << ScreenText();
 }
 
 TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {
@@ -344,8 +339,8 @@ TEST_F(ChatDoorTest, AHangUpDuringThePageEndsTheDoorAtOnce) {
         EXPECT_EQ(RunProgram(&RunChatDoor), 0);
         EXPECT_TRUE(door.carrierLost);
         EXPECT_LE(MonotonicMs(), c.lostAtMs + 20) << "ended within a check of the line";
-        EXPECT_NE(AllRows().find("Carrier Dropped, returning to BBS."), std::string::npos) << AllRows();
-        EXPECT_EQ(AllRows().find("So, you decide to ignore"), std::string::npos);
+        EXPECT_NE(ScreenText().find("Carrier Dropped, returning to BBS."), std::string::npos) << ScreenText();
+        EXPECT_EQ(ScreenText().find("So, you decide to ignore"), std::string::npos);
         std::vector<int> tones;
         for (const SpeakerEvent& e : SpeakerEvents())
             if (e.frequencyHz != bellEvent) tones.push_back(e.frequencyHz);

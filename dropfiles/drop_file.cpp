@@ -86,14 +86,17 @@ void SplitAtSeparator(std::string_view text, ShortText<Capacity>& first, ShortTe
 }
 }  // namespace
 
-void ReadDropFile() {
+void ReadDropFile(LocalName localName) {
     findings = DropFileFindings{};
     door.baudRate = 0;
-    for (const DropFileReader& reader : dropFileReaders)
-        if (reader.boardType == door.boardType) {
-            reader.read();
-            break;
-        }
+    if (door.boardType == boardLocal && localName == LocalName::notAsked)
+        TakeLocalLogonSetUp();
+    else
+        for (const DropFileReader& reader : dropFileReaders)
+            if (reader.boardType == door.boardType) {
+                reader.read();
+                break;
+            }
     door.userFirstName = ToUpper(door.userFirstName);
     door.userLastName = ToUpper(door.userLastName);
     if (door.nodeNumber == 0) door.nodeNumber = 1;

@@ -9,7 +9,10 @@
 #include "platform/dos/dos_files.h"
 #include "runtime/short_text.h"
 
-void ReadDropFile();
+// The board type's drop file into DoorState. The local logon asks for the caller's name at the
+// console only with LocalName::asked.
+enum class LocalName : bool { notAsked, asked };
+void ReadDropFile(LocalName localName = LocalName::asked);
 
 // The line ends a text file was found to use, as a set of bits.
 namespace lineEnd {

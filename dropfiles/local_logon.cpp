@@ -56,16 +56,23 @@ std::string AskLine() {
 }
 }  // namespace
 
+void TakeLocalLogonSetUp() {
+    // A BBS that runs the door for a local caller may give the node as the first parameter.
+    const std::int32_t node = TextToNumber(ParamStr(1));
+    if (static_cast<std::int16_t>(node) > 0) door.nodeNumber = static_cast<std::uint8_t>(node);
+    door.localMode = true;
+    door.graphicsMode = graphicsAnsiColour;
+    door.minutesAllowed = localMinutes;
+    door.securityLevel = localSecurityLevel;
+}
+
 void LocalLogon() {
     // With nobody at a keyboard the name would be waited for until the board gave up on the node.
     if (!KeyboardPresent()) {
         ConfigReport("The local logon needs the sysop's keyboard", KeyboardMissingReason());
         EndProgram(noKeyboardExitCode);
     }
-    // A BBS that runs the door for a local caller may give the node as the first parameter.
-    const std::int32_t node = TextToNumber(ParamStr(1));
-    if (static_cast<std::int16_t>(node) > 0) door.nodeNumber = static_cast<std::uint8_t>(node);
-    door.localMode = true;
+    TakeLocalLogonSetUp();
 
     StandardWriteLine();
     for (const auto& line : titleBox) StandardWriteLine(std::string_view(line.data(), line.size()));
@@ -84,8 +91,4 @@ void LocalLogon() {
             door.userLastName = ToUpper(AskLine());
         }
     }
-
-    door.graphicsMode = graphicsAnsiColour;
-    door.minutesAllowed = localMinutes;
-    door.securityLevel = localSecurityLevel;
 }

@@ -16,6 +16,9 @@ void ReadInfoBbs();
 void ReadSfdoorsDat();
 void ReadJumperDat();
 void LocalLogon();
+// What the local logon sets besides the caller's name: the node, local mode, the minutes, the
+// security level and the graphics mode.
+void TakeLocalLogonSetUp();
 
 // PCBOARD.SYS helpers.
 double MbfToReal(const std::uint8_t bytes[4]);

@@ -1,8 +1,11 @@
 #include "runtime/carrier.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "comm/comm_front.h"
+#include "config/control_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
@@ -12,9 +15,29 @@
 namespace {
 // The delay looks at the line this often: a hang-up ends the door well within a second.
 constexpr std::uint64_t carrierCheckMs = 10;
+std::string Hex(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+// A card that never answered is the reason the line went dead: the sysop learns which setting.
+void ReportSilentCard() {
+    const UartSilence silence = CommLineSilence();
+    if (silence.kind == UartSilence::Kind::none) return;
+    const std::string port = std::to_string(CommActivePort());
+    const std::string why = silence.kind == UartSilence::Kind::noCard ? "no card at address " + Hex(silence.base)
+                            : silence.answeringIrq >= 0 ? "its card interrupts on IRQ " + std::to_string(silence.answeringIrq)
+                                                        : "no interrupt on IRQ " + std::to_string(silence.irq);
+    ConfigReport("COM" + port + " (address " + Hex(silence.base) + ", IRQ " + std::to_string(silence.irq) +
+                     ") does not answer: " + why,
+                 "PORT" + port + " in the control file must give the card's address and IRQ (the card's own: TOLVANE_COM" +
+                     port + " ,io= and ,irq=)");
+}
 }  // namespace
 
 void CarrierDropped() {
+    ReportSilentCard();
     SetDoorEnding("carrier lost");
     StandardWriteLine();
     StandardWriteLine("Carrier Dropped, returning to BBS.");

@@ -15,6 +15,7 @@ constexpr std::string_view defaultLogName = "tolvane.log";
 constexpr std::string_view noLog = "off";
 
 bool failureReported = false;
+bool keptClosed = false;
 
 std::string LogName() {
     const std::string name = GetEnvironment(std::string(logVariable));
@@ -49,7 +50,7 @@ std::string Caller() {
 
 void LogEvent(std::string_view text) {
     const std::string name = LogName();
-    if (name == noLog || failureReported) return;
+    if (name == noLog || failureReported || keptClosed) return;
     std::string line = Timestamp() + " node " + std::to_string(door.nodeNumber) + " ";
     AppendPrintable(line, Caller());
     line += ": ";
@@ -77,4 +78,9 @@ std::string LogFileName() {
     return name == noLog ? name : HostFullPathForDosName(name);
 }
 
-void ResetDoorLog() { failureReported = false; }
+void KeepLogClosed() { keptClosed = true; }
+
+void ResetDoorLog() {
+    failureReported = false;
+    keptClosed = false;
+}

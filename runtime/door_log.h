@@ -16,4 +16,8 @@ void LogReport(std::string_view report, std::string_view detail);
 // Where the log goes, as the sysop should read it: a host path, or "off".
 std::string LogFileName();
 
+// For the rest of the program nothing is logged, whatever TOLVANE_LOG says: a run that only
+// looks at the set-up leaves the log as it was.
+void KeepLogClosed();
+
 void ResetDoorLog();

@@ -19,12 +19,6 @@ constexpr char ctrlC = 3, ctrlK = 11, ctrlS = 19, ctrlZ = 26;
 const std::string prompt = "Continue,Stop,Non-stop ? ";
 const std::string promptErased = prompt + std::string(26, '\b');
 
-std::string AllRows() {
-    std::string rows;
-    for (int r = 1; r <= screenLines; ++r) rows += ScreenRowText(r) + "\n";
-    return rows;
-}
-
 // Lines "Line 01" ... each with CR LF.
 std::string Lines(int first, int last) {
     std::string text;
@@ -94,7 +88,7 @@ TEST_F(ScreenFileTest, ErrorIsTheLastResortOfTheSearchButNotOfAnExactName) {
     WriteTestFile("menu.ANS", "not this one");
     ShowScreenFile("menu.rip");
     EXPECT_EQ(Fossil().sent, "File menu.rip missing - please inform sysop\r\n");
-    EXPECT_NE(AllRows().find("File menu.rip missing - please inform sysop"), std::string::npos);
+    EXPECT_NE(ScreenText().find("File menu.rip missing - please inform sysop"), std::string::npos);
 }
 
 TEST_F(ScreenFileTest, TheMissingFileLineLeavesTheLocalModeAsItWas) {
@@ -144,7 +138,7 @@ TEST_F(ScreenFileTest, TheMorePromptComesAfterEvery23LinesUnlessNonStop) {
         ShowScreenFile(c.file);
         EXPECT_EQ(Fossil().sent, c.expected + "\x1b[0m");
         EXPECT_EQ(Fossil().Pending(), 0u);
-        EXPECT_EQ(AllRows().find("Continue"), std::string::npos) << "the prompt is erased locally";
+        EXPECT_EQ(ScreenText().find("Continue"), std::string::npos) << "the prompt is erased locally";
     }
 }
 
@@ -290,8 +284,8 @@ TEST_F(DetectRipTest, AReplyBeginningWithRipAnswersAsSoonAsItsFourteenthCharacte
     EXPECT_LE(Elapsed(), 320u);
     EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
     EXPECT_EQ(Fossil().Pending(), 1u);
-    const std::string rows = AllRows();
-    EXPECT_NE(rows.find("\nChecking for RIP\nRip Detected\n"), std::string::npos) << rows;
+    const std::string rows = ScreenText();
+    EXPECT_NE(rows.find("Checking for RIP\nRip Detected"), std::string::npos) << rows;
 }
 
 TEST_F(DetectRipTest, NoReplyCostsTheWholePollTime) {
@@ -299,14 +293,14 @@ TEST_F(DetectRipTest, NoReplyCostsTheWholePollTime) {
     EXPECT_GE(Elapsed(), 867u);  // 200 ms, then 667 polls of 1 ms
     EXPECT_LE(Elapsed(), 900u);
     EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
-    EXPECT_EQ(AllRows().find("Rip Detected"), std::string::npos);
+    EXPECT_EQ(ScreenText().find("Rip Detected"), std::string::npos);
 }
 
 TEST_F(DetectRipTest, AnAnsiDeviceReportIsConsumedAndNotShown) {
     Fossil().ReceiveAt(start + 250, "\x1b[24;80R");
     EXPECT_FALSE(DetectRip());
     EXPECT_EQ(Fossil().Pending(), 0u);
-    EXPECT_EQ(AllRows().find("24;80R"), std::string::npos);
+    EXPECT_EQ(ScreenText().find("24;80R"), std::string::npos);
     EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
 }
 
@@ -314,7 +308,7 @@ TEST_F(DetectRipTest, CarrierLossDuringTheProbeEndsTheDoor) {
     Fossil().carrierLostAtMs = start + 300;
     EXPECT_EQ(RunProgram([] { DetectRip(); }), 0);
     EXPECT_TRUE(door.carrierLost);
-    EXPECT_NE(AllRows().find("\nCarrier Dropped, returning to BBS.\n"), std::string::npos);
+    EXPECT_NE(ScreenText().find("Carrier Dropped, returning to BBS."), std::string::npos);
     EXPECT_EQ(Fossil().sent, "\x1b[!");
 }
 
@@ -322,7 +316,7 @@ TEST_F(DetectRipTest, LocalModeProbesNothing) {
     door.localMode = true;
     EXPECT_FALSE(DetectRip());
     EXPECT_EQ(Fossil().sent, "");
-    EXPECT_EQ(AllRows().find("Checking"), std::string::npos);
+    EXPECT_EQ(ScreenText().find("Checking"), std::string::npos);
     EXPECT_EQ(Elapsed(), 0u);
 }
 }  // namespace

@@ -23,6 +23,13 @@ namespace {
 constexpr std::uint8_t graphicsOverrideRip = 4;
 constexpr std::uint16_t fossilWarningPauseMs = 1500;
 
+void SetUpLocalWindow() {
+    door.screenRows = 25;
+    ClearWindow();
+    SetWindow(1, 1, screenColumns, door.screenRows - 1);  // the last row is the status line's
+}
+}  // namespace
+
 std::string GraphicsName(std::uint8_t mode) {
     switch (mode) {
         case graphicsPlainText: return "plain text";
@@ -34,12 +41,18 @@ std::string GraphicsName(std::uint8_t mode) {
     }
 }
 
-void SetUpLocalWindow() {
-    door.screenRows = 25;
-    ClearWindow();
-    SetWindow(1, 1, screenColumns, door.screenRows - 1);  // the last row is the status line's
+void TakeBuiltInSetUp() {
+    door.nodeNumber = 1;
+    door.graphicsOverride = 0;
+    GetDefaultPortTable(door.portAddresses, door.portIrqs);
 }
-}  // namespace
+
+void SelectLineDriver() {
+    if (door.useFossil)
+        SelectFossil();
+    else
+        SelectInternalUart();
+}
 
 void OpenLine() {
     CommOpen(door.comPort);
@@ -67,8 +80,7 @@ void StartUp(std::string_view controlFileName) {
     SetWindow(1, 1, screenColumns, screenLines);
     ClearWindow();
     SetWindow(1, 1, screenColumns, door.screenRows - 1);
-    door.nodeNumber = 1;
-    door.graphicsOverride = 0;
+    TakeBuiltInSetUp();
     door.pushedBackKey = 0;
     door.stackedCommands.clear();
     door.lineOpened = false;
@@ -76,7 +88,6 @@ void StartUp(std::string_view controlFileName) {
     door.savedExitProc = GetExitProc();
     SetExitProc(&DoorExitHandler);
     door.statusRedraw = true;
-    GetDefaultPortTable(door.portAddresses, door.portIrqs);
 
     ReadControlFile(controlFileName);
 
@@ -96,10 +107,11 @@ void StartUp(std::string_view controlFileName) {
 
     SetPortTable(door.portAddresses, door.portIrqs);
     if (!door.localMode) {
-        if (door.useFossil)
-            SelectFossil();
-        else
-            SelectInternalUart();
+        SelectLineDriver();
+        // A port the table cannot serve would end the door silently at its first character.
+        if (const std::string problem = CommPortProblem(door.comPort); !problem.empty())
+            AbortWithError(problem, "PORT1 .. PORT4 in " + LastControlFile().fileName +
+                                        " give each port's address and IRQ; COMPORT or the drop file the port");
         OpenLine();
         door.lineOpened = true;
     }

@@ -27,12 +27,6 @@ std::string DoorSys(const std::string& port, const std::string& speed, const std
     return file;
 }
 
-std::string Screen() {
-    std::string rows;
-    for (int r = 1; r <= 25; ++r) rows += ScreenRowText(r) + "\n";
-    return rows;
-}
-
 std::vector<int> Functions() {
     std::vector<int> functions;
     for (const RegisterRecord& r : Fossil().calls)
@@ -70,7 +64,7 @@ TEST_F(StartUpTest, ARemoteCallerOnComTwoIsOpenedThroughTheFossilAndClosedAtTheE
     EXPECT_EQ(door.userLastName, "MARIEDELACROIX-FEATHERSTONEHAU") << "upper case, cut to 30";
     EXPECT_EQ(door.graphicsMode, 5);
     EXPECT_EQ(Fossil().sent.find("\x1b[!"), std::string::npos) << "a caller known to be RIP is not probed";
-    EXPECT_NE(Screen().find("De-initializing fossil."), std::string::npos);
+    EXPECT_NE(ScreenText().find("De-initializing fossil."), std::string::npos);
     EXPECT_EQ(previousExitProcRuns, 1) << "the exit handler hands on to the procedure before it";
     EXPECT_EQ(CurrentWindow().bottom, 24);
     EXPECT_FALSE(CursorHidden());
@@ -91,10 +85,10 @@ TEST_F(StartUpTest, AFossilThatDoesNotAnswerIsReportedAndTheDoorGoesOn) {
     Fossil().answerSignature = false;
     const std::uint64_t before = MonotonicMs();
     EXPECT_EQ(Start(), 42);
-    EXPECT_NE(Screen().find("Fossil was not initialized properly! You should change to INTERNAL\n"
+    EXPECT_NE(ScreenText().find("Fossil was not initialized properly! You should change to INTERNAL\n"
                             "communications routines."),
               std::string::npos)
-        << Screen();
+        << ScreenText();
     EXPECT_GE(MonotonicMs() - before, 1500u);
 }
 
@@ -123,7 +117,7 @@ TEST_F(StartUpTest, TheLocalLogonOpensNoLineAndSaysNothingAboutAFossil) {
     KeyboardPushText("bob smith\r");
     Start();
     EXPECT_TRUE(Fossil().calls.empty());
-    EXPECT_EQ(Screen().find("ossil"), std::string::npos) << Screen();
+    EXPECT_EQ(ScreenText().find("ossil"), std::string::npos) << ScreenText();
     EXPECT_EQ(door.userFirstName, "BOB");
     EXPECT_EQ(door.nodeNumber, 3);
     EXPECT_EQ(door.minutesAllowed, 120);
@@ -134,7 +128,7 @@ TEST_F(StartUpTest, AMissingControlFileEndsTheDoorWithTheScreenRestored) {
     SetTextMode(textModeMono);
     SetCursorShape(0x20, 0x00);
     EXPECT_EQ(Start(), 1);
-    EXPECT_NE(Screen().find("ERROR: Configuration file, tolvane.ctl, is missing!"), std::string::npos) << Screen();
+    EXPECT_NE(ScreenText().find("ERROR: Configuration file, tolvane.ctl, is missing!"), std::string::npos) << ScreenText();
     EXPECT_EQ(currentTextMode(), textModeMono);
     EXPECT_FALSE(CursorHidden()) << "the exit handler restores the cursor";
     EXPECT_TRUE(Fossil().calls.empty());
@@ -147,3 +141,29 @@ TEST_F(StartUpTest, ADropFileNodeOfZeroLeavesNodeOne) {
     EXPECT_EQ(door.nodeNumber, 1);
 }
 }  // namespace
+
+// A port the door's own driver cannot open ends the start with a report that names the port and
+// the value, not silently at the caller's first character.
+struct UnservablePort {
+    const char* controlFile;
+    const char* port;
+    const char* report;
+};
+class StartUpPortTable : public StartUpTest, public ::testing::WithParamInterface<UnservablePort> {};
+
+TEST_P(StartUpPortTable, IsReportedAndEndsTheStart) {
+    WriteTestFile("tolvane.ctl", GetParam().controlFile);
+    WriteTestFile("DOOR.SYS", DoorSys(GetParam().port, "2400", "A B", "RIP"));
+    EXPECT_EQ(Start(), 0);
+    EXPECT_NE(ScreenText().find(GetParam().report), std::string::npos) << ScreenText();
+    EXPECT_NE(ScreenText().find("PORT1 .. PORT4 in "), std::string::npos) << ScreenText();
+    EXPECT_EQ(ScreenText().find("De-initializing fossil."), std::string::npos) << "no line was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, StartUpPortTable,
+    ::testing::Values(
+        UnservablePort{"BBSTYPE DOORSYS\r\nPORT1 3F8 16\r\n", "COM1:",
+                       "ERROR: COM1: IRQ 16 is above 15, so no interrupt line serves the port"},
+        UnservablePort{"BBSTYPE DOORSYS\r\nPORT2 2F8 255\r\n", "COM2:", "ERROR: COM2: IRQ 255 is above 15"},
+        UnservablePort{"BBSTYPE DOORSYS\r\n", "COM5:", "ERROR: COM5 is not a port of this machine (COM1 to COM4)"}));

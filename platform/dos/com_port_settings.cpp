@@ -27,6 +27,10 @@ std::string ComSettingValue(int com) {
     return value != nullptr ? value : "";
 }
 
+std::string NoLineProblem(int com) {
+    return "COM" + std::to_string(com) + " has no line: set " + ComSettingName(com);
+}
+
 bool ServeComPortByHandle(int com, int handle, std::string& problem) {
     const std::string name = "handle " + std::to_string(handle);
     const int descriptorFlags = handle >= 0 ? fcntl(handle, F_GETFD) : -1;

@@ -10,6 +10,8 @@
 
 std::string ComSettingName(int com);
 std::string ComSettingValue(int com);  // empty when unset
+// "COM1 has no line: set TOLVANE_COM1": what the sysop reads for a port nothing names.
+std::string NoLineProblem(int com);
 
 // Serves the port by the handle when it is a socket or a terminal that the program inherited
 // (not one of its own files). False, with the reason for the sysop, when it is none of those.

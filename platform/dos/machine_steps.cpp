@@ -1,5 +1,7 @@
 #include "platform/dos/machine_steps.h"
 
+#include "platform/dos/clock.h"
+
 namespace {
 MachineSteps connected{nullptr, nullptr, nullptr, nullptr};
 ProgramIdleWork idleWork = nullptr;
@@ -32,7 +34,12 @@ void MachineIdle() {
 }
 
 void MachineSleepUntil(std::uint64_t untilUs) {
-    if (connected.sleepUntil != nullptr) connected.sleepUntil(untilUs);
+    if (connected.sleepUntil != nullptr)
+        connected.sleepUntil(untilUs);
+    // With no machine under the program nothing can happen during a wait: a virtual clock moves
+    // to its end at once (a real one is waited for).
+    else if (ClockIsVirtual() && MonotonicUs() < untilUs)
+        AdvanceVirtualUs(untilUs - MonotonicUs());
     RunIdleWork();
 }
 

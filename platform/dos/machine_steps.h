@@ -1,7 +1,8 @@
 #pragma once
 // The points at which the program lets the machine under it move: a key or carrier poll, a delay,
 // the idle point of a wait. There is one thread; the machine advances only here and at port
-// accesses. The machine connects its steps when it boots; with none connected they do nothing.
+// accesses. The machine connects its steps when it boots; with none connected they do nothing,
+// except that a delay on a virtual clock passes at once.
 #include <cstdint>
 
 // A step of the program's own (a key or line poll): pending host I/O now and then, and pending

@@ -39,17 +39,9 @@ bool HostLineBegin(int comPort) {
         return false;
     }
     if (InPlay(*l)) return true;
-    const std::string variable = ComSettingName(comPort);
+    if (!ComPortLineSetting(comPort, l->setting, l->problem)) return false;
     const std::string value = HostLineValue(comPort);
     std::string error;
-    if (!ParseHostLineSetting(value, l->setting, error)) {
-        l->problem = variable + "=" + value + ": " + error;
-        return false;
-    }
-    if (l->setting.kind == HostLineKind::Unset) {
-        l->problem = PortName(comPort) + " has no line: set " + variable;
-        return false;
-    }
     l->receive.Allocate(hostLineQueueSize);
     l->transmit.Allocate(hostLineQueueSize);
     l->waitStartUs = MonotonicUs();

@@ -117,3 +117,17 @@ std::string HostLineValue(int comPort) {
     const int fd = ComPortHandle(comPort);  // one the board handed over
     return fd >= 0 ? "fd:" + std::to_string(fd) : "";
 }
+
+bool ComPortLineSetting(int comPort, HostLineSetting& setting, std::string& problem) {
+    const std::string value = HostLineValue(comPort);
+    std::string error;
+    if (!ParseHostLineSetting(value, setting, error)) {
+        problem = ComSettingName(comPort) + "=" + value + ": " + error;
+        return false;
+    }
+    if (setting.kind == HostLineKind::Unset) {
+        problem = NoLineProblem(comPort);
+        return false;
+    }
+    return true;
+}

@@ -29,3 +29,8 @@ bool ParseHostLineSetting(std::string_view text, HostLineSetting& setting, std::
 // What names the port's line: its setting, else "fd:N" for a descriptor the board handed over;
 // empty: none.
 std::string HostLineValue(int comPort);
+
+// The port's line as its setting (or handle) names it. False with the problem in the sysop's
+// words ("TOLVANE_COM1=stdio,iq=5: unknown option ...", "COM1 has no line: set TOLVANE_COM1")
+// when it names none.
+bool ComPortLineSetting(int comPort, HostLineSetting& setting, std::string& problem);

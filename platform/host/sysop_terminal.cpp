@@ -39,6 +39,7 @@
 #include "platform/host/sysop_terminal_sound.h"
 #include "platform/host/sysop_terminal_output.h"
 #include "platform/host/sysop_terminal_style.h"
+#include "platform/host/sysop_terminal_view.h"
 #include "platform/host/utf8.h"
 
 namespace {
@@ -59,7 +60,9 @@ struct Terminal {
     bool console = false;
     bool utf8 = false;
     TerminalColours colours;
-    std::array<ScreenCell, screenColumns * screenLines> drawn{};
+    TerminalView view;
+    TerminalFrame frame;
+    std::vector<ScreenCell> drawn;  // the frame the terminal shows
     bool drawnValid = false;
     std::uint64_t drawnChanges = 0;
     std::uint64_t lastDrawUs = 0;
@@ -108,21 +111,24 @@ void PutCell(int row, int column, ScreenCell cell) {
 bool SameCell(ScreenCell a, ScreenCell b) { return a.character == b.character && a.attribute == b.attribute; }
 
 void Draw() {
-    const int shownRows = std::min(LINES, screenLines);
-    const int shownColumns = std::min(COLS, screenColumns);
-    for (int row = 1; row <= shownRows; ++row)
-        for (int column = 1; column <= shownColumns; ++column) {
-            const ScreenCell cell = ScreenCellAt(column, row);
-            ScreenCell& shown = terminal.drawn[(row - 1) * screenColumns + (column - 1)];
-            if (terminal.drawnValid && SameCell(shown, cell)) continue;
-            shown = cell;
-            PutCell(row, column, cell);
+    const int cursorColumn = CursorScreenColumn();
+    const int cursorRow = CursorScreenRow();
+    FollowCursor(terminal.view, cursorColumn, cursorRow);
+    TerminalFrame& frame = terminal.frame;
+    ComposeFrame(terminal.view, &ScreenCellAt, cursorColumn, cursorRow, frame);
+    if (terminal.drawn.size() != frame.cells.size()) terminal.drawnValid = false;
+    terminal.drawn.resize(frame.cells.size());
+    for (int row = 1; row <= frame.height; ++row)
+        for (int column = 1; column <= frame.width; ++column) {
+            const std::size_t i = static_cast<std::size_t>((row - 1) * frame.width + (column - 1));
+            if (terminal.drawnValid && SameCell(terminal.drawn[i], frame.cells[i])) continue;
+            terminal.drawn[i] = frame.cells[i];
+            PutCell(row, column, frame.cells[i]);
         }
     terminal.drawnValid = true;
-    const int cursorRow = CursorScreenRow();
-    const int cursorColumn = CursorScreenColumn();
-    if (cursorRow <= shownRows && cursorColumn <= shownColumns) wmove(stdscr, cursorRow - 1, cursorColumn - 1);
-    if (const int visibility = CursorHidden() ? 0 : 1; visibility != terminal.cursorVisibility) {
+    const bool cursorShown = frame.cursorRow != 0;
+    if (cursorShown) wmove(stdscr, frame.cursorRow - 1, frame.cursorColumn - 1);
+    if (const int visibility = CursorHidden() || !cursorShown ? 0 : 1; visibility != terminal.cursorVisibility) {
         curs_set(visibility);
         terminal.cursorVisibility = visibility;
     }
@@ -137,11 +143,14 @@ void TakeTerminalSize() {
     winsize size{};
     if (::ioctl(terminal.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
+    terminal.view.height = LINES;
+    terminal.view.width = COLS;
 }
 
 void FollowResize() {
     resized = 0;
     TakeTerminalSize();
+    werase(stdscr);  // what an earlier size's layout left beyond this one's
     clearok(curscr, TRUE);
     terminal.drawnValid = false;
     Draw();

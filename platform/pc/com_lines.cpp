@@ -8,7 +8,7 @@ namespace {
 // Nothing plugged in: a port that never answers, never receives and takes nothing.
 const ComLineService nothingAttached{
     [](int) { return false; },
-    [](int com) { return "COM" + std::to_string(com) + " has no line: set " + ComSettingName(com); },
+    [](int com) { return NoLineProblem(com); },
     [](int) {},
     [](int) { return false; },
     [](int) -> std::size_t { return 0; },

@@ -32,6 +32,7 @@ constexpr auto startWithin = 10s;
 constexpr auto endWithin = 10s;
 // A caller who takes nothing counts as gone after 10 s (hostLineStallMs); the page rings 18 s.
 constexpr auto slowEndWithin = 40s;
+constexpr auto pageEndWithin = 1s;
 constexpr std::string_view ripQuery = "\x1b[!";
 constexpr std::string_view prompt = "Press any key to continue: ";
 constexpr std::string_view exitHandlerLine = "De-initializing fossil.";
@@ -56,8 +57,8 @@ std::string DriverName(const ::testing::TestParamInfo<Driver>& info) {
 // The sysop's screen row after row, so that a line the window wrapped reads whole.
 std::string ScreenAsOneLine(const PtySysop& sysop) {
     std::string text;
-    for (int row = 1; row <= ptyRows; ++row)
-        for (int column = 1; column <= ptyColumns; ++column) {
+    for (int row = 1; row <= sysop.Rows(); ++row)
+        for (int column = 1; column <= sysop.Columns(); ++column) {
             const char32_t c = sysop.CellAt(column, row).character;
             text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
         }
@@ -137,8 +138,8 @@ TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
             break;
     }
     caller.HangUp();
-    // The page does not look at the line while the speaker rings.
-    ExpectOrderlyEnd(sysop, stage == Stage::page ? slowEndWithin : endWithin);
+    // Every wait of the ring cycle watches the carrier: the sysop does not hear the rest of it.
+    ExpectOrderlyEnd(sysop, stage == Stage::page ? pageEndWithin : endWithin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, CallerHangsUp, ::testing::ValuesIn(hangUpCases),

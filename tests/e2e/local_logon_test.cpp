@@ -30,7 +30,9 @@ const NoKeyboardCase noKeyboardCases[] = {
 class LocalLogonWithoutKeyboard : public ::testing::TestWithParam<NoKeyboardCase> {};
 
 TEST_P(LocalLogonWithoutKeyboard, IsReportedAndEndsWithExitCode1) {
-    const Board board({.controlFile = GetParam().controlFile});
+    BoardFiles files;
+    files.controlFile = GetParam().controlFile;
+    const Board board(files);
     const auto start = std::chrono::steady_clock::now();
     DoorRun door;
     DoorStart doorStart;

@@ -180,15 +180,21 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
     board.caller.Send("hello sysop\r");
     ASSERT_TRUE(sysop->WaitForText("hello sysop"));
 
-    // Detached mid-chat, the door chats on; a console attached again sees the chat as it is.
+    // Detached mid-chat, the door chats on; a console attached again, from a window too small for
+    // the screen, sees the chat as it is, says the window is small and keeps the status row.
     sysop->Type("\x1d");
     ASSERT_TRUE(sysop->WaitForExit());
     EXPECT_EQ(sysop->ExitCode(), 0);
     EXPECT_NE(sysop->Output().find("detached from node 1; the door runs on"), std::string::npos);
     EXPECT_TRUE(SameTerminalModes(sysop->InitialModes(), sysop->CurrentModes()));
     EXPECT_TRUE(door->Running());
-    sysop = std::make_unique<PtySysop>(Console(board));
+    PtySysopOptions smallWindow = Console(board);
+    smallWindow.rows = 20;
+    smallWindow.columns = 60;
+    sysop = std::make_unique<PtySysop>(smallWindow);
     ASSERT_TRUE(sysop->WaitForText("hello sysop")) << sysop->ScreenText();
+    EXPECT_EQ(sysop->RowText(1).substr(0, 25), "Too small, 60x20 < 80x25:") << sysop->ScreenText();
+    EXPECT_EQ(sysop->RowText(20).find(shownCaller), 0u) << "the status row: " << sysop->RowText(20);
 
     sysop->Type("hi caller\r");
     ASSERT_TRUE(board.caller.WaitFor("hi caller\r\n", CallerEnd::defaultTimeout, chat));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "support/scratch_directory.h"
@@ -196,5 +197,53 @@ TEST(SysopTerminal, NothingIsDrawnWhereTheCallerIsOnTheTerminal) {
             EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes())) << c.name;
         }
     }
+}
+
+TEST(SysopTerminal, ASmallTerminalSaysSoAndKeepsTheStatusRowAndTheCursorInView) {
+    // A chat that goes down the screen in a 60x20 window: the top row says the terminal is too
+    // small, the bottom row is the status row, and the window between follows the cursor to the
+    // newest line. Made 80x25, the terminal shows the whole screen as it is.
+    ScratchDirectory directory;
+    directory.Write("tolvane.ctl", localControlFile);
+    PtySysopOptions options = Door(directory);
+    options.argv.push_back("/R");
+    options.rows = 20;
+    options.columns = 60;
+    PtySysop sysop(options);
+    ASSERT_TRUE(sysop.WaitForText("(or leave blank for Jane Doe):")) << sysop.ScreenText();
+    EXPECT_NE(sysop.RowText(1).find("Too small, 60x20 < 80x25: rows 1-18"), std::string::npos) << sysop.RowText(1);
+    sysop.Type("\r");
+    ASSERT_TRUE(sysop.WaitForText("JANE DOE")) << sysop.ScreenText();
+    sysop.Type("p");
+    ASSERT_TRUE(sysop.WaitForText("Hit any key to enter Tolvane!")) << sysop.ScreenText();
+    sysop.Type("\r");
+    ASSERT_TRUE(sysop.WaitForText("Type \"x\" on a blank line to exit TOLVANE.")) << sysop.ScreenText();
+    constexpr int chatLines = 20;  // from row 4 to row 23 of the door's screen
+    for (int i = 1; i <= chatLines; ++i) sysop.Type("line " + std::to_string(i) + "\r");
+
+    // Screen rows 7..24 in terminal rows 2..19: the cursor on the empty row after the last line.
+    ASSERT_TRUE(sysop.WaitFor([&] { return sysop.RowText(18) == "line 20" && sysop.CursorRow() == 19; }))
+        << sysop.ScreenText();
+    EXPECT_EQ(sysop.RowText(1).substr(0, 36), "Too small, 60x20 < 80x25: rows 7-24,") << sysop.RowText(1);
+    EXPECT_EQ(sysop.RowText(2), "line 4");
+    EXPECT_EQ(sysop.CursorColumn(), 1);
+    EXPECT_TRUE(sysop.CursorVisible());
+    const std::string status = sysop.RowText(20);
+    EXPECT_EQ(status.substr(0, 28), "JANE DOE  Tolvane - Node 1  ") << "the status row, squeezed: " << status;
+    EXPECT_TRUE(std::regex_match(status.substr(28), std::regex(R"(\d+:\d\d)"))) << "with the time left: " << status;
+
+    sysop.Resize(25, 80);
+    ASSERT_TRUE(sysop.WaitFor([&] { return sysop.RowText(23) == "line 20"; })) << sysop.ScreenText();
+    EXPECT_EQ(sysop.ScreenText().find("Too small"), std::string::npos) << sysop.ScreenText();
+    EXPECT_NE(sysop.RowText(1).find("Type \"x\" on a blank line"), std::string::npos) << sysop.ScreenText();
+    EXPECT_EQ(sysop.RowText(4), "line 1");
+    EXPECT_EQ(sysop.RowText(25).substr(31, 16), "Tolvane - Node 1") << sysop.RowText(25);
+    EXPECT_EQ(sysop.CursorRow(), 24);
+    EXPECT_EQ(sysop.CursorColumn(), 1);
+
+    sysop.Type("x\r");
+    ASSERT_TRUE(sysop.WaitForExit()) << sysop.ScreenText();
+    EXPECT_EQ(sysop.ExitCode(), 0);
+    ExpectTerminalRestored(sysop);
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "comm/uart_driver.h"
 #include "config/command_line.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/text_screen.h"
 #include "platform/host/test_machine.h"
 #include "config/control_file.h"
 #include "runtime/door_log.h"
@@ -65,4 +66,11 @@ void WriteTestFile(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = scratch / name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ScreenText() {
+    std::string text;
+    for (int row = 1; row <= screenLines; ++row) text += ScreenRowText(row) + "\n";
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }

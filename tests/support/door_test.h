@@ -19,3 +19,6 @@ void ResetDoorModules();
 // the test runs.
 std::string TestDirectory();
 void WriteTestFile(const std::string& name, const std::string& bytes);
+
+// The text screen's rows, joined by line ends, the blank rows at its end left out.
+std::string ScreenText();

@@ -107,13 +107,6 @@ inline void CheckEdits(const DropFileFormat& format, const std::vector<EditCase>
     }
 }
 
-inline std::string ScreenText() {
-    std::string text;
-    for (int row = 1; row <= screenLines; ++row) text += ScreenRowText(row) + "\n";
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 inline int BellCount() {
     int bells = 0;
     for (const SpeakerEvent& event : SpeakerEvents())

@@ -71,7 +71,9 @@ const VTermScreenCallbacks screenCallbacks = {
 }  // namespace
 
 PtySysop::PtySysop(const PtySysopOptions& options) {
-    vterm_ = vterm_new(ptyRows, ptyColumns);
+    rows_ = options.rows;
+    columns_ = options.columns;
+    vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
@@ -81,8 +83,8 @@ PtySysop::PtySysop(const PtySysopOptions& options) {
 
     if (options.argv.empty()) return;
     winsize size{};
-    size.ws_row = ptyRows;
-    size.ws_col = ptyColumns;
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     ::tcgetattr(slave_, &initialModes_);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -154,6 +156,17 @@ void PtySysop::Type(std::string_view bytes) {
 }
 
 void PtySysop::HoldOutput(bool held) { ::tcflow(slave_, held ? TCOOFF : TCOON); }
+
+void PtySysop::Resize(int rows, int columns) {
+    Drain();  // what was written for the old size lands on the old size
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &size);
+}
 
 void PtySysop::CloseTerminal() {
     if (master_ >= 0) ::close(master_);
@@ -240,7 +253,7 @@ int PtySysop::ExitCode() const {
 
 SysopCell PtySysop::CellAt(int column, int row) const {
     SysopCell result;
-    if (column < 1 || column > ptyColumns || row < 1 || row > ptyRows) return result;
+    if (column < 1 || column > columns_ || row < 1 || row > rows_) return result;
     VTermScreenCell cell{};
     if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return result;
     if (cell.chars[0] != 0) result.character = cell.chars[0];
@@ -254,14 +267,14 @@ SysopCell PtySysop::CellAt(int column, int row) const {
 
 std::string PtySysop::RowText(int row) const {
     std::string text;
-    for (int column = 1; column <= ptyColumns; ++column) AppendUtf8(text, CellAt(column, row).character);
+    for (int column = 1; column <= columns_; ++column) AppendUtf8(text, CellAt(column, row).character);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
 std::string PtySysop::ScreenText() const {
     std::string text;
-    for (int row = 1; row <= ptyRows; ++row) text += RowText(row) + "\n";
+    for (int row = 1; row <= rows_; ++row) text += RowText(row) + "\n";
     return text;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sysop's seat in a whole-program test: the program runs under a pseudo-terminal that is its
 // controlling terminal (the sysop's terminal), keys are typed into it, and what it draws is read
-// through a terminal emulator (libvterm, 80x25) cell by cell. Every wait is bounded by a
+// through a terminal emulator (libvterm, 80x25 unless asked otherwise) cell by cell. Every wait is bounded by a
 // wall-clock timeout; the destructor kills the program's process group, so nothing outlives the
 // test.
 #include <sys/types.h>
@@ -32,11 +32,11 @@ struct PtySysopOptions {
     std::vector<int> inheritedFds;         // descriptors (above 2) the program keeps, e.g. for fd:N
     bool nullStandardIo = false;           // standard input and output on /dev/null, as a board in
                                            // the sysop's terminal may start the door
+    int rows = 25;                         // the terminal's size
+    int columns = 80;
 };
 
 inline constexpr std::chrono::milliseconds ptyDefaultTimeout{10'000};
-inline constexpr int ptyRows = 25;
-inline constexpr int ptyColumns = 80;
 
 class PtySysop {
 public:
@@ -54,6 +54,9 @@ public:
     void CloseTerminal();
     // The terminal stops taking output, as with Scroll Lock or XOFF (held), and goes on again.
     void HoldOutput(bool held);
+    // The window is resized: the emulator's screen and the pseudo-terminal's size (the program gets
+    // SIGWINCH).
+    void Resize(int rows, int columns);
 
     // Reads the program's output until the condition holds, the program has ended (and its last
     // output is read) or the timeout passes; answers the condition.
@@ -64,6 +67,8 @@ public:
     bool Exited() const { return exited_; }
     int ExitCode() const;  // the exit status, 128 + signal when killed, -1 while running
 
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
     SysopCell CellAt(int column, int row) const;  // 1-based
     std::string RowText(int row) const;           // UTF-8, trailing blanks removed
     std::string ScreenText() const;               // every row, each ended by "\n"
@@ -85,6 +90,8 @@ private:
     void Reap(bool wait);
     void Drain();
 
+    int rows_ = 25;
+    int columns_ = 80;
     int master_ = -1;
     int slave_ = -1;  // kept open so the modes stay readable after the program ends
     pid_t pid_ = -1;

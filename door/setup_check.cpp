@@ -1,0 +1,215 @@
+#include "door/setup_check.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "comm/comm_front.h"
+#include "config/command_line.h"
+#include "config/control_file.h"
+#include "door/chat_door.h"
+#include "dropfiles/drop_file.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/com_line_description.h"
+#include "platform/dos/com_port_settings.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/parameters.h"
+#include "platform/dos/standard_output.h"
+#include "runtime/door_log.h"
+#include "runtime/door_state.h"
+#include "runtime/startup.h"
+
+namespace {
+// How far the reading came: a set-up report can end it at either file.
+struct Progress {
+    bool controlFileRead = false;
+    bool dropFileRead = false;
+    DoorState afterControlFile;  // the settings before a drop file overrides any
+};
+Progress progress;
+
+void ReadAsAStartDoes() {
+    TakeBuiltInSetUp();
+    ReadControlFile(chatDoorControlFile);
+    progress.controlFileRead = true;
+    progress.afterControlFile = door;
+    ReadDropFile(LocalName::notAsked);
+    progress.dropFileRead = true;
+}
+
+std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+std::string LineEndWords(std::uint8_t lineEnds) {
+    constexpr std::array<std::pair<std::uint8_t, const char*>, 3> names = {
+        {{lineEnd::crLf, "CR LF"}, {lineEnd::lineFeed, "LF"}, {lineEnd::cr, "CR"}}};
+    std::string words;
+    for (const auto& [bit, name] : names)
+        if ((lineEnds & bit) != 0) words += (words.empty() ? "" : " and ") + std::string(name);
+    return words.empty() ? "no line ends" : words + " line ends";
+}
+
+// Files that are not DOS text read as DOS text; the sysop may still want to know.
+void NoteLineEnds(const std::string& file, std::uint8_t lineEnds, std::vector<std::string>& warnings) {
+    if ((lineEnds & ~lineEnd::crLf) == 0) return;
+    warnings.push_back(file + ": " + LineEndWords(lineEnds) + ", not DOS ones; read line by line all the same");
+}
+
+std::string OnOff(bool on) { return on ? "yes" : "no"; }
+
+void Row(std::string& out, std::string_view name, std::string_view value) {
+    std::string row = "  " + std::string(name);
+    row.resize(std::max<std::size_t>(row.size() + 1, 14), ' ');
+    out += row + std::string(value) + "\n";
+}
+
+void DescribeSettings(std::string& out, const DoorState& set) {
+    out += "Control file " + LastControlFile().fileName + " (" + LineEndWords(LastControlFile().lineEnds) + ")\n";
+    Row(out, "BBSTYPE", std::string(BoardTypeWord(set.boardType)) + " (board type " + std::to_string(set.boardType) + ")");
+    Row(out, "SYSOPFIRST", set.sysopFirstName);
+    Row(out, "SYSOPLAST", set.sysopLastName);
+    Row(out, "BBSNAME", set.bbsName);
+    Row(out, "PAUSECODE", set.pauseCode);
+    Row(out, "MAXTIME", std::to_string(set.maxTime));
+    Row(out, "STATUS", set.statusLineEnabled ? "ON" : "OFF");
+    Row(out, "STATFORE", std::to_string(set.statusForeground));
+    Row(out, "STATBACK", std::to_string(set.statusBackground));
+    Row(out, set.localColor ? "COLOR" : "MONO", set.localColor ? "colours shown on the local screen" : "local screen in its own colours");
+    Row(out, "COLOR1", OnOff(set.color1));
+    Row(out, "FOSSIL", set.useFossil ? "yes: the line through the FOSSIL driver" : "no: the door's own UART driver");
+    Row(out, "COMPORT", std::to_string(set.comPort));
+    Row(out, "LOCKBAUD", std::to_string(set.lockedBaud));
+    for (std::size_t i = 0; i < set.portAddresses.size(); ++i)
+        Row(out, "PORT" + std::to_string(i + 1), Hex(set.portAddresses[i]) + " " + std::to_string(set.portIrqs[i]));
+    std::string parameters;
+    for (int i = 1; i <= ParamCount(); ++i) parameters += (i > 1 ? " " : "") + ParamStr(i);
+    out += "Command line " + (parameters.empty() ? std::string("(none)") : parameters) + "\n";
+    if (!set.dropFilePath.empty()) Row(out, "/P", HostFullPathForDosName(set.dropFilePath));
+    if (NodeSwitch()) Row(out, "/N", "node " + std::to_string(set.nodeNumber));
+    if (LocalSwitch()) Row(out, "/L", "local logon");
+    if (set.graphicsOverride != 0) Row(out, "/R", "the caller taken as RIP");
+}
+
+void DescribeDropFile(std::string& out) {
+    const DropFileFindings& found = LastDropFile();
+    if (door.boardType == boardLocal) {
+        out += "No drop file: the local logon asks the caller's name at the console (not asked here)\n";
+        return;
+    }
+    if (found.hostPath.empty()) {
+        out += "No drop file for this board type\n";
+        return;
+    }
+    out += "Drop file " + found.hostPath + " (" + LineEndWords(found.lineEnds) + ")\n";
+    for (const DropFileSource& source : found.sources) {
+        std::string where = "  " + source.where + ":";
+        where.resize(std::max<std::size_t>(where.size() + 1, 14), ' ');
+        out += where + source.text + " -> " + source.fields + "\n";
+    }
+}
+
+void DescribeCaller(std::string& out) {
+    out += "The caller\n";
+    const std::string name = door.userFirstName.str() + (door.userLastName.empty() ? "" : " " + door.userLastName.str());
+    Row(out, "name", name.empty() && door.boardType == boardLocal ? "(asked at the console)" : name);
+    Row(out, "node", std::to_string(door.nodeNumber));
+    Row(out, "minutes", std::to_string(door.minutesAllowed) + " (MAXTIME " + std::to_string(door.maxTime) + ")");
+    const bool rip = door.graphicsMode == graphicsRip || door.graphicsOverride != 0;
+    Row(out, "graphics", std::to_string(door.graphicsMode) + ", " + GraphicsName(door.graphicsMode) +
+                             (door.graphicsOverride != 0 ? "; RIP by /R"
+                              : rip                      ? ""
+                                                         : "; a start asks the terminal for RIP"));
+    Row(out, "security", std::to_string(door.securityLevel));
+    Row(out, "speed", std::to_string(door.baudRate) +
+                          (door.lockedBaud != 0 ? " (locked at " + std::to_string(door.lockedBaud) + ")" : ""));
+}
+
+// The caller's line and the driver that would serve it; what would keep the door from its caller
+// goes into problems.
+void DescribeLine(std::string& out, std::vector<std::string>& problems) {
+    if (door.localMode) {
+        out += "Local mode: a start opens no line\n";
+        return;
+    }
+    const int com = door.comPort;
+    const std::string port = "COM" + std::to_string(com);
+    out += port + " (the caller's port)\n";
+    const ComLineDescription line = DescribeComLine(com);
+    Row(out, "line", line.line.empty() ? "none" : line.setting + ": " + line.line);
+    if (!line.problem.empty()) problems.push_back(line.problem);
+
+    SetPortTable(door.portAddresses, door.portIrqs);
+    SelectLineDriver();
+    if (door.useFossil) {
+        Row(out, "driver", "the FOSSIL driver");
+        return;
+    }
+    if (const std::string problem = CommPortProblem(door.comPort); !problem.empty()) {
+        Row(out, "driver", "the door's own UART driver");
+        problems.push_back(problem);
+        return;
+    }
+    const std::size_t i = static_cast<std::size_t>(com - 1);
+    const std::string table = Hex(door.portAddresses[i]) + " IRQ " + std::to_string(door.portIrqs[i]);
+    const std::string card = Hex(line.cardBase) + " IRQ " + std::to_string(line.cardIrq);
+    Row(out, "driver", "the door's own UART driver, at " + table + " (PORT" + std::to_string(com) + ")");
+    Row(out, "card", "at " + card);
+    if (table != card)
+        problems.push_back(port + ": PORT" + std::to_string(com) + " says " + table + ", but the card sits at " +
+                           card + " (set by ,io= and ,irq= in " + ComSettingName(com) + ")");
+}
+
+void List(std::string& out, std::string_view title, const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    out += std::string(title) + "\n";
+    for (const std::string& item : items) {
+        std::string indented = "  ";
+        for (char c : item) indented += c == '\n' ? std::string("\n    ") : std::string(1, c);
+        out += indented + "\n";
+    }
+}
+}  // namespace
+
+int RunSetUpCheck(int argc, char** argv) {
+    std::vector<std::string> parameters;
+    for (int i = 0; i < argc; ++i) parameters.emplace_back(argv[i]);
+    SetProgramParameters(parameters);
+    KeepLogClosed();
+    UseVirtualClock(12 * 3600, 0);  // the reports' pauses cost nothing: nobody reads the local screen
+    progress = Progress{};
+    RunProgram(&ReadAsAStartDoes);
+
+    std::string out;
+    std::vector<std::string> warnings;
+    std::vector<std::string> problems;
+    if (progress.controlFileRead) {
+        DescribeSettings(out, progress.afterControlFile);
+        NoteLineEnds(LastControlFile().fileName, LastControlFile().lineEnds, warnings);
+    }
+    // A drop file that stops the start is shown as far as it was read.
+    if (progress.controlFileRead) {
+        DescribeDropFile(out);
+        NoteLineEnds(LastDropFile().hostPath, LastDropFile().lineEnds, warnings);
+        for (const std::string& ignored : IgnoredParameters())
+            warnings.push_back("command line: " + ignored + " is no switch of this door; ignored");
+    }
+    if (progress.dropFileRead) {
+        DescribeCaller(out);
+        DescribeLine(out, problems);
+        out += "Log " + LogFileName() + " (--check writes nothing there)\n";
+    }
+    List(out, "Reports, as a start shows them", SetUpReports());
+    List(out, "Warnings", warnings);
+    List(out, "Problems", problems);
+    const bool wouldRun = progress.dropFileRead && problems.empty();
+    out += wouldRun ? "The door would run.\n"
+                    : progress.dropFileRead ? "The door would not reach its caller.\n"
+                                            : "The door would stop at set-up.\n";
+    WriteStandardOutput(out);
+    return wouldRun ? 0 : 1;
+}

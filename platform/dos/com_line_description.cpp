@@ -1,0 +1,16 @@
+#include "platform/dos/com_line_description.h"
+
+#include "platform/dos/com_port_settings.h"
+
+namespace {
+ComLineDescriber describer = nullptr;
+}  // namespace
+
+void SetComLineDescriber(ComLineDescriber newDescriber) { describer = newDescriber; }
+
+ComLineDescription DescribeComLine(int com) {
+    if (describer != nullptr) return describer(com);
+    ComLineDescription none;
+    none.problem = NoLineProblem(com);
+    return none;
+}
