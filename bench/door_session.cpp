@@ -14,7 +14,7 @@
 #include "support/screen_session.h"
 
 namespace {
-constexpr int runs = 5;
+constexpr int runs = 9;  // a busy moment of the machine moves a median of fewer
 
 struct Size {
     const char* name;

@@ -168,6 +168,7 @@ void SleepUntil(std::uint64_t untilUs) {
         PollHost(0);
         AdvanceVirtualUs(std::min<std::uint64_t>(untilUs - now, 1000));
     } else {
+        RunPumps(true);  // what the program wrote before its delay is drawn and sent before the sleep
         PollHostUntil(untilUs);
     }
     RunPumps(true);
