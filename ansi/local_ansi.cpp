@@ -4,16 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/dos/control_codes.h"
+#include "platform/dos/table_checks.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/short_text.h"
 
 namespace {
-constexpr std::uint8_t formFeed = 12;
-constexpr std::uint8_t tab = 9;
-constexpr std::uint8_t escape = 27;
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t shiftOut = 14;  // ends a sequence, which is then shown as text
 
 constexpr int tabStop = 8;
 constexpr int lastRow = 25;
@@ -21,9 +18,9 @@ constexpr int lastColumn = 80;
 constexpr int blinkFlag = 16;  // added to a colour for SetTextColor
 
 // The characters that end a sequence; case matters.
-constexpr std::array<std::uint8_t, 13> terminatorSet = {'A', 'B', 'C', 'D', 'H', 'J', 'K',
-                                                        'f', 'k', 'm', 's', 'u', shiftOut};
-static_assert(terminatorSet.size() == 13);
+constexpr auto terminatorSet =
+    std::to_array<std::uint8_t>({'A', 'B', 'C', 'D', 'H', 'J', 'K', 'f', 'k', 'm', 's', 'u', ascii::shiftOut});
+static_assert(KeysUnique(terminatorSet), "each terminator once");
 
 struct AnsiState {
     bool inEscape = false;
@@ -179,15 +176,15 @@ void WriteTab() {
 }
 
 void Step(std::uint8_t c) {
-    if (c == formFeed) {
+    if (c == ascii::formFeed) {
         ClearWindow();
         return;
     }
-    if (c == tab) {
+    if (c == ascii::tab) {
         WriteTab();
         return;
     }
-    if (c == escape) {
+    if (c == ascii::escape) {
         ansi.inEscape = ansi.afterEscape = true;
         ansi.sequenceText.clear();
         return;
@@ -201,12 +198,12 @@ void Step(std::uint8_t c) {
         ansi.boldOn = ansi.blinkOn = false;
         ansi.inEscape = ansi.afterEscape = false;
         ansi.sequenceText.clear();
-        StandardWriteChar(escape);
+        StandardWriteChar(ascii::escape);
         return;
     }
     ansi.afterEscape = false;
     ansi.sequenceText.push_back(static_cast<char>(c));
-    if (c == carriageReturn) {
+    if (c == ascii::carriageReturn) {
         ansi.inEscape = false;
     } else if (IsTerminator(c)) {
         ansi.inEscape = false;
@@ -221,7 +218,7 @@ namespace {
 std::size_t PlainRun(std::string_view text) {
     if (ansi.inEscape) return 0;
     std::size_t n = 0;
-    while (n < text.size() && text[n] != formFeed && text[n] != tab && text[n] != escape) ++n;
+    while (n < text.size() && text[n] != ascii::formFeed && text[n] != ascii::tab && text[n] != ascii::escape) ++n;
     return n;
 }
 }  // namespace

@@ -2,7 +2,8 @@
 // each driver, a raw and a telnet caller, with and without a sysop's terminal, beside a sleeping
 // process measured the same way (cat blocked reading the same kind of socket). With a terminal,
 // also how often the sysop's screen changes (the status line's clock ticks once a second). Then
-// 50 doors side by side over several windows, and one door with the idle sleep turned off.
+// one door with a sysop's console attached to its node socket (read as fast as it sends), 50
+// doors side by side over several windows, and one door with the idle sleep turned off.
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/attached_console.h"
 #include "support/door_run.h"
 
 namespace {
@@ -24,17 +26,21 @@ constexpr int sideBySideWindows = 5;
 constexpr auto burstGap = std::chrono::milliseconds(200);  // terminal output apart by more: another update
 const std::string prompt = "Press any key to continue: ";
 
+enum class Console { none, attached };
+
 struct WaitingDoor {
     Board board;
     DrainedPty sysop;
     CallerEnd caller;
     DoorRun run;
+    AttachedConsole console;
     explicit WaitingDoor(CommPath path) : board(BoardFilesFor(path)) {}
 };
 
 // The door for a caller whose terminal answers the RIP query with nothing of use, waiting at the
 // explanation's key wait.
-std::unique_ptr<WaitingDoor> StartWaitingDoor(CommPath path, bool telnet, bool terminal, bool busyPoll) {
+std::unique_ptr<WaitingDoor> StartWaitingDoor(CommPath path, bool telnet, bool terminal, bool busyPoll,
+                                              Console console) {
     auto door = std::make_unique<WaitingDoor>(path);
     DoorStart start;
     start.board = &door->board;
@@ -47,6 +53,7 @@ std::unique_ptr<WaitingDoor> StartWaitingDoor(CommPath path, bool telnet, bool t
     const bool started = door->run.StartOnLoopback(start, door->caller);
     door->sysop.CloseSlave();
     if (!started || !door->caller.Send("\r")) return nullptr;
+    if (console == Console::attached && !door->console.Attach(door->board.Path() + "/run/node1.sock")) return nullptr;
     WaitingDoor* d = door.get();
     door->caller.alongside = [d] {
         d->sysop.Drain();
@@ -102,10 +109,11 @@ std::vector<IdleFigures> Measure(const std::vector<pid_t>& pids, std::vector<Dra
     return figures;
 }
 
-std::vector<IdleFigures> MeasureDoors(int count, CommPath path, bool telnet, bool terminal, bool busyPoll) {
+std::vector<IdleFigures> MeasureDoors(int count, CommPath path, bool telnet, bool terminal, bool busyPoll,
+                                      Console console = Console::none) {
     std::vector<std::unique_ptr<WaitingDoor>> doors;
     for (int i = 0; i < count; ++i) {
-        auto door = StartWaitingDoor(path, telnet, terminal, busyPoll);
+        auto door = StartWaitingDoor(path, telnet, terminal, busyPoll, console);
         if (!door) return {};
         doors.push_back(std::move(door));
     }
@@ -192,6 +200,22 @@ int main() {
                                  "1 /s", updates > 0.7 && updates < 1.3);
                 }
             }
+
+    std::vector<IdleFigures> watched;
+    for (int run = 0; run < runsPerCase; ++run) {
+        const std::vector<IdleFigures> one = MeasureDoors(1, CommPath::fossil, false, false, false, Console::attached);
+        if (!one.empty()) watched.push_back(one[0]);
+    }
+    if (watched.size() == runsPerCase) {
+        const double cpu = MedianOf(watched, &IdleFigures::cpuPercent);
+        const double wakeUps = MedianOf(watched, &IdleFigures::wakeUpsPerSecond);
+        ReportFigure("idle CPU with a console attached, FOSSIL, raw", cpu, "%core", "sleeping cat", sleeping.cpuPercent,
+                     "< 0.05 %core", cpu < 0.05);
+        ReportFigure("idle wake-ups with a console attached, FOSSIL, raw", wakeUps, "/s", "sleeping cat",
+                     sleeping.wakeUpsPerSecond, "<= 2 /s", wakeUps <= 2);
+    } else {
+        ++failed;
+    }
 
     const std::vector<IdleFigures> busy = MeasureDoors(1, CommPath::fossil, false, false, true);
     if (!busy.empty())

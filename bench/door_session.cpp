@@ -2,8 +2,10 @@
 // byte at the caller, beside cat spawned to send the same file on the same kind of socket, timed
 // the same way. Each size (16 KiB, 64 KiB, 1 MiB) of ANSI text for both drivers, a raw and a
 // telnet caller, with and without a sysop's terminal, with the internal driver against the FOSSIL
-// path; a RIP screen of 64 KiB and 1 MiB on each driver; the door's peak resident memory beside
-// the same binary answering --version.
+// path; a RIP screen of 64 KiB and 1 MiB on each driver; a 64 KiB screen watched by a sysop's
+// console on the node socket beside the same without one (both from the screen's first byte to
+// its last, as the console attaches while the door waits for the RIP answer); the door's peak
+// resident memory beside the same binary answering --version.
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -106,6 +108,29 @@ int main() {
             }
             ReportFigure(std::string(size.name) + " RIP screen, spawn to last byte, " + CaseName(path, false, false),
                          Median(door[path]), "ms", "cat, spawn to last byte", Median(cat), "", true);
+        }
+    }
+    {
+        const std::string screen = BenchScreen(64 * 1024);
+        std::vector<double> watched, alone, consoleKib;
+        for (int run = 0; run < runs; ++run) {
+            ScreenCase how;
+            how.console = true;
+            const std::optional<ScreenShown> withConsole = DoorShowsScreen(screen, how);
+            how.console = false;
+            const std::optional<ScreenShown> without = DoorShowsScreen(screen, how);
+            if (!withConsole || !without) continue;
+            watched.push_back(withConsole->fromFirstByteMs);
+            alone.push_back(without->fromFirstByteMs);
+            consoleKib.push_back(static_cast<double>(withConsole->consoleBytes) / 1024);
+        }
+        if (watched.size() == runs) {
+            char name[120];
+            std::snprintf(name, sizeof name, "64 KiB screen, first to last byte, a console attached (%.0f KiB to it), FOSSIL",
+                          Median(consoleKib));
+            ReportFigure(name, Median(watched), "ms", "no console", Median(alone), "", true);
+        } else {
+            ++failed;
         }
     }
     const std::optional<long> version = VersionResidentKb();

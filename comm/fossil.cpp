@@ -1,9 +1,11 @@
 #include "comm/fossil.h"
 
+#include <algorithm>
 #include <array>
 
 #include "comm/comm_front.h"
 #include "platform/dos/interrupts.h"
+#include "platform/dos/table_checks.h"
 
 namespace {
 constexpr std::uint8_t fossilInterrupt = 0x14;
@@ -31,9 +33,12 @@ struct RateCode {
     std::uint16_t rate;
     std::uint8_t bits;  // bits 7..5 of AL
 };
-constexpr std::array<RateCode, 6> rateCodes = {
-    {{300, 0b010}, {1200, 0b100}, {2400, 0b101}, {4800, 0b110}, {9600, 0b111}, {19200, 0b000}}};
-static_assert(rateCodes.size() == 6);
+constexpr auto rateCodes = std::to_array<RateCode>(
+    {{300, 0b010}, {1200, 0b100}, {2400, 0b101}, {4800, 0b110}, {9600, 0b111}, {19200, 0b000}});
+static_assert(KeysUnique(rateCodes, [](const RateCode& c) { return c.rate; }) &&
+                  KeysUnique(rateCodes, [](const RateCode& c) { return c.bits; }),
+              "each rate once, each code once");
+static_assert(std::ranges::all_of(rateCodes, [](const RateCode& c) { return c.bits <= 0b111; }), "codes of three bits");
 
 RegisterRecord Call(std::uint8_t function, RegisterRecord r = {}) {
     r.setAh(function);

@@ -4,8 +4,9 @@
 #include "comm/uart_ring.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
-#include "platform/dos/ports.h"
 #include "platform/dos/machine_steps.h"
+#include "platform/dos/ports.h"
+#include "platform/dos/table_checks.h"
 
 namespace {
 // Register offsets from the port's base address.
@@ -68,8 +69,11 @@ struct ParityBits {
     char letter;
     std::uint8_t bits;
 };
-constexpr std::array<ParityBits, 5> parityTable = {{{'N', 0x00}, {'E', 0x18}, {'O', 0x08}, {'M', 0x28}, {'S', 0x38}}};
-static_assert(parityTable.size() == 5);
+constexpr auto parityTable =
+    std::to_array<ParityBits>({{'N', 0x00}, {'E', 0x18}, {'O', 0x08}, {'M', 0x28}, {'S', 0x38}});
+static_assert(KeysUnique(parityTable, [](const ParityBits& p) { return p.letter; }) &&
+                  KeysUnique(parityTable, [](const ParityBits& p) { return p.bits; }),
+              "each parity letter once, each setting once");
 
 // With no transmitter interrupt for this long (a wrong IRQ in the port table, say), the waits for
 // the transmit ring give up: a stalled ring must not hang the door.

@@ -50,6 +50,7 @@ bool RingTake(Ring& ring, std::uint8_t& byte) {
 }
 
 std::uint16_t RingFree(const Ring& ring) {
+    assert(ring.head < ring.size && ring.tail < ring.size);
     if (ring.full) return 0;
     if (ring.empty) return ring.size;
     const std::uint16_t held = ring.head >= ring.tail ? static_cast<std::uint16_t>(ring.head - ring.tail)

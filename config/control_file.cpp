@@ -1,5 +1,6 @@
 #include "config/control_file.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -7,9 +8,11 @@
 #include "config/command_line.h"
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/exit_procedures.h"
-#include "platform/dos/text_screen.h"
+#include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/exit_procedures.h"
+#include "platform/dos/table_checks.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
@@ -18,7 +21,6 @@ namespace {
 constexpr std::string_view fallbackFileName = "quil.ctl";
 constexpr std::size_t pieceCapacity = 80;
 constexpr char space = ' ';
-constexpr char tab = '\t';
 constexpr char commentMark = ';';
 constexpr std::uint16_t errorPauseMs = 2000;
 constexpr std::string_view bells = "\a\a";
@@ -33,8 +35,8 @@ struct ControlLine {
     Piece valueText;  // after the first word, outer spaces removed, case kept
 };
 
-// A tab separates as a blank does: an editor's tab after a keyword must not become part of it.
-bool IsBlank(char c) { return c == space || c == tab; }
+// A ascii::tab separates as a blank does: an editor's ascii::tab after a keyword must not become part of it.
+bool IsBlank(char c) { return c == space || c == ascii::tab; }
 
 std::string_view NextWord(std::string_view& rest) {
     while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
@@ -67,9 +69,9 @@ ControlLine SplitLine(std::string_view line) {
 
 struct BoardWord {
     std::string_view word;
-    std::uint8_t code;
+    BoardType code;
 };
-constexpr std::array<BoardWord, 15> boardWords = {{
+constexpr auto boardWords = std::to_array<BoardWord>({
     {"LOCAL", boardLocal},
     {"SYSOP", boardSysop},
     {"PCB12", boardPcb12},
@@ -85,8 +87,16 @@ constexpr std::array<BoardWord, 15> boardWords = {{
     {"SPITFIRE", boardSpitfire},
     {"2AM", boardTwoAm},
     {"DOOR32", boardDoor32},
-}};
-static_assert(boardWords.size() == 15);
+});
+static_assert(KeysUnique(boardWords, [](const BoardWord& b) { return b.word; }), "each BBSTYPE word once");
+static_assert(std::ranges::all_of(boardWords, [](const BoardWord& b) { return MatchableWord(b.word); }),
+              "BBSTYPE words are matched upper case");
+static_assert(std::ranges::all_of(boardWords, [](const BoardWord& b) {
+                  return SomeRowGives(boardTypes, [](BoardType c) { return c; }, b.code);
+              }), "each BBSTYPE word gives a known board type");
+static_assert(std::ranges::all_of(boardTypes, [](BoardType c) {
+                  return SomeRowGives(boardWords, [](const BoardWord& b) { return b.code; }, c);
+              }), "each board type has a BBSTYPE word");
 
 // What a keyword's effect answers; an invalid parameter ends the door.
 constexpr bool valid = true;
@@ -199,7 +209,7 @@ struct Keyword {
     std::string_view keyword;
     bool (*apply)(const ControlLine& line);
 };
-constexpr std::array<Keyword, 19> keywords = {{
+constexpr auto keywords = std::to_array<Keyword>({
     {"COLOR", [](const ControlLine&) { door.localColor = true; return valid; }},
     {"MONO", [](const ControlLine&) { door.localColor = false; return valid; }},
     {"SYSOPFIRST", [](const ControlLine& line) { door.sysopFirstName = line.valueText; return valid; }},
@@ -219,8 +229,10 @@ constexpr std::array<Keyword, 19> keywords = {{
     {"PORT2", ApplyPort<1>},
     {"PORT3", ApplyPort<2>},
     {"PORT4", ApplyPort<3>},
-}};
-static_assert(keywords.size() == 19);
+});
+static_assert(KeysUnique(keywords, [](const Keyword& k) { return k.keyword; }), "each keyword once");
+static_assert(std::ranges::all_of(keywords, [](const Keyword& k) { return MatchableWord(k.keyword); }),
+              "keywords are matched upper case");
 
 void SetDefaults() {
     door.maxTime = 999;

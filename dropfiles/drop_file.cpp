@@ -1,30 +1,30 @@
 #include "dropfiles/drop_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "config/command_line.h"
 #include "config/control_file.h"
-#include "platform/dos/dos_files.h"
 #include "dropfiles/readers.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/control_codes.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/table_checks.h"
 #include "runtime/door_state.h"
 
 namespace {
 constexpr int noByte = -1;
-constexpr int lineFeed = 10;
-constexpr int carriageReturn = 13;
-constexpr int ctrlZ = 26;
 constexpr char blank = ' ';
 
 struct DropFileReader {
-    std::uint8_t boardType;
+    BoardType boardType;
     void (*read)();
 };
 
 // Board type 2 (SYSOP) and codes not listed read nothing.
-constexpr std::array<DropFileReader, 12> dropFileReaders = {{
+constexpr auto dropFileReaders = std::to_array<DropFileReader>({
     {boardLocal, LocalLogon},
     {boardPcb12, ReadPcboardSys12},
     {boardWwiv, ReadChainTxt},
@@ -37,8 +37,12 @@ constexpr std::array<DropFileReader, 12> dropFileReaders = {{
     {boardSpitfire, ReadSfdoorsDat},
     {boardTwoAm, ReadJumperDat},
     {boardDoor32, ReadDoor32Sys},
-}};
-static_assert(dropFileReaders.size() == 12);
+});
+constexpr auto ReaderBoard = [](const DropFileReader& r) { return r.boardType; };
+static_assert(KeysUnique(dropFileReaders, ReaderBoard), "one reader for each board type");
+static_assert(std::ranges::all_of(boardTypes, [](BoardType b) {
+                  return (b == boardSysop) != SomeRowGives(dropFileReaders, ReaderBoard, b);
+              }), "every board type but SYSOP has a reader");
 
 int NextByte(TextFile& file) {
     if (file.lookahead != noByte) {
@@ -123,7 +127,7 @@ void CloseTextFile(TextFile& file) {
 bool TextFileEnded(TextFile& file) {
     if (!file.ended && file.lookahead == noByte) {
         const int c = DosReadByte(file.file);
-        if (c == noByte || c == ctrlZ)
+        if (c == noByte || c == ascii::ctrlZ)
             file.ended = true;
         else
             file.lookahead = c;
@@ -137,22 +141,22 @@ ShortText<255> ReadTextLine(TextFile& file) {
     file.lastLineMissing = true;
     while (!file.ended) {
         const int c = NextByte(file);
-        if (c == noByte || c == ctrlZ) {
+        if (c == noByte || c == ascii::ctrlZ) {
             file.ended = true;
             break;
         }
         file.lastLineMissing = false;
-        if (c == lineFeed) {
+        if (c == ascii::lineFeed) {
             file.lineEndsSeen |= lineEnd::lineFeed;
             break;
         }
-        if (c == carriageReturn) {
+        if (c == ascii::carriageReturn) {
             const int next = NextByte(file);
-            if (next == noByte || next == ctrlZ)
+            if (next == noByte || next == ascii::ctrlZ)
                 file.ended = true;
-            else if (next != lineFeed)
+            else if (next != ascii::lineFeed)
                 file.lookahead = next;
-            if (next == lineFeed)
+            if (next == ascii::lineFeed)
                 file.lineEndsSeen |= lineEnd::crLf;
             else if (!file.ended)
                 file.lineEndsSeen |= lineEnd::cr;

@@ -4,6 +4,7 @@
 
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
+#include "platform/dos/table_checks.h"
 #include "runtime/door_state.h"
 
 namespace {
@@ -49,14 +50,14 @@ struct SpeedCharacters {
     std::uint8_t second;  // anySecond: not looked at
     std::int32_t bitsPerSecond;
 };
-constexpr std::array<SpeedCharacters, 5> pcb12Speeds = {{
+constexpr auto pcb12Speeds = std::to_array<SpeedCharacters>({
     {'1', '2', 1200},
     {'2', pcb12::anySecond, 2400},
     {'4', pcb12::anySecond, 4800},
     {'9', pcb12::anySecond, 9600},
     {'1', '9', 19200},
-}};
-static_assert(pcb12Speeds.size() == 5);
+});
+static_assert(KeysUnique(pcb12Speeds, [](const SpeedCharacters& s) { return s.bitsPerSecond; }), "each speed once");
 constexpr std::int32_t pcb12DefaultSpeed = 300;
 
 constexpr std::string_view recordTooShort = "PCBOARD.SYS is shorter than its 128-byte record";

@@ -3,6 +3,7 @@
 // Whatever the file holds, the reader either fills the caller's fields or ends the door, and the
 // common steps hold afterwards: upper-case names, a node other than 0, userAnsi from the
 // graphics mode, and no more minutes than MAXTIME.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,12 @@ namespace {
 constexpr std::uint64_t deadlineMs = 10'000;  // the 2-second error pause fits
 
 // The file each board type reads; empty: none (the local logon reads the keyboard).
-constexpr std::array<std::string_view, 15> dropFileNames = {
+constexpr auto dropFileNames = std::to_array<std::string_view>({
     "",            "",          "", "", "PCBOARD.SYS", "chain.txt",   "PCBoard.Sys",
     "DORINFO1.DEF", "info.bbs", "callinfo.bbs", "PCBoard.Sys", "DOOR.SYS", "SFDOORS.DAT", "JUMPER.DAT",
     "door32.sys",
-};
-static_assert(dropFileNames.size() == 15);
+});
+static_assert(dropFileNames.size() == std::size_t{std::ranges::max(boardTypes)} + 1, "a name for each board type");
 
 bool Lower(char c) { return c >= 'a' && c <= 'z'; }
 

@@ -1,6 +1,7 @@
 // Text for the caller's ANSI terminal through LocalAnsiWrite, in chunks cut at awkward places,
 // inside a window the input chooses: the cursor never leaves the window and nothing outside the
 // window changes (the status row among it).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,11 @@ struct Window {
     int left, top, right, bottom;
 };
 // The door's own window above the status row, the whole screen, and two small ones.
-constexpr std::array<Window, 4> windows = {{{1, 1, 80, 24}, {1, 1, 80, 25}, {10, 5, 30, 12}, {80, 25, 80, 25}}};
-static_assert(windows.size() == 4);
+constexpr auto windows = std::to_array<Window>({{1, 1, 80, 24}, {1, 1, 80, 25}, {10, 5, 30, 12}, {80, 25, 80, 25}});
+static_assert(std::ranges::all_of(windows, [](const Window& w) {
+    return 1 <= w.left && w.left <= w.right && w.right <= screenColumns && 1 <= w.top && w.top <= w.bottom &&
+           w.bottom <= screenLines;
+}), "windows on the screen");
 
 std::array<ScreenCell, screenColumns * screenLines> Cells() {
     std::array<ScreenCell, screenColumns * screenLines> cells{};

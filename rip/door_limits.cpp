@@ -6,12 +6,11 @@
 #include <set>
 #include <string>
 
+#include "platform/dos/control_codes.h"
 #include "rip/rip_lines.h"
 
 namespace {
 constexpr int maxLines = 23;              // the more-prompt comes after the 23rd line feed
-constexpr char ctrlZ = 26;                // the door stops reading a screen there
-constexpr char escape = 27;
 constexpr std::uint32_t resetBeforeCommand = 4;  // button style flag: reset the screen on click
 constexpr std::uint32_t smallWindowRows = 4;
 
@@ -48,7 +47,7 @@ struct Limits {
         int lineFeeds = 0;
         for (char c : bytes) {
             const RipPosition at = counter.Advance(static_cast<std::uint8_t>(c));
-            if (c == ctrlZ) {
+            if (c == ascii::ctrlZ) {
                 Finding(at, "a Ctrl-Z (26): the door stops reading the screen there");
                 return;
             }
@@ -86,7 +85,7 @@ struct Limits {
 
     void CheckText() {
         for (const RipTextLine& line : screen.textLines) {
-            const std::size_t esc = line.text.find(escape);
+            const std::size_t esc = line.text.find(ascii::escape);
             if (esc != std::string::npos)
                 Finding({line.at.line, line.at.column + static_cast<int>(esc)},
                         "an ANSI sequence in a text line: RIP terminals without ANSI in the text window show it "

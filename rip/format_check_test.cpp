@@ -108,6 +108,8 @@ std::vector<BrokenCase> BrokenFiles() {
         {"a bar without a letter", Lines({"!|*|", "!|#"}), 1, 4, "| without a command letter"},
         {"hotkey past 255", Lines({"!|*", "!|1U5K4GC75F7400<>Page<>p", "!|#"}), 2, 13, "hotkey 256"},
         {"button corners swapped", Lines({"!|*", "!|1UC74G5K5F3400<>Page<>p", "!|#"}), 2, 2, "corners"},
+        {"viewport corners swapped", Lines({"!|*", "!|v0A0A0000", "!|#"}), 2, 2, "corners"},
+        {"copied region's corners swapped", Lines({"!|*", "!|1G0A0A0000000A", "!|#"}), 2, 2, "corners"},
         {"four parts in a button's text", Lines({"!|*", "!|1U5K4GC75F3400<>a<>b<>c", "!|#"}), 2, 2,
          "more than icon<>label<>host command"},
         {"an unknown escape", Lines({"!|*", "!|@0A0AMenu\\n", "!|#"}), 2, 12, "unknown escape \\n"},

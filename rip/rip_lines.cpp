@@ -1,21 +1,21 @@
 #include "rip/rip_lines.h"
 
-namespace {
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t lineFeed = 10;
+#include "platform/dos/control_codes.h"
 
-bool IsLineEnd(std::uint8_t c) { return c == carriageReturn || c == lineFeed; }
+namespace {
+
+bool IsLineEnd(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
 }  // namespace
 
 RipPosition RipPositionCounter::Advance(std::uint8_t byte) {
     const RipPosition at = here;
-    if (byte == carriageReturn || (byte == lineFeed && !afterCr)) {
+    if (byte == ascii::carriageReturn || (byte == ascii::lineFeed && !afterCr)) {
         ++here.line;
         here.column = 1;
-    } else if (byte != lineFeed) {
+    } else if (byte != ascii::lineFeed) {
         ++here.column;
     }
-    afterCr = byte == carriageReturn;
+    afterCr = byte == ascii::carriageReturn;
     return at;
 }
 
@@ -51,13 +51,13 @@ void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
     if (backslashes % 2 == 1) {  // "\" before the line end: the command goes on after it
         line_.text.pop_back();
         line_.position.pop_back();
-        mode_ = byte == carriageReturn ? Mode::ContinuedAfterCr : Mode::Continued;
+        mode_ = byte == ascii::carriageReturn ? Mode::ContinuedAfterCr : Mode::Continued;
         return;
     }
     step.lineDone = true;
     pendingReset_ = true;
     atMargin_ = true;
-    mode_ = byte == carriageReturn ? Mode::AfterRipCr : Mode::Text;
+    mode_ = byte == ascii::carriageReturn ? Mode::AfterRipCr : Mode::Text;
 }
 
 RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
@@ -87,11 +87,11 @@ RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
             return step;
         case Mode::AfterRipCr:
             mode_ = Mode::Text;
-            if (byte != lineFeed) TextByte(step, byte, at);
+            if (byte != ascii::lineFeed) TextByte(step, byte, at);
             return step;
         case Mode::ContinuedAfterCr:
             mode_ = Mode::Continued;
-            if (byte != lineFeed) RipByte(step, byte, at);
+            if (byte != ascii::lineFeed) RipByte(step, byte, at);
             return step;
         case Mode::Rip:
         case Mode::Continued: RipByte(step, byte, at); return step;

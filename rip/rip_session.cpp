@@ -1,9 +1,9 @@
 #include "rip/rip_session.h"
 
+#include "platform/dos/control_codes.h"
 #include "rip/rip_lines.h"
 
 namespace {
-constexpr std::uint8_t escape = 27;
 constexpr std::array<std::uint32_t, 6> fullTextWindow = {0, 0, 79, 42, 1, 0};  // as RIP_RESET_WINDOWS leaves it
 
 struct LiveField {
@@ -144,7 +144,7 @@ std::string VisibleBytes(std::string_view bytes) {
     std::string out;
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u == escape)
+        if (u == ascii::escape)
             out += "ESC";
         else if (u < 32 || u == 127)
             out += "^" + std::string(1, static_cast<char>(u ^ 0x40));

@@ -34,6 +34,10 @@ enum BoardType : std::uint8_t {
     boardTwoAm = 13,
     boardDoor32 = 14,
 };
+// Every board type, for the tables that must name each one.
+inline constexpr auto boardTypes =
+    std::to_array<BoardType>({boardLocal, boardSysop, boardPcb12, boardWwiv, boardPcb15, boardQuick, boardPhoenix,
+                              boardCallinfo, boardPcb14, boardDoorSys, boardSpitfire, boardTwoAm, boardDoor32});
 
 struct DoorState {
     // Caller, from the drop file.
@@ -104,6 +108,15 @@ inline constexpr std::string_view buildDoorName = "Tolvane door";
 inline constexpr std::array<std::string_view, 5> screenExtensions = {"", "", ".ASC", ".ANS", ".MUS"};
 inline constexpr std::array<int, 8> ansiForegroundCodes = {30, 34, 32, 36, 31, 35, 33, 37};
 inline constexpr std::array<int, 8> ansiBackgroundCodes = {40, 44, 42, 46, 41, 45, 43, 47};
-inline constexpr std::array<std::uint8_t, 16> ansiToPcColour = {0, 4, 2, 6, 1, 5, 3, 7,
-                                                                8, 12, 10, 14, 9, 13, 11, 15};
-static_assert(ansiToPcColour.size() == 16);
+inline constexpr auto ansiToPcColour =
+    std::to_array<std::uint8_t>({0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15});
+// The PC colour of each ANSI colour undoes the code sent for it, normal and bright.
+static_assert([] {
+    if (ansiToPcColour.size() != 16) return false;
+    for (int pc = 0; pc < 8; ++pc) {
+        const int ansi = ansiForegroundCodes[pc] - 30;
+        if (ansiToPcColour[ansi] != pc || ansiToPcColour[ansi + 8] != pc + 8) return false;
+        if (ansiBackgroundCodes[pc] != ansiForegroundCodes[pc] + 10) return false;
+    }
+    return true;
+}(), "the ANSI colour tables agree");

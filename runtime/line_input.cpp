@@ -1,12 +1,9 @@
 #include "runtime/line_input.h"
 
+#include "platform/dos/control_codes.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"
-
-namespace {
-constexpr std::uint8_t backspace = 8, del = 127;
-}  // namespace
 
 void PopStackedCommand(ShortText<255>& line) {
     const std::string_view stacked = door.stackedCommands.view();
@@ -27,10 +24,10 @@ void ReadLine(ShortText<255>& line) {
     } else {
         for (;;) {
             std::uint8_t key = GetKey();
-            if (key == del) key = backspace;  // what many terminals send for their Backspace key
+            if (key == ascii::del) key = ascii::backspace;  // what many terminals send for their Backspace key
             key = FilterKey(key);
-            if (key == 13) break;
-            if (key == backspace) {
+            if (key == ascii::carriageReturn) break;
+            if (key == ascii::backspace) {
                 if (!line.empty()) {
                     line.pop_back();
                     WriteBoth("\b \b");

@@ -26,6 +26,31 @@ constexpr Transition transitions[4][4] = {
     {{"1;5;", false}, {"5;", false}, {"1;", false}, {"", false}},           // to bright blinking
 };
 
+// Each step, applied to its from-band, leaves the to-band, and resets only when it must remove.
+constexpr int brightBit = 1, blinkBit = 2;
+constexpr int BandAfter(int band, std::string_view prefix) {
+    for (std::size_t at = 0; at + 1 < prefix.size(); at += 2) {
+        if (prefix[at + 1] != ';') return -1;
+        switch (prefix[at]) {
+            case '0': band = 0; break;
+            case '1': band |= brightBit; break;
+            case '5': band |= blinkBit; break;
+            default: return -1;
+        }
+    }
+    return prefix.size() % 2 == 0 ? band : -1;
+}
+static_assert([] {
+    for (int to = 0; to < 4; ++to)
+        for (int from = 0; from < 4; ++from) {
+            const Transition& step = transitions[to][from];
+            const bool mustRemove = (from & ~to) != 0;
+            if (BandAfter(from, step.prefix) != to || step.reset != mustRemove ||
+                step.prefix.starts_with("0;") != mustRemove)
+                return false;
+        }
+    return true;
+}(), "every step reaches its band");
 }  // namespace
 
 void SendRemote(std::string_view text) {

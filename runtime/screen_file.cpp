@@ -6,6 +6,7 @@
 
 #include "comm/comm_front.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
@@ -26,9 +27,6 @@ constexpr std::uint16_t ripPollMs = 1;
 constexpr std::uint8_t ctrlC = 3;
 constexpr std::uint8_t ctrlK = 11;
 constexpr std::uint8_t ctrlS = 19;
-constexpr std::uint8_t ctrlZ = 26;  // the end of a DOS text file
-constexpr std::uint8_t lineFeed = 10;
-constexpr std::uint8_t backspace = 8;
 
 constexpr int linesPerPage = 23;
 constexpr std::string_view morePrompt = "Continue,Stop,Non-stop ? ";
@@ -53,7 +51,7 @@ struct ScreenReader {
             position = 0;
             if (DosReadFailed(file)) EndProgram(0);
         }
-        return length == 0 || block[position] == ctrlZ;
+        return length == 0 || block[position] == ascii::ctrlZ;
     }
     std::uint8_t Next() { return block[position++]; }
 };
@@ -89,7 +87,7 @@ bool FindScreen(const ShortText<255>& name, ShortText<255>& chosen, bool& nonSto
 bool AskToContinue(bool& nonStop) {
     WriteBoth(morePrompt);
     const std::uint8_t answer = GetKey();
-    for (int i = 0; i < promptBackspaces; ++i) WriteBothChar(backspace);
+    for (int i = 0; i < promptBackspaces; ++i) WriteBothChar(ascii::backspace);
     ClearToLineEnd();
     if (answer == 'N' || answer == 'n') nonStop = true;
     return answer == 'S' || answer == 's';
@@ -155,7 +153,7 @@ void ShowScreenFile(std::string_view name) {
     std::uint8_t previous = 0;
     std::uint8_t lastKey = ' ';
     while (!reader.AtEnd() && !abort) {
-        if (previous == lineFeed) ++lineCount;
+        if (previous == ascii::lineFeed) ++lineCount;
         if (lineCount == linesPerPage + 1 && !nonStop) {
             lineCount = 1;
             abort = AskToContinue(nonStop);

@@ -6,13 +6,12 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/text_screen.h"
+#include "platform/dos/video_bios.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
 #include "runtime/output.h"
 
 namespace {
-constexpr std::uint8_t videoInterrupt = 0x10;
-constexpr std::uint8_t equipmentInterrupt = 0x11;
 constexpr std::uint16_t hiddenCursorShape = 0x2000;
 constexpr int labelCentreColumn = 40;
 constexpr int timeColumn = 70;
@@ -20,12 +19,13 @@ constexpr int blinkingColours = 16;  // colours 16..31 are 0..15 blinking
 
 enum Adapter { adapterMda = 0, adapterCga = 1, adapterEgaMono = 2, adapterEgaColour = 3 };
 
-RegisterRecord Video(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0) {
+RegisterRecord Video(std::uint8_t function, std::uint8_t al, std::uint16_t bx = 0, std::uint16_t cx = 0) {
     RegisterRecord r;
-    r.ax = ax;
+    r.setAh(function);
+    r.setAl(al);
     r.bx = bx;
     r.cx = cx;
-    CallInterrupt(videoInterrupt, r);
+    CallInterrupt(video::interrupt, r);
     return r;
 }
 
@@ -41,28 +41,28 @@ std::uint64_t overlayUntilMs = 0;
 }
 }  // namespace
 
-void HideCursor() { Video(0x0100, 0, hiddenCursorShape); }
+void HideCursor() { Video(video::setCursorType, 0, 0, hiddenCursorShape); }
 
 void ShowCursor() {
     const int height = CharacterHeight();
-    Video(0x0100, 0, static_cast<std::uint16_t>(((height - 2) << 8) | ((height - 1) & 0xFF)));
+    Video(video::setCursorType, 0, 0, static_cast<std::uint16_t>(((height - 2) << 8) | ((height - 1) & 0xFF)));
 }
 
 int AdapterType() {
-    constexpr std::uint16_t egaInformation = 0x1200, askEga = 0x0010;
-    if (Video(egaInformation, askEga).bx == askEga) {
+    // A BIOS without the EGA function leaves BX as it was.
+    if (Video(video::alternateSelect, 0, video::egaInformation).bx == video::egaInformation) {
         RegisterRecord equipment;
-        CallInterrupt(equipmentInterrupt, equipment);
+        CallInterrupt(video::equipmentInterrupt, equipment);
         return ((equipment.al() >> 4) & 0x03) == 0x03 ? adapterMda : adapterCga;
     }
-    return Video(egaInformation, askEga).bh() == 0 ? adapterEgaColour : adapterEgaMono;
+    return Video(video::alternateSelect, 0, video::egaInformation).bh() == 0 ? adapterEgaColour : adapterEgaMono;
 }
 
 int CharacterHeight() {
     switch (AdapterType()) {
         case adapterMda: return 14;
         case adapterCga: return 8;
-        default: return Video(0x1130, 0x0000).cx;
+        default: return Video(video::characterGenerator, video::fontInformation).cx;
     }
 }
 

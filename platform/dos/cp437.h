@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr std::array<char32_t, 256> cp437ToUnicode = {
+#include "platform/dos/table_checks.h"
+
+inline constexpr auto cp437ToUnicode = std::to_array<char32_t>({
     // 0x00 - 0x1F: the glyphs the PC draws for control codes (NUL is blank)
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
@@ -25,8 +27,14 @@ inline constexpr std::array<char32_t, 256> cp437ToUnicode = {
     U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
-};
-static_assert(cp437ToUnicode.size() == 256);
+});
+static_assert(cp437ToUnicode.size() == 256, "one glyph for each byte");
+// Every byte draws a glyph of its own, but NUL, which is blank as the space is.
+static_assert([] {
+    auto glyphs = cp437ToUnicode;
+    glyphs[0] = U'\0';
+    return KeysUnique(glyphs);
+}(), "each glyph once");
 static_assert(cp437ToUnicode[0x41] == U'A' && cp437ToUnicode[0xDB] == U'█' && cp437ToUnicode[0xFF] == 0xA0);
 
 // The byte of the upper half (128..255) that shows code point, or 0 when none does: a key typed

@@ -1,13 +1,14 @@
 #include "platform/dos/keyboard.h"
-#include "platform/dos/power_on.h"
 
+
+#include "platform/dos/clock.h"
+#include "platform/dos/control_codes.h"
+#include "platform/dos/machine_steps.h"
+#include "platform/dos/power_on.h"
+#include "platform/dos/text_screen.h"
 #include <deque>
 #include <string>
 #include <utility>
-
-#include "platform/dos/clock.h"
-#include "platform/dos/machine_steps.h"
-#include "platform/dos/text_screen.h"
 
 namespace {
 struct QueuedKey {
@@ -76,8 +77,8 @@ std::string StandardReadLine() {
             ReadKeyboard();  // an extended key has no place in a typed line
             continue;
         }
-        if (c == 13) break;
-        if (c == 8) {
+        if (c == ascii::carriageReturn) break;
+        if (c == ascii::backspace) {
             if (!line.empty()) {
                 line.pop_back();
                 StandardWrite("\b \b");

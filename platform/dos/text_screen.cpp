@@ -1,11 +1,12 @@
 #include "platform/dos/text_screen.h"
-#include "platform/dos/power_on.h"
 
+
+#include "platform/dos/control_codes.h"
+#include "platform/dos/power_on.h"
+#include "platform/dos/speaker.h"
 #include <algorithm>
 #include <array>
 #include <cstdio>
-
-#include "platform/dos/speaker.h"
 
 namespace {
 constexpr std::uint8_t blankCharacter = ' ';
@@ -50,12 +51,12 @@ constexpr bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 ||
 
 void PutCharacter(std::uint8_t c) {
     switch (c) {
-        case 7: Beep(); return;
-        case 8:
+        case ascii::bell: Beep(); return;
+        case ascii::backspace:
             if (screen.column > screen.window.left) --screen.column;
             break;
-        case 13: screen.column = screen.window.left; break;
-        case 10: LineFeed(); break;
+        case ascii::carriageReturn: screen.column = screen.window.left; break;
+        case ascii::lineFeed: LineFeed(); break;
         default:
             screen.cells[screen.row][screen.column] = {c, screen.attribute};
             if (++screen.column > screen.window.right) {
@@ -146,8 +147,8 @@ void StandardWriteInt(long value) {
 }
 void StandardWriteLine(std::string_view text) {
     StandardWrite(text);
-    PutCharacter(13);
-    PutCharacter(10);
+    PutCharacter(ascii::carriageReturn);
+    PutCharacter(ascii::lineFeed);
 }
 
 int currentTextMode() { return screen.textMode; }

@@ -4,15 +4,8 @@
 #include "platform/dos/text_screen.h"
 
 namespace {
-namespace video {
-constexpr std::uint8_t setCursorType = 0x01;
-constexpr std::uint8_t characterGenerator = 0x11;
-constexpr std::uint8_t fontInformation = 0x30;
-constexpr std::uint8_t alternateSelect = 0x12;
-constexpr std::uint8_t egaInformation = 0x10;
 constexpr std::uint16_t vgaFontHeight = 16;
 constexpr std::uint16_t vgaRowsMinusOne = 24;
-}  // namespace video
 
 // Equipment word: bits 4-5 = 10b, 80x25 colour; one diskette drive.
 constexpr std::uint16_t equipmentWord = 0x0021;
@@ -22,8 +15,8 @@ void VideoBios(RegisterRecord& r) {
         case video::setCursorType: SetCursorShape(r.ch(), r.cl()); break;
         case video::characterGenerator:
             if (r.al() == video::fontInformation) {
-                r.cx = video::vgaFontHeight;
-                r.setDl(static_cast<std::uint8_t>(video::vgaRowsMinusOne));
+                r.cx = vgaFontHeight;
+                r.setDl(static_cast<std::uint8_t>(vgaRowsMinusOne));
             }
             break;
         case video::alternateSelect:
@@ -41,6 +34,6 @@ void EquipmentList(RegisterRecord& r) { r.ax = equipmentWord; }
 }  // namespace
 
 void InstallVideoBios() {
-    SetSoftwareInterrupt(0x10, &VideoBios);
-    SetSoftwareInterrupt(0x11, &EquipmentList);
+    SetSoftwareInterrupt(video::interrupt, &VideoBios);
+    SetSoftwareInterrupt(video::equipmentInterrupt, &EquipmentList);
 }

@@ -98,16 +98,14 @@ NodeAnswer Query(int node) {
     if (connection.fd < 0) return answer;
     answer.running = true;
     ConsoleFrameReader reader(consoleDoorPayloadLimit);
-    if (SendAll(connection.fd, EncodeHello(ConsolePurpose::query))) {
-        const std::optional<ConsoleFrame> frame = FirstAnswer(connection.fd, reader);
-        ConsoleStatus status;
-        if (frame && frame->type == ConsoleMessage::status && ParseStatus(frame->payload, status))
-            answer.status = status;
-        else if (frame && frame->type == ConsoleMessage::refused)
-            answer.refusal = ParseText(frame->payload);
-        else
-            answer.refusal = "no answer";
-    }
+    const std::optional<ConsoleFrame> frame = GreetDoor(connection.fd, ConsolePurpose::query, reader);
+    ConsoleStatus status;
+    if (frame && frame->type == ConsoleMessage::status && ParseStatus(frame->payload, status))
+        answer.status = status;
+    else if (frame && frame->type == ConsoleMessage::refused)
+        answer.refusal = ParseText(frame->payload);
+    else
+        answer.refusal = "no answer";
     ::close(connection.fd);
     return answer;
 }
@@ -273,8 +271,7 @@ int Attach(int node, char* program) {
     link = Link{};
     link.node = node;
     link.fd = connection.fd;
-    std::optional<ConsoleFrame> answer;
-    if (SendAll(link.fd, EncodeHello(ConsolePurpose::watch))) answer = FirstAnswer(link.fd, link.in);
+    const std::optional<ConsoleFrame> answer = GreetDoor(link.fd, ConsolePurpose::watch, link.in);
     if (!answer || answer->type != ConsoleMessage::welcome) {
         const std::string why = answer && answer->type == ConsoleMessage::refused ? ParseText(answer->payload)
                                                                                    : "the door did not answer";
@@ -336,6 +333,11 @@ int ChooseAndAttach(char* program) {
     return static_cast<int>(Exit::choose);
 }
 }  // namespace
+
+std::optional<ConsoleFrame> GreetDoor(int fd, ConsolePurpose purpose, ConsoleFrameReader& reader) {
+    SendAll(fd, EncodeHello(purpose));  // a refusal may be waiting already: read it either way
+    return FirstAnswer(fd, reader);
+}
 
 bool IsConsoleCommand(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) return false;

@@ -6,7 +6,16 @@
 //                           Ctrl-] detaches. Without NODE: the only running door, or the one
 //                           whose caller is paging.
 //   tolvane --nodes         lists the running doors.
+#include <optional>
+
+#include "platform/host/console_protocol.h"
+
 bool IsConsoleCommand(int argc, char** argv);
 // Does it; the exit code: 0 done (detached, or the door ended), 1 no such door or no terminal,
 // 2 a choice to make (several doors, or a bad argument).
 int RunConsoleCommand(int argc, char** argv);
+
+// A console's greeting on a connection to a door: the hello, then the door's first answer (or
+// nothing when it said nothing in time). A door that refuses a console may have answered and
+// closed before the hello went out; its answer is read all the same.
+std::optional<ConsoleFrame> GreetDoor(int fd, ConsolePurpose purpose, ConsoleFrameReader& reader);

@@ -1,5 +1,7 @@
 #include "platform/host/console_protocol.h"
 
+#include <utility>
+
 #include "platform/dos/speaker.h"
 
 namespace {
@@ -177,13 +179,14 @@ bool ParseHello(std::string_view payload, std::uint8_t& version, ConsolePurpose&
 
 bool ParseKeys(std::string_view payload, std::vector<PcKey>& keys) {
     if (payload.size() % 2 != 0 || payload.size() / 2 > consoleKeysPerMessage) return false;
-    keys.clear();
+    std::vector<PcKey> parsed;
     for (std::size_t i = 0; i < payload.size(); i += 2) {
         const PcKey key{Byte(payload, i), Byte(payload, i + 1)};
         if (key.ascii != 0 && key.scanCode != 0) return false;  // a key is one or the other
         if (key.ascii == 0 && key.scanCode == 0) return false;
-        keys.push_back(key);
+        parsed.push_back(key);
     }
+    keys = std::move(parsed);
     return true;
 }
 

@@ -52,6 +52,7 @@ public:
     // The next complete frame, if one has arrived.
     std::optional<ConsoleFrame> Next();
     bool Broken() const { return broken_; }
+    std::size_t BytesHeld() const { return buffer_.size(); }  // read frames included, until compacted
 
 private:
     std::size_t limit_;

@@ -10,6 +10,13 @@
 namespace {
 constexpr std::string_view telnetOption = "telnet";
 
+// Whether text begins with prefix; rest is what follows it.
+bool StartsWith(std::string_view text, std::string_view prefix, std::string_view& rest) {
+    if (!text.starts_with(prefix)) return false;
+    rest = text.substr(prefix.size());
+    return true;
+}
+
 bool ParseNumber(std::string_view text, long maximum, long& value) {
     if (text.empty()) return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -81,9 +88,10 @@ bool ParseHostLineSetting(std::string_view value, HostLineSetting& setting, std:
         setting.kind = HostLineKind::Stdio;
         return true;
     }
-    if (text.starts_with("fd:")) {
+    std::string_view rest;
+    if (StartsWith(text, "fd:", rest)) {
         long fd = 0;
-        if (!ParseNumber(text.substr(3), 1 << 20, fd)) {
+        if (!ParseNumber(rest, 1 << 20, fd)) {
             error = "fd: wants a descriptor number";
             return false;
         }
@@ -91,16 +99,16 @@ bool ParseHostLineSetting(std::string_view value, HostLineSetting& setting, std:
         setting.fd = static_cast<int>(fd);
         return true;
     }
-    if (text.starts_with("listen:")) {
-        if (!ParseHostPort(text.substr(7), false, setting)) {
+    if (StartsWith(text, "listen:", rest)) {
+        if (!ParseHostPort(rest, false, setting)) {
             error = "listen: wants PORT or HOST:PORT";
             return false;
         }
         setting.kind = HostLineKind::Listen;
         return true;
     }
-    if (text.starts_with("connect:")) {
-        if (!ParseHostPort(text.substr(8), true, setting)) {
+    if (StartsWith(text, "connect:", rest)) {
+        if (!ParseHostPort(rest, true, setting)) {
             error = "connect: wants HOST:PORT";
             return false;
         }

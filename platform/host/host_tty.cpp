@@ -2,14 +2,17 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <array>
+
+#include "platform/dos/table_checks.h"
 
 namespace {
 struct TtySpeed {
     long bitsPerSecond;
     speed_t code;
 };
-constexpr std::array<TtySpeed, 10> ttySpeeds = {{
+constexpr auto ttySpeeds = std::to_array<TtySpeed>({
     {300, B300},
     {600, B600},
     {1200, B1200},
@@ -20,8 +23,11 @@ constexpr std::array<TtySpeed, 10> ttySpeeds = {{
     {38400, B38400},
     {57600, B57600},
     {115200, B115200},
-}};
-static_assert(ttySpeeds.size() == 10);
+});
+static_assert(KeysUnique(ttySpeeds, [](const TtySpeed& s) { return s.bitsPerSecond; }) &&
+                  KeysUnique(ttySpeeds, [](const TtySpeed& s) { return s.code; }),
+              "each speed once");
+static_assert(std::ranges::is_sorted(ttySpeeds, {}, &TtySpeed::bitsPerSecond), "slowest first: SetTtySpeed keeps the last at or below");
 }  // namespace
 
 bool MakeTtyRaw(int fd, bool modemControl, SavedTty& saved) {

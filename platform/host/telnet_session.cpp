@@ -7,17 +7,21 @@
 #include <array>
 #include <initializer_list>
 
+#include "platform/dos/control_codes.h"
+#include "platform/dos/table_checks.h"
+
 namespace {
 // What we take on: binary both ways, suppress-go-ahead both ways, and echo from our side only
 // (the door echoes what it wants the caller to see). Everything else the caller asks for is
 // refused by libtelnet's negotiation.
-constexpr std::array<telnet_telopt_t, 4> supportedOptions = {{
+constexpr auto supportedOptions = std::to_array<telnet_telopt_t>({
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {-1, 0, 0},
-}};
-static_assert(supportedOptions.size() == 4);
+});
+static_assert(supportedOptions.back().telopt == -1, "libtelnet reads the table up to the -1 row");
+static_assert(KeysUnique(supportedOptions, [](const telnet_telopt_t& o) { return o.telopt; }), "each option once");
 
 namespace cmd {
 constexpr std::uint8_t se = 240, nop = 241, sb = 250, will = 251, dont = 254, iac = 255;
@@ -27,8 +31,6 @@ constexpr std::uint8_t optionCompress2 = TELNET_TELOPT_COMPRESS2;
 // one to the door as data. None that we take part in comes near this.
 constexpr std::size_t subnegotiationLimit = 4096;
 
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t nul = 0;
 }  // namespace
 
@@ -177,11 +179,11 @@ void TelnetSession::AcceptData(const std::uint8_t* bytes, std::size_t size) {
     if (data_ == nullptr) return;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = bytes[i];
-        if (!callerBinary_ && afterCr_ && (b == lineFeed || b == nul)) {
+        if (!callerBinary_ && afterCr_ && (b == ascii::lineFeed || b == nul)) {
             afterCr_ = false;
             continue;
         }
-        afterCr_ = b == carriageReturn;
+        afterCr_ = b == ascii::carriageReturn;
         data_->push_back(b);
     }
 }

@@ -67,6 +67,8 @@ TEST(TelnetSessionTest, ARepeatedRequestGetsOneAnswer) {
         {"an option the door refuses, asked for again and again", times(iac + doo + unknown, 100), iac + wont + unknown},
         {"an option the caller offers again and again", times(iac + will + unknown, 100), iac + dont + unknown},
         {"an option the door agreed to, confirmed again and again", times(iac + doo + echo, 100), ""},
+        {"the caller offers to suppress go-ahead, as the door wants", times(iac + will + "\x03", 100), iac + doo + "\x03"},
+        {"the caller offers to echo, which only the door does", times(iac + will + echo, 100), iac + dont + echo},
         {"a caller who changes its mind each time", times(iac + doo + unknown + iac + dont + unknown, 50),
          times(iac + wont + unknown, 50)},
         {"a repeat broken by another option's request", iac + doo + unknown + iac + doo + "\x29" + iac + doo + unknown,

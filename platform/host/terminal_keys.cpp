@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/dos/control_codes.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/keyboard.h"
+#include "platform/dos/table_checks.h"
 
 namespace {
 using State = TerminalKeyDecoder::State;
 
 namespace code {
-constexpr std::uint8_t escape = 0x1B;
-constexpr std::uint8_t del = 0x7F;  // what most terminals send for Backspace
-constexpr std::uint8_t backspace = 8;
 constexpr std::uint8_t ctrlAtScanCode = 3;  // Ctrl-@ has no ASCII code on the PC: NUL and scan code 3
 constexpr std::uint8_t csiIntroducer = '[';
 constexpr std::uint8_t ss3Introducer = 'O';
@@ -24,7 +23,7 @@ struct LetterKey {
     std::uint8_t scanCode;
 };
 // CSI or SS3 and one letter: the cursor keys in normal and application mode, Home, End, F1-F4.
-constexpr std::array<LetterKey, 10> letterKeys = {{{'A', scan::up},
+constexpr auto letterKeys = std::to_array<LetterKey>({{'A', scan::up},
                                                    {'B', scan::down},
                                                    {'C', scan::right},
                                                    {'D', scan::left},
@@ -33,15 +32,17 @@ constexpr std::array<LetterKey, 10> letterKeys = {{{'A', scan::up},
                                                    {'P', scan::f1},
                                                    {'Q', scan::f2},
                                                    {'R', scan::f3},
-                                                   {'S', scan::f4}}};
-static_assert(letterKeys.size() == 10);
+                                                   {'S', scan::f4}});
+static_assert(KeysUnique(letterKeys, [](const LetterKey& k) { return k.final; }) &&
+                  KeysUnique(letterKeys, [](const LetterKey& k) { return k.scanCode; }),
+              "each letter once, each key once");
 
 struct NumberedKey {
     int number;
     std::uint8_t scanCode;
 };
 // CSI number "~": the VT220 editing keys and function keys (7 and 8 are rxvt's Home and End).
-constexpr std::array<NumberedKey, 18> tildeKeys = {{{1, scan::home},
+constexpr auto tildeKeys = std::to_array<NumberedKey>({{1, scan::home},
                                                     {2, scan::insert},
                                                     {3, scan::del},
                                                     {4, scan::end},
@@ -58,19 +59,19 @@ constexpr std::array<NumberedKey, 18> tildeKeys = {{{1, scan::home},
                                                     {18, scan::f7},
                                                     {19, scan::f8},
                                                     {20, scan::f9},
-                                                    {21, scan::f10}}};
-static_assert(tildeKeys.size() == 18);
+                                                    {21, scan::f10}});
+static_assert(KeysUnique(tildeKeys, [](const NumberedKey& k) { return k.number; }), "each number once");
 
 // The Linux console sends F1-F5 as ESC [ [ A .. E.
-constexpr std::array<std::uint8_t, 5> linuxFunctionKeys = {scan::f1, scan::f2, scan::f3, scan::f4, scan::f5};
-static_assert(linuxFunctionKeys.size() == 5);
+constexpr auto linuxFunctionKeys = std::to_array<std::uint8_t>({scan::f1, scan::f2, scan::f3, scan::f4, scan::f5});
+static_assert(KeysUnique(linuxFunctionKeys), "each key once");
 
 // Alt and a letter sends Esc and the letter: the PC has a scan code for it, the letter key's.
-constexpr std::array<std::uint8_t, 26> altLetterKeys = {
+constexpr auto altLetterKeys = std::to_array<std::uint8_t>({
     scan::altA, scan::altB, scan::altC, scan::altD, scan::altE, scan::altF, scan::altG, scan::altH, scan::altI,
     scan::altJ, scan::altK, scan::altL, scan::altM, scan::altN, scan::altO, scan::altP, scan::altQ, scan::altR,
-    scan::altS, scan::altT, scan::altU, scan::altV, scan::altW, scan::altX, scan::altY, scan::altZ};
-static_assert(altLetterKeys.size() == 26);
+    scan::altS, scan::altT, scan::altU, scan::altV, scan::altW, scan::altX, scan::altY, scan::altZ});
+static_assert(altLetterKeys.size() == 'z' - 'a' + 1 && KeysUnique(altLetterKeys), "one key for each letter");
 
 std::uint8_t AltScanCode(std::uint8_t byte) {
     if (byte >= 'a' && byte <= 'z') return altLetterKeys[byte - 'a'];
@@ -135,13 +136,13 @@ void DecodeCsi(const TerminalKeyDecoder& d, std::uint8_t final, std::vector<PcKe
 }
 
 void Ground(TerminalKeyDecoder& d, std::uint8_t byte, std::vector<PcKey>& keys) {
-    if (byte == code::escape) {
+    if (byte == ascii::escape) {
         Reset(d);
         d.state = State::escape;
     } else if (byte == 0) {
         EmitExtended(keys, code::ctrlAtScanCode);
-    } else if (byte == code::del) {
-        Emit(keys, code::backspace);
+    } else if (byte == ascii::del) {  // what most terminals send for Backspace
+        Emit(keys, ascii::backspace);
     } else if (byte < 0x80) {
         Emit(keys, byte);
     } else if (byte >= 0xC2 && byte <= 0xDF) {
@@ -182,7 +183,7 @@ void FeedTerminalByte(TerminalKeyDecoder& d, std::uint8_t byte, std::vector<PcKe
                 return;
             }
             // Esc and then another key: both are keys.
-            Emit(keys, code::escape);
+            Emit(keys, ascii::escape);
             Restart(d, byte, keys);
             return;
         case State::csi:
@@ -229,7 +230,7 @@ bool TerminalKeyPending(const TerminalKeyDecoder& d) { return d.state != State::
 
 void FlushTerminalKeys(TerminalKeyDecoder& d, std::vector<PcKey>& keys) {
     if (d.state != State::ground && d.state != State::utf8 && !d.overflowed) {
-        Emit(keys, code::escape);
+        Emit(keys, ascii::escape);
         for (std::size_t i = 0; i < d.length; ++i) Emit(keys, d.sequence[i]);
     }
     Reset(d);

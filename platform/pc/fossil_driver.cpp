@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc/com_lines.h"
 #include "platform/dos/interrupts.h"
+#include "platform/dos/table_checks.h"
+#include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -38,9 +39,9 @@ constexpr std::uint8_t highestFunction = 0x1B;
 constexpr std::uint8_t revision = 5;
 
 // Function 00h: bits 7..5 of AL select the rate.
-constexpr std::array<long, 8> rateByCode = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
-static_assert(rateByCode.size() == 8);
 constexpr int rateShift = 5;
+constexpr auto rateByCode = std::to_array<long>({19200, 38400, 300, 600, 1200, 2400, 4800, 9600});
+static_assert(rateByCode.size() == 1 << (8 - rateShift) && KeysUnique(rateByCode), "one rate for each code");
 
 struct DriverState {
     std::array<bool, comPortCount> initialised{};

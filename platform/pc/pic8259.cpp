@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 
 #include "platform/dos/interrupts.h"
 #include "platform/pc/io_bus.h"
@@ -78,6 +79,7 @@ int Deliverable(const Controller& c, std::uint8_t requests) {
 
 // The master's line 2 is the slave's output, not a latch of its own.
 std::uint8_t MasterRequests() {
+    assert((master.irr & (1u << cascadeLine)) == 0 && "no device drives the cascade line");
     std::uint8_t requests = master.irr & static_cast<std::uint8_t>(~(1u << cascadeLine));
     if (Deliverable(slave, slave.irr) >= 0) requests |= 1u << cascadeLine;
     return requests;
@@ -86,12 +88,14 @@ std::uint8_t MasterRequests() {
 int Acknowledge() {
     const int line = Deliverable(master, MasterRequests());
     if (line < 0) return -1;
+    assert((master.isr & (1u << line)) == 0 && "a line is acknowledged only above all in service");
     master.isr |= static_cast<std::uint8_t>(1u << line);
     if (line != cascadeLine) {
         master.irr &= static_cast<std::uint8_t>(~(1u << line));
         return master.vectorBase + line;
     }
     const int slaveLine = Deliverable(slave, slave.irr);
+    assert(slaveLine >= 0 && (slave.isr & (1u << slaveLine)) == 0 && "the cascade line is up only for a deliverable slave request");
     slave.isr |= static_cast<std::uint8_t>(1u << slaveLine);
     slave.irr &= static_cast<std::uint8_t>(~(1u << slaveLine));
     return slave.vectorBase + slaveLine;
@@ -134,12 +138,14 @@ void WriteData(Controller& c, std::uint8_t value) {
 
 std::uint8_t ReadPort(void* context, std::uint16_t offset) {
     const Controller& c = *static_cast<Controller*>(context);
+    assert(offset < port::count);
     if (offset == 1) return c.imr;
     return c.readIsr ? c.isr : c.irr;
 }
 
 void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
     Controller& c = *static_cast<Controller*>(context);
+    assert(offset < port::count);
     if (offset == 1)
         WriteData(c, value);
     else
@@ -149,6 +155,7 @@ void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
 }  // namespace
 
 void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
+    assert(source != 0 && "each device drives a line with a bit of its own");
     if (irq >= lineSources.size() || irq == cascadeLine) return;
     const bool wasHigh = lineSources[irq] != 0;
     if (high)

@@ -6,12 +6,14 @@
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/table_checks.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
 
 namespace {
-constexpr std::array<CardJumpers, comPortCount> standardJumpers = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
-static_assert(standardJumpers.size() == 4);
+constexpr auto standardJumpers = std::to_array<CardJumpers>({{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}});
+static_assert(standardJumpers.size() == comPortCount, "one card for each COM port");
+static_assert(KeysUnique(standardJumpers, [](const CardJumpers& j) { return j.base; }), "each card at its own address");
 
 constexpr std::string_view baseKey = "io=";
 constexpr std::string_view irqKey = "irq=";

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/table_checks.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pic8259.h"
@@ -99,26 +101,51 @@ std::array<Uart, comPortCount> chips;
 
 bool LatchOpen(const Uart& u) { return (u.lcr & lcr::divisorLatchAccess) != 0; }
 
-// The identification register for each set of enabled pending sources (bits as in IER), by the
-// datasheet's priority: line status, received data, transmitter empty, modem status.
+struct InterruptSource {
+    std::uint8_t enableBit;
+    std::uint8_t id;
+};
+// Highest priority first, as the datasheet ranks them.
+constexpr auto interruptPriority = std::to_array<InterruptSource>({
+    {ier::receiverLineStatus, iir::receiverLineStatus},
+    {ier::receivedData, iir::receivedData},
+    {ier::transmitterEmpty, iir::transmitterEmpty},
+    {ier::modemStatus, iir::modemStatus},
+});
+static_assert(KeysUnique(interruptPriority, [](const InterruptSource& s) { return s.enableBit; }) &&
+                  KeysUnique(interruptPriority, [](const InterruptSource& s) { return s.id; }),
+              "each source once");
+static_assert([] {
+    std::uint8_t enables = 0;
+    for (const InterruptSource& source : interruptPriority) enables |= source.enableBit;
+    return enables == ier::writable;
+}(), "every interrupt the IER enables has its place");
+
+// The identification register for each set of enabled pending sources (bits as in IER): the
+// first of them by priority. Looked up at every register access, so made once.
 constexpr std::array<std::uint8_t, 16> identificationFor = [] {
     std::array<std::uint8_t, 16> table{};
-    for (unsigned set = 0; set < table.size(); ++set)
-        table[set] = (set & ier::receiverLineStatus) != 0 ? iir::receiverLineStatus
-                     : (set & ier::receivedData) != 0     ? iir::receivedData
-                     : (set & ier::transmitterEmpty) != 0 ? iir::transmitterEmpty
-                     : (set & ier::modemStatus) != 0      ? iir::modemStatus
-                                                          : iir::noInterruptPending;
+    for (unsigned set = 0; set < table.size(); ++set) {
+        table[set] = iir::noInterruptPending;
+        for (const InterruptSource& source : interruptPriority)
+            if ((set & source.enableBit) != 0) {
+                table[set] = source.id;
+                break;
+            }
+    }
     return table;
 }();
 
+// The sources pending now, as IER's bits.
+unsigned PendingSources(const Uart& u) {
+    return ((u.lsr & lsr::errors) != 0 ? ier::receiverLineStatus : 0u) |
+           ((u.lsr & lsr::dataReady) != 0 ? ier::receivedData : 0u) |
+           (u.thrEmptyPending ? ier::transmitterEmpty : 0u) | ((u.msr & msr::deltas) != 0 ? ier::modemStatus : 0u);
+}
+
 // After every change: the identification register and the card's interrupt line.
 void Recompute(Uart& u) {
-    const unsigned pending = ((u.lsr & lsr::errors) != 0 ? ier::receiverLineStatus : 0u) |
-                             ((u.lsr & lsr::dataReady) != 0 ? ier::receivedData : 0u) |
-                             (u.thrEmptyPending ? ier::transmitterEmpty : 0u) |
-                             ((u.msr & msr::deltas) != 0 ? ier::modemStatus : 0u);
-    u.iir = identificationFor[pending & u.ier];
+    u.iir = identificationFor[PendingSources(u) & u.ier];
     const bool high = u.iir != iir::noInterruptPending && (u.mcr & mcr::out2) != 0;
     if (high == u.irqHigh) return;
     u.irqHigh = high;
@@ -196,6 +223,7 @@ void StepChips() {
 }
 
 std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
+    assert(offset < reg::count && "the bus decodes eight ports per chip");
     std::uint8_t value = floatingBus;
     switch (offset) {
         case reg::receiveBuffer:
@@ -232,6 +260,7 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
 }
 
 void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
+    assert(offset < reg::count && "the bus decodes eight ports per chip");
     const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
     switch (offset) {
         case reg::transmitHolding:

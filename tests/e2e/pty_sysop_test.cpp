@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/scratch_directory.h"
+
 namespace {
 using namespace std::chrono_literals;
 
@@ -57,12 +59,10 @@ TEST(PtySysop, TypedKeysReachTheProgramOnItsControllingTerminal) {
 }
 
 TEST(PtySysop, RunsInTheGivenDirectory) {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "tolvane-pty-cwd";
-    std::filesystem::create_directories(directory);
-    PtySysop sysop({{"/bin/sh", "-c", "pwd"}, {}, directory.string(), {}});
-    EXPECT_TRUE(sysop.WaitForText(std::filesystem::canonical(directory).string()));
+    const ScratchDirectory directory;
+    PtySysop sysop({{"/bin/sh", "-c", "pwd"}, {}, directory.Path(), {}});
+    EXPECT_TRUE(sysop.WaitForText(std::filesystem::canonical(directory.Path()).string()));
     EXPECT_TRUE(sysop.WaitForExit());
-    std::filesystem::remove(directory);
 }
 
 TEST(PtySysop, ModesAndTheAlternateScreenAsTheProgramLeftThem) {
@@ -86,8 +86,9 @@ TEST(PtySysop, WaitsAreBoundedAndNothingOutlivesTheSeat) {
     pid_t program = -1;
     int childFd = -1;
     {
-        PtySysop sysop(Shell("sleep 60 & echo child $!; read never"));
-        ASSERT_TRUE(sysop.WaitForText("child "));
+        // The word after the number shows that the whole number has arrived.
+        PtySysop sysop(Shell("sleep 60 & echo child $! started; read never"));
+        ASSERT_TRUE(sysop.WaitForText(" started"));
         program = sysop.Pid();
         const std::string row = sysop.RowText(1);
         const long child = std::stol(row.substr(row.find(' ') + 1));

@@ -32,7 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto callerTimeout = 30s;
 constexpr auto ringingTimeout = 25s;  // three ring cycles of six seconds, and some
 // The caller's name has shell metacharacters: were it ever part of a command's text, a file
 // HACKED or SEMI would appear.
@@ -311,9 +310,10 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
             if (setgroups(0, nullptr) != 0 || setgid(c.gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
             RawConsole console(board.Socket());
             if (console.fd < 0) _exit(10 + errno % 100);
-            // A door that refuses may have sent its answer and closed before the hello is written.
-            console.Send(RawConsole::Hello());
+            // The door may refuse and close before the hello goes out; its answer is there anyway.
+            const bool helloSent = console.Send(RawConsole::Hello());
             const auto [type, text] = console.FirstFrame();
+            if (!helloSent && type != refusedFrame) _exit(4);
             const std::string answer = std::string(1, char(type)) + text;
             if (write(result[1], answer.data(), answer.size()) < 0) _exit(5);
             _exit(0);
@@ -329,7 +329,8 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
         close(result[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0) << c.name << " (10 + errno: no connection)";
+        ASSERT_EQ(WEXITSTATUS(status), 0)
+            << c.name << " (3: no change of user, 4: no hello sent and no refusal read, 10 + errno: no connection)";
         ASSERT_FALSE(answer.empty()) << c.name;
         EXPECT_EQ(std::uint8_t(answer[0]), c.frame) << c.name << ": " << answer.substr(1);
         if (c.frame == refusedFrame) {
@@ -403,11 +404,25 @@ TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOn
     EXPECT_EQ(nodes.exitCode, 0);
     EXPECT_NE(nodes.output.find("FIRST RIPLEY"), std::string::npos) << "the first door keeps its socket: " << nodes.output;
     EXPECT_EQ(nodes.output.find("SECOND"), std::string::npos) << nodes.output;
+
+    // The first door's socket removed by hand and the name taken by another's: the first door's
+    // end leaves that one alone, and no door leaves a name of its own behind.
+    ASSERT_EQ(unlink(first.Socket().c_str()), 0);
+    const int newer = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.Socket().c_str());
+    ASSERT_EQ(bind(newer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     first.caller.Send("q");
     EXPECT_EQ(firstDoor->WaitForExit(10s), 0);
+    close(newer);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(first.RunDirectory()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"node1.sock"});
 }
 
-TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndTheDoor) {
+TEST(SysopConsole, ConsolesThatStopReadingFloodKeysSendJunkOrSpeakAnotherVersionNeitherBlockNorEndTheDoor) {
     ConsoleBoard board(callerFirst, 1, std::string(256 * 1024, 'R'));  // one long line: no more-prompt
     auto door = board.StartDoor();
     ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
@@ -427,6 +442,11 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndT
         menu = board.caller.WaitFor(std::string(256 * 1024, 'R'), 10ms);
     }
     ASSERT_TRUE(menu) << "the whole menu reaches the caller";
+    RawConsole newer(board.Socket());
+    ASSERT_TRUE(newer.Send(RawConsole::Frame(1, std::string{2, 1})));  // a hello of version 2
+    const auto [type, reason] = newer.FirstFrame();
+    EXPECT_EQ(type, refusedFrame);
+    EXPECT_EQ(reason, "refused: this door speaks console protocol version 1, not 2");
 
     PtySysop sysop(Console(board));
     ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << "a console attached now is served";
@@ -435,6 +455,7 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysOrSendJunkNeitherBlockNorEndT
     ASSERT_TRUE(sysop.WaitForExit());
     EXPECT_NE(sysop.Output().find("the door on node 1 ended: quit"), std::string::npos) << sysop.Output();
     EXPECT_NE(board.Log().find("dropped: a message longer than any console sends"), std::string::npos) << board.Log();
+    EXPECT_NE(board.Log().find("refused: protocol version 2"), std::string::npos) << board.Log();
 }
 
 TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAreSeveral) {
@@ -483,5 +504,24 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
 
     one.caller.Send("q");
     EXPECT_EQ(first->WaitForExit(10s), 0);
+}
+// The doors of tests that run side by side are all on node 1: each keeps its console socket in its
+// own board's directory, never in the user's run directory, where they would meet.
+TEST(SysopConsole, EveryDoorTheTestsStartHasARunDirectoryOfItsOwn) {
+    const Board atTheSysop, detached;
+    BoardSession session(atTheSysop);
+    DoorRun daemon;
+    CallerEnd caller;
+    DoorStart start;
+    start.board = &detached;
+    ASSERT_TRUE(daemon.StartOnLoopback(start, caller));
+    EXPECT_TRUE(WaitForPath(atTheSysop.Path() + "/run/node1.sock", 10s));
+    EXPECT_TRUE(WaitForPath(detached.Path() + "/run/node1.sock", 10s));
+    session.caller.HangUp();
+    caller.HangUp();
+    EXPECT_TRUE(session.sysop.WaitForExit());
+    rusage usage{};
+    int status = 0;
+    EXPECT_TRUE(daemon.Wait(10s, usage, status));
 }
 }  // namespace

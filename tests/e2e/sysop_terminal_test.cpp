@@ -49,8 +49,11 @@ TEST(SysopTerminal, TheDoorRunsAtTheSysopsTerminalAndLeavesItAsItWas) {
     EXPECT_EQ(status.substr(0, 9), "BOB SMITH") << status;
     EXPECT_EQ(status.substr(31, 16), "Tolvane - Node 1") << status;
     EXPECT_TRUE(sysop.CursorVisible());
-    EXPECT_EQ(sysop.CursorRow(), 7) << "the cursor follows the prompt, not the status line";
-    EXPECT_EQ(sysop.CursorColumn(), 28);
+    // A frame may arrive in pieces, and the status line is drawn (and ticks every second) before
+    // the cursor goes back: what counts is where each frame leaves it.
+    EXPECT_TRUE(sysop.WaitFor([&] { return sysop.CursorRow() == 7 && sysop.CursorColumn() == 28; }))
+        << "the cursor follows the prompt, not the status line: it is at row " << sysop.CursorRow() << ", column "
+        << sysop.CursorColumn();
 
     sysop.Type("\x1b[A");  // a cursor key is a key too
     ASSERT_TRUE(sysop.WaitForExit()) << sysop.ScreenText();

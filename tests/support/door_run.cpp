@@ -25,11 +25,8 @@ extern char** environ;
 
 namespace {
 // The door's environment: the start's own settings, then ours without any COM port of our own.
-// Its node socket goes in the board's directory unless the start names a place: a door of a test
-// or a benchmark is no node of the machine's boards, and nobody else's console finds it.
 std::vector<std::string> DoorEnvironment(const DoorStart& start) {
     std::vector<std::string> environment = start.environment;
-    if (start.board != nullptr) environment.push_back("TOLVANE_RUN_DIR=" + start.board->Path() + "/run");
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry(*e);
         if (entry.starts_with("TOLVANE_") || entry.starts_with("TERM=")) continue;
@@ -39,6 +36,8 @@ std::vector<std::string> DoorEnvironment(const DoorStart& start) {
         environment.push_back("TOLVANE_COM1=fd:" + std::to_string(handedDescriptor) + start.lineOptions);
     if (start.busyPoll) environment.push_back("TOLVANE_BUSY_POLL=1");
     environment.push_back(start.controllingTerminal >= 0 ? "TERM=linux" : "TERM=dumb");
+    // The console socket in the board's directory, so doors started side by side never meet.
+    environment.push_back("TOLVANE_RUN_DIR=" + start.board->Path() + "/run");
     return environment;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The real door started as a BBS's daemon starts it (in a board's directory, the caller's line
-// handed over as descriptor 3, a session of its own without a controlling terminal, so no
-// sysop's screen), and the benchmarks' figures: the process's CPU time, medians, one report line
+// The real door started as a BBS's daemon starts it (in a board's directory, which holds its run
+// directory too, the caller's line handed over as descriptor 3, a session of its own without a
+// controlling terminal, so no sysop's screen), and the benchmarks' figures: the process's CPU time, medians, one report line
 // per figure.
 #include <sys/resource.h>
 #include <sys/types.h>

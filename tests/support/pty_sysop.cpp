@@ -95,6 +95,10 @@ PtySysop::PtySysop(const PtySysopOptions& options) {
     std::vector<std::string> environment = options.environment;
     if (!HasName(environment, "TERM")) environment.push_back("TERM=xterm-256color");
     if (!HasName(environment, "LANG")) environment.push_back("LANG=C.UTF-8");
+    // A door's console socket in the test's own directory: doors of tests that run side by side
+    // never meet in the user's run directory, nor show in a sysop's `tolvane --nodes`.
+    if (!HasName(environment, "TOLVANE_RUN_DIR") && !options.workingDirectory.empty())
+        environment.push_back("TOLVANE_RUN_DIR=" + options.workingDirectory + "/run");
     std::vector<char*> argv;
     for (const std::string& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -27,7 +27,8 @@ struct SysopCell {
 
 struct PtySysopOptions {
     std::vector<std::string> argv;         // argv[0] is the program's path
-    std::vector<std::string> environment;  // NAME=value; TERM and LANG are added unless given
+    std::vector<std::string> environment;  // NAME=value; TERM, LANG and (with a working
+                                           // directory) TOLVANE_RUN_DIR there are added unless given
     std::string workingDirectory;          // empty: the test's current directory
     std::vector<int> inheritedFds;         // descriptors (above 2) the program keeps, e.g. for fd:N
     bool nullStandardIo = false;           // standard input and output on /dev/null, as a board in

@@ -1,5 +1,7 @@
 #include "support/screen_session.h"
 
+#include "support/attached_console.h"
+
 #include <unistd.h>
 
 
@@ -32,7 +34,7 @@ std::string BenchScreen(std::size_t bytes, ScreenKind kind) {
 
 std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const ScreenCase& how) {
     BoardFiles files = BoardFilesFor(how.path);
-    files.caller.graphics = "RIP";
+    files.caller.graphics = how.console ? "GR" : "RIP";
     files.menu = screen;
     const Board board(files);
     DrainedPty sysop;
@@ -44,8 +46,12 @@ std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const Scre
     start.wrapper = how.wrapper;
     if (how.terminal) start.controllingTerminal = sysop.Slave();
     CallerEnd caller;
-    const bool started = door.StartOnLoopback(start, caller);
+    AttachedConsole console;
+    bool started = door.StartOnLoopback(start, caller);
     sysop.CloseSlave();
+    if (how.console)
+        started = started && caller.WaitFor("\x1b[!", how.within) && console.Attach(board.Path() + "/run/node1.sock") &&
+                  caller.Send("RIPSCRIP015400");
     if (caller.fd < 0) return std::nullopt;
     caller.alongside = [&] {
         sysop.Drain();
@@ -75,6 +81,7 @@ std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const Scre
     const bool ended = door.Wait(std::chrono::seconds(5), usage, status);
     if (!shown || !ended) return std::nullopt;
     shown->maxResidentKb = usage.ru_maxrss;
+    shown->consoleBytes = console.Bytes();
     return shown;
 }
 

@@ -21,6 +21,9 @@ struct ScreenCase {
     CommPath path = CommPath::fossil;
     bool telnet = false;
     bool terminal = false;                 // a sysop's terminal (a pseudo-terminal that is read)
+    // The caller is probed for RIP first and answers once a console (read as fast as it sends) is
+    // attached to the node socket, so that it watches the whole screen.
+    bool console = false;
     std::vector<std::string> wrapper;      // valgrind, for counting instructions
     std::chrono::seconds within{30};
 };
@@ -29,6 +32,7 @@ struct ScreenShown {
     double fromSpawnMs = 0;
     double fromFirstByteMs = 0;  // the first byte of the screen to its last
     long maxResidentKb = 0;
+    std::size_t consoleBytes = 0;  // what reached the console
 };
 
 // The door shows the screen as its menu; the caller then quits with "q".
