@@ -213,9 +213,31 @@ void Step(std::uint8_t c) {
 }
 }  // namespace
 
+namespace {
+// Outside a sequence, everything up to the next form feed, tab or escape is plain text.
+std::size_t PlainRun(std::string_view text) {
+    if (ansi.inEscape) return 0;
+    std::size_t n = 0;
+    while (n < text.size() && text[n] != ascii::formFeed && text[n] != ascii::tab && text[n] != ascii::escape) ++n;
+    return n;
+}
+}  // namespace
+
 void LocalAnsiWrite(std::string_view text) {
-    const ShortText<255> cut(text);
-    for (char c : cut.view()) Step(static_cast<std::uint8_t>(c));
+    text = CutToCapacity(text);
+    while (!text.empty()) {
+        if (text.size() == 1) {  // a screen file's every character
+            Step(static_cast<std::uint8_t>(text.front()));
+            return;
+        }
+        if (const std::size_t plain = PlainRun(text); plain > 0) {
+            StandardWrite(text.substr(0, plain));
+            text.remove_prefix(plain);
+            continue;
+        }
+        Step(static_cast<std::uint8_t>(text.front()));
+        text.remove_prefix(1);
+    }
 }
 
 void LocalAnsiReset() {

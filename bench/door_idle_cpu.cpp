@@ -1,8 +1,13 @@
-// CPU of a door waiting for a key: one door alone, then 50 side by side, each for 10 s, beside
-// the same doors with the idle sleep turned off (the literal busy poll of the key wait); and one
-// door with a sysop's console attached to its node socket, read as fast as it sends.
+// A door waiting for a key while nothing happens: its share of a core and how often it wakes, for
+// each driver, a raw and a telnet caller, with and without a sysop's terminal, beside a sleeping
+// process measured the same way (cat blocked reading the same kind of socket). With a terminal,
+// also how often the sysop's screen changes (the status line's clock ticks once a second). Then
+// one door with a sysop's console attached to its node socket (read as fast as it sends), 50
+// doors side by side over several windows, and one door with the idle sleep turned off.
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,107 +19,223 @@
 #include "support/door_run.h"
 
 namespace {
-constexpr auto measureFor = std::chrono::seconds(10);
-constexpr int singleRuns = 3;
+constexpr auto window = std::chrono::seconds(4);
+constexpr int runsPerCase = 3;
 constexpr int sideBySide = 50;
+constexpr int sideBySideWindows = 5;
+constexpr auto burstGap = std::chrono::milliseconds(200);  // terminal output apart by more: another update
 const std::string prompt = "Press any key to continue: ";
 
 enum class Console { none, attached };
 
 struct WaitingDoor {
     Board board;
+    DrainedPty sysop;
     CallerEnd caller;
     DoorRun run;
     AttachedConsole console;
+    explicit WaitingDoor(CommPath path) : board(BoardFilesFor(path)) {}
 };
 
-// Starts the door for a caller whose terminal answers the RIP query with nothing of use, and
-// waits until it sits at the explanation's key wait.
-std::unique_ptr<WaitingDoor> StartWaitingDoor(bool busyPoll, Console console = Console::none) {
-    auto door = std::make_unique<WaitingDoor>();
+// The door for a caller whose terminal answers the RIP query with nothing of use, waiting at the
+// explanation's key wait.
+std::unique_ptr<WaitingDoor> StartWaitingDoor(CommPath path, bool telnet, bool terminal, bool busyPoll,
+                                              Console console) {
+    auto door = std::make_unique<WaitingDoor>(path);
     DoorStart start;
     start.board = &door->board;
+    start.lineOptions = telnet ? ",telnet" : "";
     start.busyPoll = busyPoll;
-    start.environment.push_back("TOLVANE_RUN_DIR=" + door->board.Path() + "/run");  // a node socket of its own
-    if (!door->run.StartOnLoopback(start, door->caller) || !door->caller.Send("\r")) return nullptr;
+    if (terminal) {
+        if (!door->sysop.Ready()) return nullptr;
+        start.controllingTerminal = door->sysop.Slave();
+    }
+    const bool started = door->run.StartOnLoopback(start, door->caller);
+    door->sysop.CloseSlave();
+    if (!started || !door->caller.Send("\r")) return nullptr;
     if (console == Console::attached && !door->console.Attach(door->board.Path() + "/run/node1.sock")) return nullptr;
+    WaitingDoor* d = door.get();
+    door->caller.alongside = [d] {
+        d->sysop.Drain();
+        return true;
+    };
     return door;
 }
 
-bool AtThePrompt(WaitingDoor& door) {
-    return door.caller.WaitFor(prompt);
-}
+bool AtThePrompt(WaitingDoor& door) { return door.caller.WaitFor(prompt); }
 
-// Share of one core each door used over the measuring time, in per cent.
-std::vector<double> CpuShares(std::vector<std::unique_ptr<WaitingDoor>>& doors) {
-    std::vector<double> before;
-    for (auto& d : doors) before.push_back(CpuSeconds(d->run.Pid()));
+struct IdleFigures {
+    double cpuPercent = 0;
+    double wakeUpsPerSecond = 0;
+    double screenUpdatesPerSecond = 0;
+};
+
+// Measures the processes over one window; the sysop's terminals are read all along and each burst
+// of output counts as one screen update.
+std::vector<IdleFigures> Measure(const std::vector<pid_t>& pids, std::vector<DrainedPty*> terminals = {}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the last screen settles first
+    for (DrainedPty* t : terminals) t->Drain();
+    std::vector<double> cpuBefore;
+    std::vector<ContextSwitches> switchesBefore;
+    for (pid_t pid : pids) {
+        cpuBefore.push_back(CpuSeconds(pid));
+        switchesBefore.push_back(ContextSwitchesOf(pid));
+    }
     const auto start = BenchClock::now();
-    std::this_thread::sleep_for(measureFor);
+    std::vector<int> bursts(terminals.size(), 0);
+    std::vector<BenchClock::time_point> lastOutput(terminals.size(), start - burstGap * 2);
+    while (BenchClock::now() - start < window) {
+        if (terminals.empty()) {
+            std::this_thread::sleep_until(start + window);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (std::size_t i = 0; i < terminals.size(); ++i)
+            if (terminals[i]->Drain() > 0) {
+                if (BenchClock::now() - lastOutput[i] > burstGap) ++bursts[i];
+                lastOutput[i] = BenchClock::now();
+            }
+    }
     const double seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
-    std::vector<double> shares;
-    for (std::size_t i = 0; i < doors.size(); ++i)
-        shares.push_back(100.0 * (CpuSeconds(doors[i]->run.Pid()) - before[i]) / seconds);
-    return shares;
+    std::vector<IdleFigures> figures;
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        const ContextSwitches after = ContextSwitchesOf(pids[i]);
+        IdleFigures f;
+        f.cpuPercent = 100.0 * (CpuSeconds(pids[i]) - cpuBefore[i]) / seconds;
+        f.wakeUpsPerSecond = static_cast<double>(after.voluntary - switchesBefore[i].voluntary) / seconds;
+        if (i < bursts.size()) f.screenUpdatesPerSecond = bursts[i] / seconds;
+        figures.push_back(f);
+    }
+    return figures;
 }
 
-// Starts count doors, waits until all wait for a key, measures; answers each door's share.
-std::vector<double> MeasureDoors(int count, bool busyPoll, Console console = Console::none) {
+std::vector<IdleFigures> MeasureDoors(int count, CommPath path, bool telnet, bool terminal, bool busyPoll,
+                                      Console console = Console::none) {
     std::vector<std::unique_ptr<WaitingDoor>> doors;
     for (int i = 0; i < count; ++i) {
-        auto door = StartWaitingDoor(busyPoll, console);
-        if (!door) {
-            std::fprintf(stderr, "door %d did not start\n", i);
-            return {};
-        }
+        auto door = StartWaitingDoor(path, telnet, terminal, busyPoll, console);
+        if (!door) return {};
         doors.push_back(std::move(door));
     }
-    for (auto& d : doors)
+    std::vector<pid_t> pids;
+    std::vector<DrainedPty*> terminals;
+    for (auto& d : doors) {
         if (!AtThePrompt(*d)) {
             std::fprintf(stderr, "a door never reached its key wait\n");
             return {};
         }
-    std::vector<double> shares = CpuShares(doors);
+        pids.push_back(d->run.Pid());
+        if (terminal) terminals.push_back(&d->sysop);
+    }
+    std::vector<IdleFigures> figures;
+    const int windows = count > 1 ? sideBySideWindows : 1;
+    for (int w = 0; w < windows; ++w) {
+        std::vector<IdleFigures> one = Measure(pids, terminals);
+        figures.insert(figures.end(), one.begin(), one.end());
+    }
     for (auto& d : doors) {
         rusage usage{};
         d->run.Stop(usage);
     }
-    return shares;
+    return figures;
 }
 
-double Sum(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values) sum += v;
-    return sum;
+// The baseline: cat blocked reading the caller's socket, a process that sleeps until input.
+IdleFigures SleepingProcess() {
+    int doorEnd = -1, callerEnd = -1;
+    if (!LoopbackConnection(doorEnd, callerEnd)) return {};
+    DoorRun cat;
+    const bool started = cat.StartProgram({"/bin/cat"}, doorEnd, -1);
+    ::close(doorEnd);
+    IdleFigures f;
+    if (started) f = Measure({cat.Pid()})[0];
+    ::close(callerEnd);
+    rusage usage{};
+    int status = 0;
+    cat.Wait(std::chrono::seconds(5), usage, status);
+    return f;
+}
+
+template <typename Field>
+double MedianOf(const std::vector<IdleFigures>& figures, Field field) {
+    std::vector<double> values;
+    for (const IdleFigures& f : figures) values.push_back(f.*field);
+    return Median(values);
+}
+
+std::string Range(double low, double high) {
+    char text[64];
+    std::snprintf(text, sizeof text, " (windows %.2f-%.2f)", low, high);
+    return text;
 }
 }  // namespace
 
 int main() {
-    std::vector<double> alone, aloneBusy, attached;
-    for (int run = 0; run < singleRuns; ++run) {
-        const std::vector<double> idle = MeasureDoors(1, false);
-        const std::vector<double> busy = MeasureDoors(1, true);
-        const std::vector<double> watched = MeasureDoors(1, false, Console::attached);
-        if (idle.empty() || busy.empty() || watched.empty()) return 1;
-        alone.push_back(idle[0]);
-        aloneBusy.push_back(busy[0]);
-        attached.push_back(watched[0]);
-    }
-    const double aloneMedian = Median(alone);
-    ReportFigure("idle CPU, one door at a key wait, 10 s", aloneMedian, "%core", "same door, busy poll",
-                 Median(aloneBusy), "< 1% of a core", aloneMedian < 1.0);
-    const double attachedMedian = Median(attached);
-    ReportFigure("the same with a console attached", attachedMedian, "%core", "no console", aloneMedian,
-                 "< 1% of a core", attachedMedian < 1.0);
+    const IdleFigures sleeping = SleepingProcess();
+    int failed = 0;
+    for (const CommPath path : {CommPath::fossil, CommPath::uart})
+        for (const bool telnet : {false, true})
+            for (const bool terminal : {false, true}) {
+                std::vector<IdleFigures> runs;
+                for (int run = 0; run < runsPerCase; ++run) {
+                    const std::vector<IdleFigures> one = MeasureDoors(1, path, telnet, terminal, false);
+                    if (one.empty()) break;
+                    runs.push_back(one[0]);
+                }
+                if (runs.size() != runsPerCase) {
+                    std::fprintf(stderr, "idle: %s failed\n", CaseName(path, telnet, terminal).c_str());
+                    ++failed;
+                    continue;
+                }
+                const std::string name = CaseName(path, telnet, terminal);
+                const double cpu = MedianOf(runs, &IdleFigures::cpuPercent);
+                const double wakeUps = MedianOf(runs, &IdleFigures::wakeUpsPerSecond);
+                ReportFigure("idle CPU, one door at a key wait, " + name, cpu, "%core", "sleeping cat",
+                             sleeping.cpuPercent, "< 0.05 %core", cpu < 0.05);
+                ReportFigure("idle wake-ups, one door at a key wait, " + name, wakeUps, "/s", "sleeping cat",
+                             sleeping.wakeUpsPerSecond, "<= 2 /s", wakeUps <= 2);
+                if (terminal) {
+                    const double updates = MedianOf(runs, &IdleFigures::screenUpdatesPerSecond);
+                    ReportFigure("sysop screen updates while idle (status clock), " + name, updates, "/s", "", 0,
+                                 "1 /s", updates > 0.7 && updates < 1.3);
+                }
+            }
 
-    const std::vector<double> many = MeasureDoors(sideBySide, false);
-    const std::vector<double> manyBusy = MeasureDoors(sideBySide, true);
-    if (many.empty() || manyBusy.empty()) return 1;
-    const double perDoor = Median(many);
-    ReportFigure("idle CPU, 50 doors side by side, each (median)", perDoor, "%core", "same doors, busy poll",
-                 Median(manyBusy), "< 1% of a core each", perDoor < 1.0);
-    const double all = Sum(many);
-    ReportFigure("idle CPU, 50 doors side by side, all", all, "%core", "same doors, busy poll", Sum(manyBusy),
-                 "< 10% of a core", all < 10.0);
-    return 0;
+    std::vector<IdleFigures> watched;
+    for (int run = 0; run < runsPerCase; ++run) {
+        const std::vector<IdleFigures> one = MeasureDoors(1, CommPath::fossil, false, false, false, Console::attached);
+        if (!one.empty()) watched.push_back(one[0]);
+    }
+    if (watched.size() == runsPerCase) {
+        const double cpu = MedianOf(watched, &IdleFigures::cpuPercent);
+        const double wakeUps = MedianOf(watched, &IdleFigures::wakeUpsPerSecond);
+        ReportFigure("idle CPU with a console attached, FOSSIL, raw", cpu, "%core", "sleeping cat", sleeping.cpuPercent,
+                     "< 0.05 %core", cpu < 0.05);
+        ReportFigure("idle wake-ups with a console attached, FOSSIL, raw", wakeUps, "/s", "sleeping cat",
+                     sleeping.wakeUpsPerSecond, "<= 2 /s", wakeUps <= 2);
+    } else {
+        ++failed;
+    }
+
+    const std::vector<IdleFigures> busy = MeasureDoors(1, CommPath::fossil, false, false, true);
+    if (!busy.empty())
+        ReportFigure("CPU with the idle sleep off (TOLVANE_BUSY_POLL=1), FOSSIL, raw", busy[0].cpuPercent, "%core",
+                     "sleeping cat", sleeping.cpuPercent, "reference", true);
+
+    const std::vector<IdleFigures> many = MeasureDoors(sideBySide, CommPath::fossil, false, false, false);
+    if (many.empty()) return 1;
+    std::vector<double> totals;
+    for (int w = 0; w < sideBySideWindows; ++w) {
+        double sum = 0;
+        for (int d = 0; d < sideBySide; ++d) sum += many[static_cast<std::size_t>(w * sideBySide + d)].cpuPercent;
+        totals.push_back(sum);
+    }
+    const double total = Median(totals);
+    const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
+    ReportFigure("idle CPU, 50 doors side by side, all" + Range(*low, *high), total, "%core", "50 sleeping cats",
+                 50 * sleeping.cpuPercent, "< 1 %core", total < 1.0);
+    const double manyWakeUps = MedianOf(many, &IdleFigures::wakeUpsPerSecond);
+    ReportFigure("idle wake-ups, 50 doors side by side, each (median)", manyWakeUps, "/s", "sleeping cat",
+                 sleeping.wakeUpsPerSecond, "<= 2 /s", manyWakeUps <= 2);
+    return failed == 0 ? 0 : 1;
 }

@@ -1,10 +1,9 @@
-// A caller's keystroke to its echo in the chat, on a TCP socket, beside the round trip of one byte
-// through the same kind of socket to a cat that echoes it. The chat needs the sysop to answer the
-// page, so this door has a sysop's terminal (a pty, drained all along); the key pause of 20 ms
-// after every key is part of the door's design and of the figure.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
+// A caller's keystroke to its echo in the chat, on a TCP socket, for both drivers and a raw and a
+// telnet caller, beside the round trip of one byte through the same kind of socket to a cat that
+// echoes it (both timed from a ready, waiting process), and the internal driver beside the FOSSIL
+// path. The chat needs the sysop to answer the page, so every door here has a sysop's terminal (a
+// pty, drained all along); the key pause of 20 ms after every key is part of the door's design
+// and of the figure.
 #include <unistd.h>
 
 #include <chrono>
@@ -19,12 +18,6 @@ namespace {
 constexpr int keystrokes = 40;
 constexpr auto stepWithin = std::chrono::seconds(30);  // the page rings 6 s before the chat
 
-void DrainTerminal(int master) {
-    char buffer[65536];
-    while (::read(master, buffer, sizeof buffer) > 0) {
-    }
-}
-
 // Times each key from its send to the first byte of its echo.
 std::vector<double> EchoTimes(CallerEnd& caller) {
     std::vector<double> times;
@@ -38,43 +31,34 @@ std::vector<double> EchoTimes(CallerEnd& caller) {
     return times;
 }
 
-std::optional<std::vector<double>> DoorEchoes() {
-    int master = -1, slave = -1;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return std::nullopt;
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    BoardFiles files;
+std::optional<std::vector<double>> DoorEchoes(CommPath path, bool telnet) {
+    DrainedPty sysop;
+    if (!sysop.Ready()) return std::nullopt;
+    BoardFiles files = BoardFilesFor(path);
     files.caller.graphics = "RIP";
     const Board board(files);
     DoorRun door;
     DoorStart start;
     start.board = &board;
-    start.controllingTerminal = slave;
+    start.lineOptions = telnet ? ",telnet" : "";
+    start.controllingTerminal = sysop.Slave();
     CallerEnd caller;
     const bool started = door.StartOnLoopback(start, caller);
-    ::close(slave);
-    if (caller.fd < 0) {
-        ::close(master);
-        return std::nullopt;
-    }
+    sysop.CloseSlave();
+    if (caller.fd < 0) return std::nullopt;
     caller.alongside = [&] {
-        DrainTerminal(master);
+        sysop.Drain();
         return true;
     };
     std::optional<std::vector<double>> times;
     if (started && caller.WaitFor(SourceFile("demo/tolvane.rip"), stepWithin) && caller.Send("p") &&
         caller.WaitFor(SourceFile("demo/page.rip"), stepWithin)) {
         const std::size_t paged = caller.received.size();
-        ::write(master, " ", 1);  // the sysop answers; the chat starts after the first ring
+        sysop.Type(" ");  // the sysop answers; the chat starts after the first ring
         if (caller.WaitFor("\x1b[2J", stepWithin, paged)) times = EchoTimes(caller);
     }
     rusage usage{};
     door.Stop(usage);
-    caller.HangUp();
-    ::close(master);
     if (times && times->size() != static_cast<std::size_t>(keystrokes)) return std::nullopt;
     return times;
 }
@@ -98,14 +82,31 @@ std::optional<std::vector<double>> CatEchoes() {
 }  // namespace
 
 int main() {
-    const std::optional<std::vector<double>> door = DoorEchoes();
     const std::optional<std::vector<double>> cat = CatEchoes();
-    if (!door || !cat) {
-        std::fprintf(stderr, "the keystrokes did not come back\n");
+    if (!cat) {
+        std::fprintf(stderr, "cat's echo did not come back\n");
         return 1;
     }
-    const double doorMs = Median(*door);
-    ReportFigure("caller keystroke to echo in the chat (median)", doorMs, "ms", "cat echoing, same socket",
-                 Median(*cat), "< 30 ms", doorMs < 30);
-    return 0;
+    int failed = 0;
+    for (const bool telnet : {false, true}) {
+        double fossilMs = 0;
+        for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+            const std::optional<std::vector<double>> door = DoorEchoes(path, telnet);
+            if (!door) {
+                std::fprintf(stderr, "echo: %s failed\n", CaseName(path, telnet, true).c_str());
+                ++failed;
+                continue;
+            }
+            const double doorMs = Median(*door);
+            ReportFigure("caller keystroke to echo in the chat (median), " + CaseName(path, telnet, true), doorMs,
+                         "ms", "cat echoing, same socket", Median(*cat), "< 30 ms", doorMs < 30);
+            if (path == CommPath::fossil) {
+                fossilMs = doorMs;
+            } else if (fossilMs > 0) {
+                ReportFigure(std::string("keystroke to echo, UART against FOSSIL, ") + (telnet ? "telnet" : "raw"),
+                             doorMs, "ms", "FOSSIL", fossilMs, "within 1 ms", doorMs <= fossilMs + 1);
+            }
+        }
+    }
+    return failed == 0 ? 0 : 1;
 }

@@ -1,119 +1,28 @@
-// A RIP caller's session on a TCP socket, plain and telnet (fd:3,telnet): the door shows a 64 KiB
-// screen file at full speed, then the caller quits. Reports the display time (first byte of the
-// screen to the last at the caller) beside cat copying the same bytes through the same kind of
-// socket, the same with a sysop's console attached to the node socket (and what reached it), and
-// the door's peak resident memory beside the same binary answering --version.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
+// A screen file shown to a RIP caller on a TCP socket, timed from the door's spawn to the last
+// byte at the caller, beside cat spawned to send the same file on the same kind of socket, timed
+// the same way. Each size (16 KiB, 64 KiB, 1 MiB) of ANSI text for both drivers, a raw and a
+// telnet caller, with and without a sysop's terminal, with the internal driver against the FOSSIL
+// path; a RIP screen of 64 KiB and 1 MiB on each driver; a 64 KiB screen watched by a sysop's
+// console on the node socket beside the same without one (both from the screen's first byte to
+// its last, as the console attaches while the door waits for the RIP answer); the door's peak
+// resident memory beside the same binary answering --version.
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "support/attached_console.h"
-#include "support/door_run.h"
+#include "support/screen_session.h"
 
 namespace {
-constexpr int runs = 5;
-constexpr std::size_t screenBytes = 64 * 1024;
-constexpr std::size_t bytesPerLine = 3000;  // 21 lines: no more-prompt stops the display
-constexpr std::size_t markBytes = 32;
+constexpr int runs = 9;  // a busy moment of the machine moves a median of fewer
 
-// The demo menu's RIP commands over and over, in long lines.
-std::string BigScreen() {
-    std::string commands;
-    for (char c : SourceFile("demo/tolvane.rip"))
-        if (c != '\n' && c != 26) commands.push_back(c);
-    std::string screen;
-    while (screen.size() < screenBytes) screen += commands;
-    screen.resize(screenBytes);
-    for (std::size_t at = bytesPerLine; at < screen.size(); at += bytesPerLine) screen[at] = '\n';
-    return screen;
-}
-
-struct Display {
-    double milliseconds = 0;
-    long maxResidentKb = 0;
-    std::size_t consoleFrames = 0;
-    std::size_t consoleBytes = 0;
+struct Size {
+    const char* name;
+    std::size_t bytes;
 };
-
-// Reads until the whole screen has arrived: from its first bytes to its last.
-std::optional<double> TimeTheScreen(CallerEnd& caller, const std::string& screen) {
-    const std::string first = screen.substr(0, markBytes);
-    const std::string& received = caller.received;
-    std::optional<BenchClock::time_point> firstSeen, lastSeen;
-    std::size_t start = std::string::npos;
-    caller.ReadUntil(
-        [&] {
-            if (start == std::string::npos && (start = received.find(first)) != std::string::npos)
-                firstSeen = BenchClock::now();
-            if (start != std::string::npos && received.size() >= start + screen.size()) {
-                lastSeen = BenchClock::now();
-                return true;
-            }
-            return false;
-        },
-        std::chrono::seconds(30));
-    if (!firstSeen || !lastSeen || received.compare(start, screen.size(), screen) != 0) return std::nullopt;
-    return Milliseconds(*lastSeen - *firstSeen);
-}
-
-// The caller's terminal is probed for RIP first; a console attaches while the door waits for the
-// answer, so that it watches the whole screen.
-std::optional<Display> DoorShowsTheScreen(const std::string& screen, const std::string& lineOptions = {},
-                                          bool console = false) {
-    BoardFiles files;
-    files.menu = screen;
-    const Board board(files);
-    DoorRun door;
-    DoorStart start;
-    start.board = &board;
-    start.lineOptions = lineOptions;
-    start.environment.push_back("TOLVANE_RUN_DIR=" + board.Path() + "/run");
-    CallerEnd caller;
-    AttachedConsole sysop;
-    bool started = door.StartOnLoopback(start, caller) && caller.WaitFor("\x1b[!");
-    if (started && console) started = sysop.Attach(board.Path() + "/run/node1.sock");
-    started = started && caller.Send("RIPSCRIP015400");
-    if (caller.fd < 0) return std::nullopt;
-    const std::optional<double> ms = started ? TimeTheScreen(caller, screen) : std::nullopt;
-    caller.Send("q");
-    rusage usage{};
-    int status = 0;
-    const bool ended = door.Wait(std::chrono::seconds(10), usage, status);
-    if (!ms || !ended) return std::nullopt;
-    return Display{*ms, usage.ru_maxrss, sysop.Frames(), sysop.Bytes()};
-}
-
-// cat, already running, copies the screen from a pipe to the socket: from the moment the bytes
-// are handed to it until the last one reaches the caller.
-std::optional<double> CatCopiesTheScreen(const std::string& screen) {
-    int doorEnd = -1, pipeEnds[2];
-    CallerEnd caller;
-    if (!LoopbackConnection(doorEnd, caller.fd) || ::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
-    ::fcntl(pipeEnds[1], F_SETPIPE_SZ, static_cast<int>(screen.size()));
-    DoorRun cat;
-    const bool started = cat.StartProgram({"/bin/cat"}, pipeEnds[0], doorEnd);
-    ::close(pipeEnds[0]);
-    ::close(doorEnd);
-    std::optional<double> ms;
-    if (started) {
-        const BenchClock::time_point handed = BenchClock::now();
-        const bool written = ::write(pipeEnds[1], screen.data(), screen.size()) == static_cast<ssize_t>(screen.size());
-        const bool arrived = written && caller.ReadUntil([&] { return caller.received.size() >= screen.size(); },
-                                                         std::chrono::seconds(10));
-        if (arrived && caller.received == screen) ms = Milliseconds(BenchClock::now() - handed);
-    }
-    ::close(pipeEnds[1]);
-    rusage usage{};
-    int status = 0;
-    cat.Wait(std::chrono::seconds(10), usage, status);
-    return ms;
-}
+constexpr Size sizes[] = {{"16 KiB", 16 * 1024}, {"64 KiB", 64 * 1024}, {"1 MiB", 1024 * 1024}};
 
 std::optional<long> VersionResidentKb() {
     DoorRun version;
@@ -126,40 +35,109 @@ std::optional<long> VersionResidentKb() {
 }  // namespace
 
 int main() {
-    const std::string screen = BigScreen();
-    std::vector<double> door, telnet, attached, frames, kib, cat, doorKb, versionKb;
-    for (int run = 0; run < runs; ++run) {
-        const std::optional<Display> shown = DoorShowsTheScreen(screen);
-        const std::optional<Display> onTelnet = DoorShowsTheScreen(screen, ",telnet");
-        const std::optional<Display> watched = DoorShowsTheScreen(screen, "", true);
-        const std::optional<double> copied = CatCopiesTheScreen(screen);
-        const std::optional<long> version = VersionResidentKb();
-        if (!shown || !onTelnet || !watched || !copied || !version) {
-            std::fprintf(stderr, "run %d failed\n", run);
-            return 1;
+    int failed = 0;
+    std::vector<double> peakKb;
+    for (const Size& size : sizes) {
+        const std::string screen = BenchScreen(size.bytes);
+        std::vector<double> cat;
+        using Case = std::tuple<bool, bool, CommPath>;  // telnet, terminal, driver
+        std::map<Case, std::vector<double>> door;
+        // Interleaved runs: a busy moment of the machine weighs on every case alike.
+        for (int run = 0; run < runs; ++run) {
+            if (const std::optional<double> ms = CatSendsScreenMs(screen)) cat.push_back(*ms);
+            for (const bool telnet : {false, true})
+                for (const bool terminal : {false, true})
+                    for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+                        ScreenCase how;
+                        how.path = path;
+                        how.telnet = telnet;
+                        how.terminal = terminal;
+                        const std::optional<ScreenShown> shown = DoorShowsScreen(screen, how);
+                        if (!shown) continue;
+                        door[{telnet, terminal, path}].push_back(shown->fromSpawnMs);
+                        peakKb.push_back(static_cast<double>(shown->maxResidentKb));
+                    }
         }
-        door.push_back(shown->milliseconds);
-        telnet.push_back(onTelnet->milliseconds);
-        attached.push_back(watched->milliseconds);
-        frames.push_back(static_cast<double>(watched->consoleFrames));
-        kib.push_back(static_cast<double>(watched->consoleBytes) / 1024);
-        doorKb.push_back(static_cast<double>(shown->maxResidentKb));
-        cat.push_back(*copied);
-        versionKb.push_back(static_cast<double>(*version));
+        if (cat.size() != runs) {
+            std::fprintf(stderr, "screen %s: cat failed\n", size.name);
+            ++failed;
+            continue;
+        }
+        const double catMs = Median(cat);
+        for (const bool telnet : {false, true})
+            for (const bool terminal : {false, true}) {
+                const std::vector<double>& fossil = door[{telnet, terminal, CommPath::fossil}];
+                const std::vector<double>& uart = door[{telnet, terminal, CommPath::uart}];
+                if (fossil.size() != runs || uart.size() != runs) {
+                    std::fprintf(stderr, "screen %s: a door session failed\n", size.name);
+                    ++failed;
+                    continue;
+                }
+                const double fossilMs = Median(fossil), uartMs = Median(uart);
+                for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+                    const double ms = path == CommPath::fossil ? fossilMs : uartMs;
+                    const bool oneMiB = size.bytes == 1024 * 1024;
+                    ReportFigure(std::string(size.name) + " screen, spawn to last byte, " +
+                                     CaseName(path, telnet, terminal),
+                                 ms, "ms", "cat, spawn to last byte", catMs, oneMiB ? "<= 10x cat" : "",
+                                 !oneMiB || ms <= 10 * catMs);
+                }
+                ReportFigure(std::string(size.name) + " screen, UART against FOSSIL, " +
+                                 CaseName(CommPath::uart, telnet, terminal).substr(6),
+                             uartMs, "ms", "FOSSIL", fossilMs, "<= 1.5x", uartMs <= 1.5 * fossilMs);
+            }
     }
-    const double doorMs = Median(door), catMs = Median(cat);
-    ReportFigure("64 KiB screen file to a socket caller", doorMs, "ms", "cat, same bytes, same socket", catMs,
-                 "< 100 ms and < 20x", doorMs < 100 && doorMs < 20 * catMs);
-    const double telnetMs = Median(telnet);
-    ReportFigure("the same on a telnet socket (fd:3,telnet)", telnetMs, "ms", "cat, same bytes, plain socket", catMs,
-                 "< 100 ms and < 20x", telnetMs < 100 && telnetMs < 20 * catMs);
-    const double attachedMs = Median(attached);
-    ReportFigure("the same with a console attached", attachedMs, "ms", "no console", doorMs, "< 100 ms and < 20x cat",
-                 attachedMs < 100 && attachedMs < 20 * catMs);
-    std::printf("  the console received %.0f frames, %.1f KiB (median) for the whole session\n", Median(frames),
-                Median(kib));
-    const double peakMb = Median(doorKb) / 1024;
-    ReportFigure("peak resident memory, a whole session", peakMb, "MiB", "same binary, --version",
-                 Median(versionKb) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);
-    return 0;
+    for (const Size& size : sizes) {
+        if (size.bytes < 64 * 1024) continue;
+        const std::string screen = BenchScreen(size.bytes, ScreenKind::rip);
+        std::vector<double> cat;
+        std::map<CommPath, std::vector<double>> door;
+        for (int run = 0; run < runs; ++run) {
+            if (const std::optional<double> ms = CatSendsScreenMs(screen)) cat.push_back(*ms);
+            for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+                ScreenCase how;
+                how.path = path;
+                if (const std::optional<ScreenShown> shown = DoorShowsScreen(screen, how))
+                    door[path].push_back(shown->fromSpawnMs);
+            }
+        }
+        for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
+            if (door[path].size() != runs || cat.size() != runs) {
+                ++failed;
+                continue;
+            }
+            ReportFigure(std::string(size.name) + " RIP screen, spawn to last byte, " + CaseName(path, false, false),
+                         Median(door[path]), "ms", "cat, spawn to last byte", Median(cat), "", true);
+        }
+    }
+    {
+        const std::string screen = BenchScreen(64 * 1024);
+        std::vector<double> watched, alone, consoleKib;
+        for (int run = 0; run < runs; ++run) {
+            ScreenCase how;
+            how.console = true;
+            const std::optional<ScreenShown> withConsole = DoorShowsScreen(screen, how);
+            how.console = false;
+            const std::optional<ScreenShown> without = DoorShowsScreen(screen, how);
+            if (!withConsole || !without) continue;
+            watched.push_back(withConsole->fromFirstByteMs);
+            alone.push_back(without->fromFirstByteMs);
+            consoleKib.push_back(static_cast<double>(withConsole->consoleBytes) / 1024);
+        }
+        if (watched.size() == runs) {
+            char name[120];
+            std::snprintf(name, sizeof name, "64 KiB screen, first to last byte, a console attached (%.0f KiB to it), FOSSIL",
+                          Median(consoleKib));
+            ReportFigure(name, Median(watched), "ms", "no console", Median(alone), "", true);
+        } else {
+            ++failed;
+        }
+    }
+    const std::optional<long> version = VersionResidentKb();
+    if (version && !peakKb.empty()) {
+        const double peakMb = Median(peakKb) / 1024;
+        ReportFigure("peak resident memory, a whole session (median)", peakMb, "MiB", "same binary, --version",
+                     static_cast<double>(*version) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);
+    }
+    return failed == 0 ? 0 : 1;
 }

@@ -18,7 +18,7 @@ struct Field {
 
 constexpr std::size_t maxFields = 16;
 
-struct CommandSpec {
+struct CommandLayout {
     RipCommandInfo info;
     std::array<Field, maxFields> fields{};
     std::size_t fieldCount = 0;
@@ -26,8 +26,8 @@ struct CommandSpec {
     bool points = false;  // the first field counts the x, y pairs that follow
 };
 
-constexpr CommandSpec Cmd(RipCommandInfo info, bool text, std::initializer_list<Field> fields, bool points = false) {
-    CommandSpec c{info, {}, fields.size(), text, points};
+constexpr CommandLayout Cmd(RipCommandInfo info, bool text, std::initializer_list<Field> fields, bool points = false) {
+    CommandLayout c{info, {}, fields.size(), text, points};
     std::size_t i = 0;
     for (const Field& f : fields) c.fields[i++] = f;
     return c;
@@ -54,7 +54,7 @@ constexpr unsigned outlinedFill = lines | fill;
 constexpr unsigned text = colour | font;
 
 // Every RIPscrip 1.54 command, with what it draws with and what it sets.
-constexpr auto commands = std::to_array<CommandSpec>({
+constexpr auto commands = std::to_array<CommandLayout>({
     Cmd({"w", "RIP_TEXT_WINDOW", 0, 0}, false,
         {TextColumn, TextRow, TextColumn, TextRow, {1, 0, 1, "wrap"}, {1, 0, 4, "font size"}}),
     Cmd({"v", "RIP_VIEWPORT", 0, 0}, false, {X, Y, X, Y}),
@@ -123,7 +123,7 @@ constexpr auto commands = std::to_array<CommandSpec>({
         {{1, 0, anyValue, "mode"}, {1, 0, anyValue, "protocol"}, {2, 0, anyValue, "file type"}, Reserved(4)}),
 });
 
-static_assert(KeysUnique(commands, [](const CommandSpec& c) { return c.info.code; }), "each command code once");
+static_assert(KeysUnique(commands, [](const CommandLayout& c) { return c.info.code; }), "each command code once");
 
 // Corners that must run from top left to bottom right: first field index, and whether equal
 // corners are allowed (a region of one pixel is no region).
@@ -138,7 +138,7 @@ constexpr auto cornerRules = std::to_array<CornerRule>({
 });
 static_assert(KeysUnique(cornerRules, [](const CornerRule& r) { return r.code; }) &&
                   std::ranges::all_of(cornerRules, [](const CornerRule& r) {
-                      return SomeRowGives(commands, [](const CommandSpec& c) { return c.info.code; }, r.code);
+                      return SomeRowGives(commands, [](const CommandLayout& c) { return c.info.code; }, r.code);
                   }),
               "one rule for each command that has corners");
 
@@ -150,8 +150,8 @@ constexpr auto stateNames = std::to_array<std::string_view>({
 });
 static_assert(stateNames.size() == ripstate::count);
 
-const CommandSpec* FindSpec(std::string_view code) {
-    for (const CommandSpec& c : commands)
+const CommandLayout* FindLayout(std::string_view code) {
+    for (const CommandLayout& c : commands)
         if (c.info.code == code) return &c;
     return nullptr;
 }
@@ -184,19 +184,19 @@ struct LineParser {
         while (pos < Size() && line.text[pos] != '|') ++pos;
     }
 
-    static std::string Label(const CommandSpec& spec) {
-        return std::string(spec.info.name) + " (" + PrintableCode(spec.info.code) + ")";
+    static std::string Label(const CommandLayout& layout) {
+        return std::string(layout.info.name) + " (" + PrintableCode(layout.info.code) + ")";
     }
 
     // One numeric field; false when the command cannot be read further.
-    bool ReadField(const CommandSpec& spec, const Field& field, bool last, RipCommand& command) {
+    bool ReadField(const CommandLayout& layout, const Field& field, bool last, RipCommand& command) {
         const std::size_t start = pos;
         std::uint64_t value = 0;
         std::size_t digits = 0;
         while (digits < field.width && !AtCommandEnd()) {
             const int digit = MegaDigit(line.text[pos]);
             if (digit < 0) {
-                Finding(pos, Label(spec) + ": " + std::string(field.name) + " \"" +
+                Finding(pos, Label(layout) + ": " + std::string(field.name) + " \"" +
                                  line.text.substr(start, pos - start + 1) + "\" is not a MegaNum (0-9, A-Z)");
                 return false;
             }
@@ -205,20 +205,20 @@ struct LineParser {
             ++pos;
         }
         if (digits < field.width && !(last && field.oneDigitAllowed && digits == 1)) {
-            Finding(start, Label(spec) + ": the command ends inside its " + std::string(field.name) + " (" +
+            Finding(start, Label(layout) + ": the command ends inside its " + std::string(field.name) + " (" +
                                std::to_string(field.width) + " digits)");
             return false;
         }
         const std::uint64_t high = field.high == anyValue ? HighestOfWidth(field.width) : field.high;
         if (value < field.low || value > high)
-            Finding(start, Label(spec) + ": " + std::string(field.name) + " " + std::to_string(value) +
+            Finding(start, Label(layout) + ": " + std::string(field.name) + " " + std::to_string(value) +
                                " is outside " + std::to_string(field.low) + ".." + std::to_string(high));
         command.values.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(value, anyValue)));
         return true;
     }
 
     // The text parameter up to the next unescaped "|".
-    void ReadText(const CommandSpec& spec, RipCommand& command) {
+    void ReadText(const CommandLayout& layout, RipCommand& command) {
         while (!AtCommandEnd()) {
             const char c = line.text[pos];
             if (c == '\\') {
@@ -228,7 +228,7 @@ struct LineParser {
                     pos += 2;
                     continue;
                 }
-                Finding(pos, Label(spec) + ": unknown escape \\" + std::string(next ? 1 : 0, next) +
+                Finding(pos, Label(layout) + ": unknown escape \\" + std::string(next ? 1 : 0, next) +
                                  " in text; only \\|, \\! and \\\\ are escapes");
             } else if (c == '!') {
                 command.bareBangs.push_back(At(pos));
@@ -238,23 +238,23 @@ struct LineParser {
         }
     }
 
-    void CheckValues(const CommandSpec& spec, const RipCommand& command, std::size_t at) {
+    void CheckValues(const CommandLayout& layout, const RipCommand& command, std::size_t at) {
         const auto& v = command.values;
         for (const CornerRule& rule : cornerRules) {
-            if (rule.code != spec.info.code) continue;
+            if (rule.code != layout.info.code) continue;
             const std::size_t f = rule.first;
             const bool bad = rule.strict ? (v[f] >= v[f + 2] || v[f + 1] >= v[f + 3])
                                          : (v[f] > v[f + 2] || v[f + 1] > v[f + 3]);
-            if (bad) Finding(at, Label(spec) + ": the corners are not top left, then bottom right");
+            if (bad) Finding(at, Label(layout) + ": the corners are not top left, then bottom right");
         }
-        if (spec.info.code == "w" && v[5] <= 4) {
+        if (layout.info.code == "w" && v[5] <= 4) {
             const RipTextGrid grid = TextGridOfFontSize(v[5]);
             if (v[2] > grid.lastColumn || v[3] > grid.lastRow)
-                Finding(at, Label(spec) + ": the window leaves the " + std::to_string(grid.lastColumn + 1) + " x " +
+                Finding(at, Label(layout) + ": the window leaves the " + std::to_string(grid.lastColumn + 1) + " x " +
                                 std::to_string(grid.lastRow + 1) + " grid of its font size");
         }
-        if (spec.info.code == "1U" && SplitButtonText(command.text).parts > 3)
-            Finding(at, Label(spec) + ": the text has more than icon<>label<>host command");
+        if (layout.info.code == "1U" && SplitButtonText(command.text).parts > 3)
+            Finding(at, Label(layout) + ": the text has more than icon<>label<>host command");
     }
 
     std::vector<RipCommand> Parse() {
@@ -273,37 +273,37 @@ struct LineParser {
                 continue;
             }
             code.push_back(line.text[pos++]);
-            const CommandSpec* spec = FindSpec(code);
-            if (spec == nullptr) {
+            const CommandLayout* layout = FindLayout(code);
+            if (layout == nullptr) {
                 Finding(at, "|" + PrintableCode(code) + " is not a RIPscrip 1.54 command");
                 SkipToNextCommand();
                 continue;
             }
             RipCommand command;
-            command.info = &spec->info;
+            command.info = &layout->info;
             command.at = At(at);
             bool complete = true;
-            for (std::size_t f = 0; f < spec->fieldCount && complete; ++f)
-                complete = ReadField(*spec, spec->fields[f], f + 1 == spec->fieldCount && !spec->points, command);
-            if (complete && spec->points) {
+            for (std::size_t f = 0; f < layout->fieldCount && complete; ++f)
+                complete = ReadField(*layout, layout->fields[f], f + 1 == layout->fieldCount && !layout->points, command);
+            if (complete && layout->points) {
                 const std::uint32_t count = std::min<std::uint32_t>(command.values[0], 512);
                 for (std::uint32_t p = 0; p < count && complete; ++p)
-                    complete = ReadField(*spec, X, false, command) && ReadField(*spec, Y, false, command);
+                    complete = ReadField(*layout, X, false, command) && ReadField(*layout, Y, false, command);
             }
             if (!complete) {
                 SkipToNextCommand();
                 continue;
             }
-            if (spec->text) {
-                ReadText(*spec, command);
+            if (layout->text) {
+                ReadText(*layout, command);
             } else if (!AtCommandEnd()) {
                 // A stray digit shifts every later field; what is left over shows it.
                 const std::size_t rest = pos;
                 SkipToNextCommand();
-                Finding(rest, Label(*spec) + ": unexpected \"" + line.text.substr(rest, pos - rest) + "\" after its " +
+                Finding(rest, Label(*layout) + ": unexpected \"" + line.text.substr(rest, pos - rest) + "\" after its " +
                                   std::to_string(command.values.size()) + " arguments");
             }
-            CheckValues(*spec, command, at);
+            CheckValues(*layout, command, at);
             parsed.push_back(std::move(command));
         }
         return parsed;
@@ -314,8 +314,8 @@ struct LineParser {
 std::string_view RipStateName(int bit) { return stateNames[static_cast<std::size_t>(bit)]; }
 
 const RipCommandInfo* FindRipCommand(std::string_view code) {
-    const CommandSpec* spec = FindSpec(code);
-    return spec == nullptr ? nullptr : &spec->info;
+    const CommandLayout* layout = FindLayout(code);
+    return layout == nullptr ? nullptr : &layout->info;
 }
 
 std::string PrintableCode(std::string_view code) {

@@ -51,8 +51,6 @@ static_assert([] {
         }
     return true;
 }(), "every step reaches its band");
-
-ShortText<255> Cut(std::string_view text) { return ShortText<255>(text); }
 }  // namespace
 
 void SendRemote(std::string_view text) {
@@ -60,7 +58,7 @@ void SendRemote(std::string_view text) {
 }
 
 void WriteBoth(std::string_view text) {
-    const ShortText<255> cut = Cut(text);
+    const std::string_view cut = CutToCapacity(text);
     if (!door.localMode) SendRemote(cut);
     if (door.localAnsi)
         LocalAnsiWrite(cut);
@@ -69,7 +67,7 @@ void WriteBoth(std::string_view text) {
 }
 
 void WriteLineBoth(std::string_view text) {
-    const ShortText<255> cut = Cut(text);
+    const ShortText<255> cut(text);
     const ShortText<255> withLineEnd = cut + "\r\n";
     if (!door.localMode) SendRemote(withLineEnd);
     if (door.localAnsi)

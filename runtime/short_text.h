@@ -73,6 +73,13 @@ private:
     std::uint8_t length_ = 0;
 };
 
+// What a ShortText<Capacity> made of the text would hold, without the copy: for the hot paths that
+// only read the text once.
+template <std::size_t Capacity = 255>
+constexpr std::string_view CutToCapacity(std::string_view text) {
+    return text.substr(0, Capacity);
+}
+
 // Concatenation yields a text of the largest capacity, cut there.
 template <std::size_t A>
 constexpr ShortText<255> operator+(const ShortText<A>& a, std::string_view b) {

@@ -7,7 +7,6 @@
 #include "platform/dos/machine_steps.h"
 
 namespace {
-bool isVirtual = false;
 std::uint64_t virtualUs = 0;
 std::uint64_t virtualDeadlineUs = 0;
 std::uint32_t virtualStartSecondsOfDay = 0;
@@ -19,17 +18,16 @@ std::uint64_t RealUs() {
 }
 }  // namespace
 
-std::uint64_t MonotonicUs() { return isVirtual ? virtualUs : RealUs(); }
+std::uint64_t MonotonicUs() { return clockIsVirtual ? virtualUs : RealUs(); }
 std::uint64_t MonotonicMs() { return MonotonicUs() / 1000; }
 
 void UseVirtualClock(std::uint32_t secondsOfDay, std::uint64_t deadlineMs) {
-    isVirtual = true;
+    clockIsVirtual = true;
     virtualUs = 0;
     virtualStartSecondsOfDay = secondsOfDay % 86400;
     virtualDeadlineUs = deadlineMs * 1000;
 }
-void UseRealClock() { isVirtual = false; }
-bool ClockIsVirtual() { return isVirtual; }
+void UseRealClock() { clockIsVirtual = false; }
 
 void AdvanceVirtualUs(std::uint64_t microseconds) {
     virtualUs += microseconds;
@@ -48,7 +46,7 @@ void DelayMs(std::uint16_t milliseconds) {
 void GetClockDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day) {
     using namespace std::chrono;
     year_month_day date;
-    if (isVirtual) {
+    if (clockIsVirtual) {
         const std::uint64_t dayNumber = (std::uint64_t{virtualStartSecondsOfDay} * 1'000'000 + virtualUs) / 86'400'000'000ull;
         date = year_month_day(sys_days(std::chrono::year(2000) / January / 1) + days(static_cast<int>(dayNumber)));
     } else {
@@ -64,7 +62,7 @@ void GetClockDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day)
 
 void GetClockTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second, std::uint16_t& hundredths) {
     std::uint64_t centisOfDay;
-    if (isVirtual) {
+    if (clockIsVirtual) {
         centisOfDay = (std::uint64_t{virtualStartSecondsOfDay} * 100 + virtualUs / 10'000) % (86400ull * 100);
     } else {
         using namespace std::chrono;

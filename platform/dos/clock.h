@@ -16,6 +16,8 @@ std::uint64_t MonotonicUs();
 // a door that waits for input that never comes cannot hang a test.
 void UseVirtualClock(std::uint32_t secondsOfDay = 12 * 3600, std::uint64_t deadlineMs = 600'000);
 void UseRealClock();
-bool ClockIsVirtual();
+// Asked at every machine step, so it is answered inline.
+inline bool clockIsVirtual = false;
+inline bool ClockIsVirtual() { return clockIsVirtual; }
 void AdvanceVirtualUs(std::uint64_t microseconds);
 inline constexpr int virtualTimeoutExitCode = 124;

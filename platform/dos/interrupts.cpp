@@ -17,6 +17,7 @@ std::array<InterruptVector, 256> vectors = [] {
 }();
 bool interruptFlag = true;
 bool delivering = false;
+bool requestLine = false;  // the controller may hold a deliverable request
 InterruptAcknowledge controller = nullptr;
 constexpr int maxDeliveriesPerStep = 64;  // a stuck line must not hold the program forever
 }  // namespace
@@ -39,14 +40,22 @@ void EnableInterrupts() {
 }
 bool InterruptsEnabled() { return interruptFlag; }
 
-void SetInterruptController(InterruptAcknowledge acknowledge) { controller = acknowledge; }
+void SetInterruptController(InterruptAcknowledge acknowledge) {
+    controller = acknowledge;
+    requestLine = true;
+}
+
+void InterruptRequested() { requestLine = true; }
 
 void DeliverInterrupts() {
-    if (!interruptFlag || delivering || controller == nullptr) return;
+    if (!requestLine || !interruptFlag || delivering || controller == nullptr) return;
     const ScopedFlag deliveringNow(delivering, true);
     for (int i = 0; i < maxDeliveriesPerStep; ++i) {
         const int vector = controller();
-        if (vector < 0) break;
+        if (vector < 0) {
+            requestLine = false;  // until the controller raises it again
+            break;
+        }
         if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "vector %02X delivered", vector);
         // The processor clears the flag on entry; the routine's return restores it.
         const ScopedFlag insideRoutine(interruptFlag, false);
@@ -59,5 +68,6 @@ void ResetInterrupts() {
     vectors.fill(&UnusedVector);
     interruptFlag = true;
     delivering = false;
+    requestLine = false;
     controller = nullptr;
 }

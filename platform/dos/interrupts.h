@@ -42,8 +42,11 @@ void EnableInterrupts();
 bool InterruptsEnabled();
 
 // The interrupt controller pair: acknowledges its highest pending request and answers the
-// vector number, or -1 when nothing is pending for the processor.
+// vector number, or -1 when nothing is pending for the processor. The controller raises the
+// request line (InterruptRequested) whenever a request may have become deliverable; delivery asks
+// the controller only then, so the many steps with nothing pending cost a flag test.
 using InterruptAcknowledge = int (*)();
 void SetInterruptController(InterruptAcknowledge acknowledge);
+void InterruptRequested();
 void DeliverInterrupts();
 

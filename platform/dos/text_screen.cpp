@@ -26,15 +26,18 @@ Screen screen;
 
 void Touch() { ++screen.changes; }
 
+// Row by row, each row's part of the window in one move (the whole block for a full-width window).
 void ScrollWindowUp() {
     const WindowRect& w = screen.window;
-    const auto columns = static_cast<std::ptrdiff_t>(w.right - w.left + 1);
-    for (int r = w.top; r < w.bottom; ++r) {
-        const ScreenCell* below = &screen.cells[r + 1][w.left];
-        std::copy(below, below + columns, &screen.cells[r][w.left]);
+    auto& cells = screen.cells;
+    if (w.left == 1 && w.right == screenColumns) {
+        std::copy(cells.begin() + w.top + 1, cells.begin() + w.bottom + 1, cells.begin() + w.top);
+    } else {
+        for (int r = w.top; r < w.bottom; ++r)
+            std::copy(cells[r + 1].begin() + w.left, cells[r + 1].begin() + w.right + 1, cells[r].begin() + w.left);
     }
-    ScreenCell* bottom = &screen.cells[w.bottom][w.left];
-    std::fill(bottom, bottom + columns, ScreenCell{blankCharacter, screen.attribute});
+    std::fill(cells[w.bottom].begin() + w.left, cells[w.bottom].begin() + w.right + 1,
+              ScreenCell{blankCharacter, screen.attribute});
 }
 
 void LineFeed() {
@@ -43,6 +46,8 @@ void LineFeed() {
     else
         ScrollWindowUp();
 }
+
+constexpr bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
 void PutCharacter(std::uint8_t c) {
     switch (c) {
@@ -113,8 +118,26 @@ void SetTextBackground(int colour) {
 
 std::uint8_t TextAttribute() { return screen.attribute; }
 
+// Runs of printable characters go into the row in one pass and count as one change.
 void StandardWrite(std::string_view text) {
-    for (char c : text) PutCharacter(static_cast<std::uint8_t>(c));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (IsControl(c)) {
+            PutCharacter(c);
+            ++i;
+            continue;
+        }
+        auto& row = screen.cells[screen.row];
+        while (i < text.size() && !IsControl(static_cast<std::uint8_t>(text[i])) &&
+               screen.column <= screen.window.right)
+            row[screen.column++] = {static_cast<std::uint8_t>(text[i++]), screen.attribute};
+        if (screen.column > screen.window.right) {
+            screen.column = screen.window.left;
+            LineFeed();
+        }
+        Touch();
+    }
 }
 void StandardWriteChar(std::uint8_t character) { PutCharacter(character); }
 void StandardWriteInt(long value) {

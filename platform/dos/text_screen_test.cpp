@@ -186,6 +186,22 @@ TEST_F(TextScreen, ScrollingStaysInsideTheWindow) {
     EXPECT_EQ(CursorX(), 1);
 }
 
+TEST_F(TextScreen, TheFullScreenScrollsEveryRowUpAndTextRunsStopAtControlCharacters) {
+    for (int line = 1; line <= screenLines; ++line) StandardWrite("row " + std::to_string(line) + "\r\n");
+    EXPECT_EQ(ScreenRowText(1), "row 2") << "the first row has left the screen";
+    EXPECT_EQ(ScreenRowText(24), "row 25");
+    EXPECT_EQ(ScreenRowText(25), "");
+    // One write that wraps past the last column, backs up, returns and feeds lines.
+    StandardWrite(std::string(78, '-') + "abc\bX\rY\n" + "z\x07");
+    EXPECT_EQ(ScreenRowText(22), "row 25");
+    EXPECT_EQ(ScreenRowText(23), std::string(78, '-') + "ab");
+    EXPECT_EQ(ScreenRowText(24), "Y") << "X and c were written over at the start of the row";
+    EXPECT_EQ(ScreenRowText(25), " z") << "a line feed keeps the column";
+    EXPECT_EQ(CursorX(), 3);
+    ASSERT_EQ(SpeakerEvents().size(), 1u);
+    EXPECT_EQ(SpeakerEvents()[0].frequencyHz, bellEvent);
+}
+
 TEST_F(TextScreen, NumbersAndLines) {
     StandardWriteInt(-32768);
     StandardWriteChar(' ');

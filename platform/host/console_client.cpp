@@ -110,16 +110,20 @@ NodeAnswer Query(int node) {
     return answer;
 }
 
-std::vector<NodeAnswer> RunningDoors() {
+std::vector<NodeAnswer> RunningDoors(std::string& problem) {
     std::vector<NodeAnswer> doors;
-    for (int node : NodesWithSockets())
+    for (int node : NodesWithSockets(problem))
         if (NodeAnswer answer = Query(node); answer.running) doors.push_back(std::move(answer));
     return doors;
 }
 
+// Where no door was found: the run directory is per user unless TOLVANE_RUN_DIR names one, and
+// a sysop who looked in the wrong one learns which it was.
+std::string NoDoorRunning() { return "no door is running (run directory " + RunDirectoryPath() + ")"; }
+
 void PrintDoors(const std::vector<NodeAnswer>& doors) {
     if (doors.empty()) {
-        std::printf("no door is running\n");
+        std::printf("%s\n", NoDoorRunning().c_str());
         return;
     }
     std::printf("%-5s  %-30s  %-14s  %9s  %s\n", "node", "caller", "doing", "time left", "consoles");
@@ -314,9 +318,10 @@ std::optional<int> ParseNode(std::string_view text) {
 }
 
 int ChooseAndAttach(char* program) {
-    const std::vector<NodeAnswer> doors = RunningDoors();
+    std::string problem;
+    const std::vector<NodeAnswer> doors = RunningDoors(problem);
     if (doors.empty()) {
-        std::fprintf(stderr, "tolvane: no door is running\n");
+        std::fprintf(stderr, "tolvane: %s\n", problem.empty() ? NoDoorRunning().c_str() : problem.c_str());
         return static_cast<int>(Exit::noDoor);
     }
     if (doors.size() == 1) return Attach(doors.front().node, program);
@@ -352,7 +357,13 @@ int RunConsoleCommand(int argc, char** argv) {
             std::fprintf(stderr, "tolvane: --nodes takes nothing after it\n");
             return static_cast<int>(Exit::choose);
         }
-        PrintDoors(RunningDoors());
+        std::string problem;
+        const std::vector<NodeAnswer> doors = RunningDoors(problem);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "tolvane: %s\n", problem.c_str());
+            return static_cast<int>(Exit::noDoor);
+        }
+        PrintDoors(doors);
         return static_cast<int>(Exit::done);
     }
     if (argc > 3) {

@@ -64,6 +64,8 @@ struct Server {
     bool tried = false;
     int listenFd = -1;
     std::string path;
+    dev_t device = 0;  // the socket file's identity: at the end only our own is removed
+    ino_t inode = 0;
     gid_t group = 0;
     std::vector<Client> clients;
     ConsoleScreen sent;  // what every console in step with the door shows
@@ -348,10 +350,14 @@ bool Bind(int fd, const sockaddr_un& address) {
     return result == 0;
 }
 
-// A socket nobody answers on was left by a door that died.
-bool SocketIsStale(const sockaddr_un& address) {
+// A socket nobody answers on was left by a door that died. Every socket at a node's name listens
+// from the moment it is there (see Open), so a live door's is never taken for one.
+bool SocketIsStale(const std::string& path) {
     struct stat info {};
-    if (::lstat(address.sun_path, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0) return false;
     const bool refused = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
@@ -367,6 +373,9 @@ void Warn(const std::string& text) {
     StandardWriteLine(text);
 }
 
+// The socket is made listening under a name of this process's own, then linked to the node's
+// name, which fails while another door's is there: two doors starting at once on one node never
+// see each other's socket half made, nor remove it.
 void Open(int node) {
     server.tried = true;
     std::string problem;
@@ -375,37 +384,48 @@ void Open(int node) {
         return;
     }
     const std::string path = NodeSocketPath(node);
+    const std::string own = RunDirectoryPath() + "/.node" + std::to_string(node) + "." + std::to_string(::getpid()) +
+                            ".sock";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        Warn("No sysop console: the socket path " + path + " is too long.");
+    if (own.size() >= sizeof address.sun_path) {
+        Warn("No sysop console: the socket path " + own + " is too long.");
         return;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(address.sun_path, own.c_str(), own.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    bool bound = Bind(fd, address);
-    if (!bound && errno == EADDRINUSE) {
-        if (!SocketIsStale(address)) {
-            PostHostNote("node " + std::to_string(node) + " has a running door with a console at " + path +
-                            "; this door runs without a console");
-            ::close(fd);
-            return;
-        }
-        ::unlink(path.c_str());
-        PostHostNote("replaced the stale console socket " + path);
-        bound = Bind(fd, address);
-    }
+    ::unlink(own.c_str());  // left by a process of our number that died
+    const bool bound = Bind(fd, address);
     struct stat info {};
-    if (!bound || ::chmod(path.c_str(), socketMode) != 0 || ::stat(path.c_str(), &info) != 0 ||
+    if (!bound || ::chmod(own.c_str(), socketMode) != 0 || ::stat(own.c_str(), &info) != 0 ||
         ::listen(fd, listenBacklog) != 0) {
         Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(errno) + ".");
-        if (bound) ::unlink(path.c_str());
+        if (bound) ::unlink(own.c_str());
+        ::close(fd);
+        return;
+    }
+    bool linked = ::link(own.c_str(), path.c_str()) == 0;
+    if (!linked && errno == EEXIST && SocketIsStale(path)) {
+        ::unlink(path.c_str());
+        PostHostNote("replaced the stale console socket " + path);
+        linked = ::link(own.c_str(), path.c_str()) == 0;
+    }
+    const int linkError = errno;
+    ::unlink(own.c_str());
+    if (!linked) {
+        if (linkError == EEXIST)
+            PostHostNote("node " + std::to_string(node) + " has a running door with a console at " + path +
+                         "; this door runs without a console");
+        else
+            Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(linkError) + ".");
         ::close(fd);
         return;
     }
     server.listenFd = fd;
     server.path = path;
+    server.device = info.st_dev;
+    server.inode = info.st_ino;
     server.group = info.st_gid;
     PostHostNote("console socket " + path);
 }
@@ -462,7 +482,10 @@ void ConsoleServerStop() {
     for (Client& c : server.clients) Close(c);
     server.clients.clear();
     ::close(server.listenFd);
-    ::unlink(server.path.c_str());
+    // Another door may have taken the name since (after the socket was removed by hand).
+    struct stat info {};
+    if (::lstat(server.path.c_str(), &info) == 0 && info.st_dev == server.device && info.st_ino == server.inode)
+        ::unlink(server.path.c_str());
     server.listenFd = -1;
 }
 

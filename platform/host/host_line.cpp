@@ -167,8 +167,18 @@ void HostLineSetSpeed(int comPort, long bitsPerSecond) {
         SetTtySpeed(l->out.fd, bitsPerSecond);
 }
 
+namespace {
+ComLineState PolledState(int comPort) {
+    const Line* l = LineFor(comPort);
+    if (l == nullptr) return {};
+    const bool up = l->state == LineState::Up;
+    return {up && l->dcdOn, !l->receive.Empty(), up && l->transmit.Room() > 0,
+            l->transmit.Empty() && l->wireSent == l->wire.size()};
+}
+}  // namespace
+
 void PlugHostLines() {
     ConnectComLines({&HostLineOpen, &HostLineProblem, &HostLineClose, &HostLineCarrier, &HostLineReceived,
                      &HostLineReadByte, &HostLineRoom, &HostLineOutputEmpty, &HostLineWriteByte,
-                     &HostLinePurgeOutput, &HostLineWaitForRoom, &HostLineFlush, &HostLineSetSpeed});
+                     &HostLinePurgeOutput, &HostLineWaitForRoom, &HostLineFlush, &HostLineSetSpeed, &PolledState});
 }

@@ -74,10 +74,14 @@ bool PrepareRunDirectory(std::string& problem) {
     return true;
 }
 
-std::vector<int> NodesWithSockets() {
+std::vector<int> NodesWithSockets(std::string& problem) {
     std::vector<int> nodes;
-    DIR* directory = ::opendir(RunDirectoryPath().c_str());
-    if (directory == nullptr) return nodes;
+    const std::string path = RunDirectoryPath();
+    DIR* directory = ::opendir(path.c_str());
+    if (directory == nullptr) {
+        if (errno != ENOENT) problem = "cannot read the run directory " + path + ": " + std::strerror(errno);
+        return nodes;
+    }
     while (const dirent* entry = ::readdir(directory))
         if (const int node = NodeOfName(entry->d_name); node != 0) nodes.push_back(node);
     ::closedir(directory);

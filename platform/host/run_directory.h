@@ -13,5 +13,6 @@ std::string NodeSocketPath(int node);
 // words, when it may not be used.
 bool PrepareRunDirectory(std::string& problem);
 
-// The nodes that have a socket in the run directory (live or stale), in order.
-std::vector<int> NodesWithSockets();
+// The nodes that have a socket in the run directory (live or stale), in order. A directory that
+// is not there has none; one that cannot be read has the reason in words in problem.
+std::vector<int> NodesWithSockets(std::string& problem);

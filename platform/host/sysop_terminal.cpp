@@ -180,8 +180,12 @@ void ReadKeys() {
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) terminal.gone = true;  // hung up
         break;
     }
-    if (TerminalKeyPending(terminal.decoder) && MonotonicMs() - terminal.lastByteMs >= escapeWaitMs)
-        FlushTerminalKeys(terminal.decoder, terminal.keys);
+    if (TerminalKeyPending(terminal.decoder)) {
+        if (MonotonicMs() - terminal.lastByteMs >= escapeWaitMs)
+            FlushTerminalKeys(terminal.decoder, terminal.keys);
+        else
+            MachineWakeBy((terminal.lastByteMs + escapeWaitMs) * 1000);  // a lone Esc is a key then
+    }
     DeliverKeys();
 }
 

@@ -20,6 +20,7 @@ const ComLineService nothingAttached{
     [](int) { return false; },
     [](int) { return false; },
     [](int, long) {},
+    [](int) { return ComLineState{}; },
 };
 ComLineService connected = nothingAttached;
 }  // namespace

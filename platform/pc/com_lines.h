@@ -10,6 +10,14 @@
 #include "platform/dos/com_port_settings.h"  // the setting that names each port's line
 #include "platform/dos/com_ports.h"
 
+// The line as a status poll sees it, all at once, from the state its last pump left.
+struct ComLineState {
+    bool carrier = false;
+    bool dataWaiting = false;
+    bool room = false;  // CTS: a byte can be queued
+    bool outputEmpty = true;
+};
+
 struct ComLineService {
     bool (*open)(int com);            // brings the line up (may wait, bounded); true when it is up
     std::string (*problem)(int com);  // why open failed, in words for the sysop
@@ -24,6 +32,7 @@ struct ComLineService {
     bool (*waitForRoom)(int com);  // waits at the idle point; false when the carrier went
     bool (*flush)(int com);
     void (*setSpeed)(int com, long bitsPerSecond);
+    ComLineState (*state)(int com);  // one call for what a status poll asks before every character
 };
 void ConnectComLines(const ComLineService& service);
 void DisconnectComLines();

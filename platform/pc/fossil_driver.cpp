@@ -51,19 +51,21 @@ DriverState driver;
 // The COM port (1..4) that DX addresses, or 0 for a port this machine does not have.
 int ComPortOf(const RegisterRecord& r) { return r.dx < comPortCount ? r.dx + 1 : 0; }
 
-std::uint16_t PortStatus(int comPort) {
+std::uint16_t PortStatus(const ComLineState& state) {
     std::uint8_t line = 0;
     std::uint8_t modem = modemStatus::alwaysSet;
-    if (ComLines().received(comPort) > 0) line |= lineStatus::dataReady;
-    if (ComLines().carrier(comPort)) {
+    if (state.dataWaiting) line |= lineStatus::dataReady;
+    if (state.carrier) {
         modem |= modemStatus::carrierDetect;
-        if (ComLines().room(comPort) > 0) line |= lineStatus::transmitRoom;
-        if (ComLines().outputEmpty(comPort)) line |= lineStatus::transmitEmpty;
+        if (state.room) line |= lineStatus::transmitRoom;
+        if (state.outputEmpty) line |= lineStatus::transmitEmpty;
     } else {
         line |= lineStatus::transmitRoom | lineStatus::transmitEmpty;  // nothing ever waits to leave
     }
     return static_cast<std::uint16_t>(line << 8 | modem);
 }
+
+std::uint16_t PortStatus(int comPort) { return PortStatus(ComLines().state(comPort)); }
 
 void SetSpeed(RegisterRecord& r, int comPort) {
     ComLines().setSpeed(comPort, rateByCode[r.al() >> rateShift]);
@@ -71,7 +73,8 @@ void SetSpeed(RegisterRecord& r, int comPort) {
 }
 
 void Transmit(RegisterRecord& r, int comPort) {
-    if (ComLines().carrier(comPort) && (ComLines().room(comPort) > 0 || ComLines().waitForRoom(comPort)))
+    // A full queue (with the carrier kept) waits for room; without a carrier the byte is lost.
+    if (!ComLines().writeByte(comPort, r.al()) && ComLines().carrier(comPort) && ComLines().waitForRoom(comPort))
         ComLines().writeByte(comPort, r.al());
     MachinePump();
     r.ax = PortStatus(comPort);

@@ -23,16 +23,22 @@
 #include "platform/dos/trace.h"
 #include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
+#include "platform/pc/idle_pace.h"
 
 namespace {
 constexpr std::uint64_t pumpIntervalUs = 300;
-constexpr int idleSleepMs = 1;
-constexpr int idleBurstPolls = 20;
-int idleCallsInBurst = 0;
+// Steps between two looks at the clock: a step is a few instructions, a clock read dozens, and
+// the host's side moves only every pumpIntervalUs anyway.
+constexpr unsigned stepsPerClockRead = 32;
+unsigned stepsSinceClockRead = 0;
+IdlePace idlePace;
+constexpr std::uint64_t noWakeUs = ~std::uint64_t{0};
+std::uint64_t wakeByUs = noWakeUs;
 
 constexpr std::uint64_t quietServiceIntervalUs = 20'000;
 
 std::vector<HostPoller> pollers;
+std::vector<void (*)()> deviceSteps;
 bool lastPollQuiet = false;      // the idle point's poll found no descriptor ready
 bool pumpQuiet = false;          // the pump in progress may skip host I/O: nothing is ready
 std::uint64_t lastFullPumpUs = 0;
@@ -66,7 +72,9 @@ void RunPumps(bool idle) {
     pumpQuiet = idle && lastPollQuiet && lastPumpUs - lastFullPumpUs < quietServiceIntervalUs;
     if (!pumpQuiet) lastFullPumpUs = lastPumpUs;
     lastPollQuiet = false;
+    // The host's side first: a card's step then sees what just arrived, in the same pump.
     for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
+    for (std::size_t i = 0; i < deviceSteps.size(); ++i) deviceSteps[i]();
 }
 
 // Only at the program's own steps (its key and line polls, delays and idling), as DOS looks at
@@ -81,7 +89,8 @@ void CheckSignals() {
 }
 
 void PollHost(int timeoutMs) {
-    std::vector<pollfd> fds;
+    static std::vector<pollfd> fds;  // kept: the idle point allocates nothing
+    fds.clear();
     for (const HostPoller& p : pollers)
         if (p.collect != nullptr) p.collect(fds);
     if (fds.empty()) {
@@ -93,6 +102,14 @@ void PollHost(int timeoutMs) {
         return;
     }
     lastPollQuiet = poll(fds.data(), fds.size(), timeoutMs) == 0 && timeoutMs > 0;
+}
+
+// Sleeps until input arrives or the clock reaches untilUs (or an earlier wake a device asked for).
+void PollHostUntil(std::uint64_t untilUs) {
+    const std::uint64_t until = std::min(untilUs, wakeByUs);
+    wakeByUs = noWakeUs;
+    const std::uint64_t now = MonotonicUs();
+    PollHost(until > now ? static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, 60'000)) : 0);
 }
 }  // namespace
 
@@ -109,6 +126,15 @@ void RemoveHostPoller(void (*pump)(bool)) {
         }
 }
 
+void AddDeviceStep(void (*step)()) {
+    RemoveDeviceStep(step);
+    deviceSteps.push_back(step);
+}
+
+void RemoveDeviceStep(void (*step)()) { std::erase(deviceSteps, step); }
+
+void MachineWakeBy(std::uint64_t monotonicUs) { wakeByUs = std::min(wakeByUs, monotonicUs); }
+
 namespace {
 void Pump() {
     CheckSignals();
@@ -121,14 +147,15 @@ void Idle() {
         PollHost(0);
         AdvanceVirtualUs(1000);
     } else if (idleSleep) {
-        // Waking the process costs far more than one of the program's polls, so the idle point
-        // answers a short burst of empty polls at once and then sleeps for the whole burst: the
-        // program still makes about one poll a millisecond (its status line keeps its pace),
-        // the host wakes it a twentieth as often (50 times a second: fifty waiting doors
-        // stay under a tenth of a core), and input ends the sleep at once.
-        if (++idleCallsInBurst < idleBurstPolls) return;
-        idleCallsInBurst = 0;
-        PollHost(idleSleepMs * idleBurstPolls);
+        const std::uint64_t now = MonotonicUs();
+        switch (idlePace.OnEmptyPoll(now)) {
+            case IdlePace::Answer::now:
+                if (now - lastPumpUs >= pumpIntervalUs) RunPumps(false);
+                DeliverInterrupts();
+                return;
+            case IdlePace::Answer::pumpFirst: break;  // what the pump brings, the program sees first
+            case IdlePace::Answer::sleep: PollHostUntil(idlePace.SleepUntilUs()); break;
+        }
     }
     RunPumps(true);
     DeliverInterrupts();
@@ -142,8 +169,8 @@ void SleepUntil(std::uint64_t untilUs) {
         PollHost(0);
         AdvanceVirtualUs(std::min<std::uint64_t>(untilUs - now, 1000));
     } else {
-        const std::uint64_t remainingMs = (untilUs - now + 999) / 1000;
-        PollHost(static_cast<int>(std::min<std::uint64_t>(remainingMs, 20)));
+        RunPumps(true);  // what the program wrote before its delay is drawn and sent before the sleep
+        PollHostUntil(untilUs);
     }
     RunPumps(true);
     DeliverInterrupts();
@@ -153,7 +180,12 @@ void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil, &CheckSignals})
 }  // namespace
 
 void MachinePortStep() {
-    if (MonotonicUs() - lastPumpUs >= pumpIntervalUs || ClockIsVirtual()) RunPumps(false);
+    if (ClockIsVirtual()) {
+        RunPumps(false);
+    } else if (++stepsSinceClockRead >= stepsPerClockRead) {
+        stepsSinceClockRead = 0;
+        if (MonotonicUs() - lastPumpUs >= pumpIntervalUs) RunPumps(false);
+    }
     DeliverInterrupts();
 }
 
@@ -201,6 +233,10 @@ void ResetDosState() {
 void ResetMachineState() {
     ShutdownDevices();
     pollers.clear();
+    deviceSteps.clear();
+    idlePace.Reset();
+    wakeByUs = noWakeUs;
+    stepsSinceClockRead = 0;
     pendingSignal = 0;
     idleSleep = true;
     ResetDosState();

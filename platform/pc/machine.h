@@ -19,9 +19,20 @@ struct HostPoller {
 void AddHostPoller(HostPoller poller);
 void RemoveHostPoller(void (*pump)(bool));
 
-// The steps: a pump runs the host devices' pumps (at most every few hundred microseconds unless
-// the program idles) and delivers pending interrupts; the idle point sleeps in poll() on every
-// host input (a virtual millisecond in tests), wakes as soon as input arrives, then pumps.
+// A card of the machine (an 8250): stepped at every pump, after the host's pollers, so that it
+// sees in the same pump what the host just delivered.
+void AddDeviceStep(void (*step)());
+void RemoveDeviceStep(void (*step)());
+
+// A host device that must be pumped again by then (an escape sequence waiting for its end): the
+// idle point's next sleep ends no later.
+void MachineWakeBy(std::uint64_t monotonicUs);
+
+// The steps: a pump runs the host devices' pumps (at most every few hundred microseconds, looking
+// at the clock every few dozen steps, unless the program idles) and delivers pending interrupts.
+// The idle point paces the program's empty polls (platform/pc/idle_pace.h): it answers them at
+// once and sleeps in poll() on every host input about once a second (a virtual millisecond a
+// poll in tests), waking as soon as input arrives.
 
 // The step of a port access: the same pump, but a pending signal waits for the program's next
 // own step (an access may come from an interrupt routine).

@@ -163,6 +163,7 @@ void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
         WriteData(c, value);
     else
         WriteCommand(c, value);
+    InterruptRequested();  // a mask opened or an end of interrupt may let a request through
 }
 }  // namespace
 
@@ -179,6 +180,7 @@ void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
     if (wasHigh || !isHigh) return;
     Controller& c = irq < linesPerController ? master : slave;
     c.irr |= static_cast<std::uint8_t>(1u << (irq % linesPerController));
+    InterruptRequested();
 }
 
 void BootInterruptControllers() {

@@ -60,6 +60,10 @@ struct ComLinePlug : UartFarSide {
     }
     bool Carrier() override { return ComLines().carrier(com); }
     bool ClearToSend() override { return ComLines().room(com) > 0; }
+    ModemLines SampleModemLines() override {
+        const ComLineState state = ComLines().state(com);
+        return {state.carrier, state.room};
+    }
     void SetSpeed(std::int32_t bitsPerSecond) override {
         speed = bitsPerSecond;
         ComLines().setSpeed(com, bitsPerSecond);

@@ -104,14 +104,13 @@ bool LatchOpen(const Uart& u) { return (u.lcr & lcr::divisorLatchAccess) != 0; }
 struct InterruptSource {
     std::uint8_t enableBit;
     std::uint8_t id;
-    bool (*pending)(const Uart& u);
 };
 // Highest priority first, as the datasheet ranks them.
 constexpr auto interruptPriority = std::to_array<InterruptSource>({
-    {ier::receiverLineStatus, iir::receiverLineStatus, [](const Uart& u) { return (u.lsr & lsr::errors) != 0; }},
-    {ier::receivedData, iir::receivedData, [](const Uart& u) { return (u.lsr & lsr::dataReady) != 0; }},
-    {ier::transmitterEmpty, iir::transmitterEmpty, [](const Uart& u) { return u.thrEmptyPending; }},
-    {ier::modemStatus, iir::modemStatus, [](const Uart& u) { return (u.msr & msr::deltas) != 0; }},
+    {ier::receiverLineStatus, iir::receiverLineStatus},
+    {ier::receivedData, iir::receivedData},
+    {ier::transmitterEmpty, iir::transmitterEmpty},
+    {ier::modemStatus, iir::modemStatus},
 });
 static_assert(KeysUnique(interruptPriority, [](const InterruptSource& s) { return s.enableBit; }) &&
                   KeysUnique(interruptPriority, [](const InterruptSource& s) { return s.id; }),
@@ -122,15 +121,32 @@ static_assert([] {
     return enables == ier::writable;
 }(), "every interrupt the IER enables has its place");
 
+// The identification register for each set of enabled pending sources (bits as in IER): the
+// first of them by priority. Looked up at every register access, so made once.
+constexpr std::array<std::uint8_t, 16> identificationFor = [] {
+    std::array<std::uint8_t, 16> table{};
+    for (unsigned set = 0; set < table.size(); ++set) {
+        table[set] = iir::noInterruptPending;
+        for (const InterruptSource& source : interruptPriority)
+            if ((set & source.enableBit) != 0) {
+                table[set] = source.id;
+                break;
+            }
+    }
+    return table;
+}();
+
+// The sources pending now, as IER's bits.
+unsigned PendingSources(const Uart& u) {
+    return ((u.lsr & lsr::errors) != 0 ? ier::receiverLineStatus : 0u) |
+           ((u.lsr & lsr::dataReady) != 0 ? ier::receivedData : 0u) |
+           (u.thrEmptyPending ? ier::transmitterEmpty : 0u) | ((u.msr & msr::deltas) != 0 ? ier::modemStatus : 0u);
+}
+
 // After every change: the identification register and the card's interrupt line.
 void Recompute(Uart& u) {
-    u.iir = iir::noInterruptPending;
-    for (const InterruptSource& source : interruptPriority)
-        if ((u.ier & source.enableBit) != 0 && source.pending(u)) {
-            u.iir = source.id;
-            break;
-        }
-    const bool high = (u.iir & iir::noInterruptPending) == 0 && (u.mcr & mcr::out2) != 0;
+    u.iir = identificationFor[PendingSources(u) & u.ier];
+    const bool high = u.iir != iir::noInterruptPending && (u.mcr & mcr::out2) != 0;
     if (high == u.irqHigh) return;
     u.irqHigh = high;
     SetIrqLine(u.irq, u.sourceBit, high);
@@ -159,8 +175,9 @@ void TryTransmit(Uart& u) {
 void SampleModemLines(Uart& u) {
     std::uint8_t lines = 0;
     if (u.farSide != nullptr) {
-        if (u.farSide->ClearToSend()) lines |= msr::clearToSend;
-        if (u.farSide->Carrier()) lines |= msr::carrierDetect;
+        const UartFarSide::ModemLines sampled = u.farSide->SampleModemLines();
+        if (sampled.clearToSend) lines |= msr::clearToSend;
+        if (sampled.carrier) lines |= msr::carrierDetect;
     }
     const std::uint8_t changed = (u.msr ^ lines) & (msr::clearToSend | msr::carrierDetect);
     if (changed & msr::clearToSend) u.msr |= msr::deltaClearToSend;
@@ -200,7 +217,7 @@ void Step(Uart& u) {
     Recompute(u);
 }
 
-void PumpChips(bool) {
+void StepChips() {
     for (Uart& u : chips)
         if (u.installed) Step(u);
 }
@@ -218,13 +235,13 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
                 TakeFromLine(u);
             }
             break;
-        case reg::interruptEnable: value = LatchOpen(u) ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier; break;
+        case reg::interruptEnable: return LatchOpen(u) ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier;
         case reg::interruptId:
             value = u.iir;
             if (value == iir::transmitterEmpty) u.thrEmptyPending = false;
             break;
-        case reg::lineControl: value = u.lcr; break;
-        case reg::modemControl: value = u.mcr; break;
+        case reg::lineControl: return u.lcr;  // reading these changes nothing
+        case reg::modemControl: return u.mcr;
         case reg::lineStatus:
             value = u.lsr;
             if (!u.thrFull) value |= lsr::transmitterHoldingEmpty | lsr::transmitterEmpty;
@@ -235,8 +252,8 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
             value = u.msr;
             u.msr &= static_cast<std::uint8_t>(~msr::deltas);
             break;
-        case reg::scratch: value = u.scratch; break;
-        default: break;
+        case reg::scratch: return u.scratch;
+        default: return value;
     }
     Recompute(u);
     return value;
@@ -301,7 +318,7 @@ bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {
     u->sourceBit = 1u << (com - 1);
     if (!ClaimIoPorts(base, reg::count, {&ReadPort, &WritePort, u})) return false;
     u->installed = true;
-    AddHostPoller({nullptr, &PumpChips});
+    AddDeviceStep(&StepChips);
     return true;
 }
 
@@ -313,7 +330,7 @@ void RemoveUart8250(int com) {
     ReleaseIoPorts(u->base);
     *u = Uart{};
     if (std::none_of(chips.begin(), chips.end(), [](const Uart& c) { return c.installed; }))
-        RemoveHostPoller(&PumpChips);
+        RemoveDeviceStep(&StepChips);
 }
 
 void AttachUartFarSide(int com, UartFarSide* farSide) {

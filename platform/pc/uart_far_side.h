@@ -10,6 +10,12 @@ struct UartFarSide {
     virtual bool WriteByte(std::uint8_t byte) = 0;  // false: no room now, the chip tries again later
     virtual bool Carrier() = 0;                     // DCD
     virtual bool ClearToSend() = 0;                 // CTS
+    struct ModemLines {
+        bool carrier;
+        bool clearToSend;
+    };
+    // Both at once, as the chip samples them at every step.
+    virtual ModemLines SampleModemLines() { return {Carrier(), ClearToSend()}; }
     virtual void SetSpeed(std::int32_t bitsPerSecond) = 0;
     virtual void SetTerminalReady(bool /*ready*/) {}  // DTR changed; a plain cable ignores it
 };

@@ -32,7 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto callerTimeout = 30s;
 constexpr auto ringingTimeout = 25s;  // three ring cycles of six seconds, and some
 // The caller's name has shell metacharacters: were it ever part of a command's text, a file
 // HACKED or SEMI would appear.
@@ -405,8 +404,22 @@ TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOn
     EXPECT_EQ(nodes.exitCode, 0);
     EXPECT_NE(nodes.output.find("FIRST RIPLEY"), std::string::npos) << "the first door keeps its socket: " << nodes.output;
     EXPECT_EQ(nodes.output.find("SECOND"), std::string::npos) << nodes.output;
+
+    // The first door's socket removed by hand and the name taken by another's: the first door's
+    // end leaves that one alone, and no door leaves a name of its own behind.
+    ASSERT_EQ(unlink(first.Socket().c_str()), 0);
+    const int newer = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.Socket().c_str());
+    ASSERT_EQ(bind(newer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     first.caller.Send("q");
     EXPECT_EQ(firstDoor->WaitForExit(10s), 0);
+    close(newer);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(first.RunDirectory()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"node1.sock"});
 }
 
 TEST(SysopConsole, ConsolesThatStopReadingFloodKeysSendJunkOrSpeakAnotherVersionNeitherBlockNorEndTheDoor) {
@@ -449,7 +462,19 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     ConsoleBoard one("Ada", 1), two("Bo", 2);
     const CommandRun none = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(none.exitCode, 0);
-    EXPECT_NE(none.output.find("no door is running"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("no door is running (run directory " + one.RunDirectory() + ")"), std::string::npos)
+        << none.output;
+    {   // a run directory that cannot be read is no empty one
+        one.directory.Write("run", "not a directory");
+        for (const std::vector<std::string>& command : {std::vector<std::string>{"--nodes"}, {"--sysop"}}) {
+            const CommandRun unreadable = RunConsoleCommand(one, command);
+            EXPECT_EQ(unreadable.exitCode, 1) << command[0];
+            EXPECT_NE(unreadable.output.find("cannot read the run directory " + one.RunDirectory() + ": Not a directory"),
+                      std::string::npos)
+                << unreadable.output;
+        }
+        std::filesystem::remove(one.RunDirectory());
+    }
     const CommandRun noDoor = RunConsoleCommand(one, {"--sysop", "1"});
     EXPECT_EQ(noDoor.exitCode, 1);
     EXPECT_NE(noDoor.output.find("no door is running on node 1"), std::string::npos) << noDoor.output;

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -67,8 +68,22 @@ bool DoorRun::StartOnLoopback(DoorStart start, CallerEnd& caller) {
     return started;
 }
 
+const char* CommPathName(CommPath path) { return path == CommPath::fossil ? "FOSSIL" : "UART"; }
+
+BoardFiles BoardFilesFor(CommPath path) {
+    BoardFiles files;
+    files.controlFile = "BBSTYPE DOORSYS\r\n" + std::string(path == CommPath::fossil ? "FOSSIL\r\n" : "; FOSSIL\r\n");
+    return files;
+}
+
+std::string CaseName(CommPath path, bool telnet, bool terminal) {
+    return std::string(CommPathName(path)) + (telnet ? ", telnet" : ", raw") +
+           (terminal ? ", sysop pty" : ", no terminal");
+}
+
 bool DoorRun::Start(const DoorStart& start) {
-    std::vector<std::string> words{DoorBinary()};
+    std::vector<std::string> words = start.wrapper;
+    words.push_back(DoorBinary());
     words.insert(words.end(), start.arguments.begin(), start.arguments.end());
     std::vector<std::string> environment = DoorEnvironment(start);
     std::vector<char*> argv = Pointers(words);
@@ -125,6 +140,11 @@ bool DoorRun::StartProgram(const std::vector<std::string>& program, int standard
     return pidfd_ >= 0;
 }
 
+bool DoorRun::Ended() const {
+    pollfd ended{pidfd_, POLLIN, 0};
+    return pidfd_ < 0 || reaped_ || ::poll(&ended, 1, 0) == 1;
+}
+
 bool DoorRun::Wait(std::chrono::milliseconds timeout, rusage& usage, int& status) {
     if (pid_ <= 0 || reaped_) return false;
     pollfd ended{pidfd_, POLLIN, 0};
@@ -171,6 +191,52 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+DrainedPty::DrainedPty() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+        master_ = slave_ = -1;
+        return;
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+DrainedPty::~DrainedPty() {
+    CloseSlave();
+    if (master_ >= 0) ::close(master_);
+}
+
+void DrainedPty::CloseSlave() {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+}
+
+std::size_t DrainedPty::Drain() {
+    char buffer[65536];
+    std::size_t bytes = 0;
+    for (ssize_t n = 0; master_ >= 0 && (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+        bytes += static_cast<std::size_t>(n);
+    return bytes;
+}
+
+bool DrainedPty::Type(std::string_view keys) {
+    return master_ >= 0 && ::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+ContextSwitches ContextSwitchesOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ContextSwitches counts;
+    std::string key;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:") status >> counts.voluntary;
+        if (key == "nonvoluntary_ctxt_switches:") status >> counts.involuntary;
+    }
+    return counts;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -180,11 +246,20 @@ double Median(std::vector<double> values) {
 
 double Milliseconds(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+namespace {
+std::string Figure(double value, const std::string& unit) {
+    char text[64];
+    const char* format = value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : value >= 0.01 ? "%.3g %s" : "%.2f %s";
+    std::snprintf(text, sizeof text, format, value, unit.c_str());
+    return text;
+}
+}  // namespace
+
 void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
                   double baseline, const std::string& target, bool met) {
-    std::printf("%-46s %10.3f %-6s | %-34s %10.3f %-6s | ratio %9.3f | target %-24s %s\n", what.c_str(), value,
-                unit.c_str(), baselineWhat.c_str(), baseline, unit.c_str(), baseline != 0 ? value / baseline : 0.0,
-                target.c_str(), met ? "met" : "MISSED");
+    const std::string ratio = baseline != 0 ? Figure(value / baseline, "x") : std::string();
+    const std::string base = baselineWhat.empty() ? std::string() : baselineWhat + ": " + Figure(baseline, unit);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), Figure(value, unit).c_str(), base.c_str(),
+                ratio.c_str(), target.c_str(), met ? "met" : "**missed**");
     std::fflush(stdout);
 }
-

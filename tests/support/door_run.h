@@ -18,6 +18,13 @@ using BenchClock = std::chrono::steady_clock;
 
 inline constexpr int handedDescriptor = 3;
 
+enum class CommPath { fossil, uart };  // tolvane.ctl with FOSSIL, or the door's own UART driver
+const char* CommPathName(CommPath path);
+// A board's files whose control file chooses the path.
+BoardFiles BoardFilesFor(CommPath path);
+// The figure's case in words: "FOSSIL, raw, no terminal".
+std::string CaseName(CommPath path, bool telnet, bool terminal);
+
 struct DoorStart {
     const Board* board = nullptr;
     int line = -1;                   // appears in the door as handedDescriptor, TOLVANE_COM1=fd:3;
@@ -30,6 +37,26 @@ struct DoorStart {
     std::vector<std::string> environment;  // NAME=value beside the door's own; the first of a name counts
     int standardOutput = -1;         // -1: /dev/null
     bool keepStandardError = false;  // in a file of the board's directory, else /dev/null
+    std::vector<std::string> wrapper;  // a program that runs the door (valgrind), with its arguments
+};
+
+// The sysop's terminal of a benchmark: a pseudo-terminal of 80x25 whose screen side is read and
+// thrown away, as a terminal emulator keeps up with what is drawn.
+class DrainedPty {
+public:
+    DrainedPty();
+    ~DrainedPty();
+    DrainedPty(const DrainedPty&) = delete;
+    DrainedPty& operator=(const DrainedPty&) = delete;
+    bool Ready() const { return master_ >= 0 && slave_ >= 0; }
+    int Slave() const { return slave_; }
+    void CloseSlave();    // once the door holds it
+    std::size_t Drain();  // the bytes read
+    bool Type(std::string_view keys);
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
 };
 
 // A process of ours: started, ended and reaped within bounded times.
@@ -48,6 +75,7 @@ public:
     bool Started() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
     BenchClock::time_point StartedAt() const { return started_; }
+    bool Ended() const;  // the process has ended (it may not be reaped yet)
     // Waits for the end; the process is killed when it has not ended by then.
     bool Wait(std::chrono::milliseconds timeout, rusage& usage, int& status);
     // The exit code (128 + the signal when killed) once it has ended within the timeout, else -1
@@ -70,9 +98,18 @@ private:
 // CPU time the process has used so far (user and system), in seconds.
 double CpuSeconds(pid_t pid);
 
+// The counts of /proc/<pid>/status: times the process gave up the processor (slept) and was taken
+// off it.
+struct ContextSwitches {
+    unsigned long long voluntary = 0;
+    unsigned long long involuntary = 0;
+};
+ContextSwitches ContextSwitchesOf(pid_t pid);
+
 double Median(std::vector<double> values);
 double Milliseconds(BenchClock::duration d);
 
-// One line of the report: the figure, its baseline, their ratio and the target.
+// One row of the report's table (bench/run prints its head): the figure, its baseline, their ratio
+// and the target.
 void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
                   double baseline, const std::string& target, bool met);
