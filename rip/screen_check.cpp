@@ -6,6 +6,7 @@
 #include "platform/dos/standard_output.h"
 #include "rip/door_limits.h"
 #include "rip/format_check.h"
+#include "rip/rip_session.h"
 
 namespace {
 constexpr std::size_t maxScreenBytes = 1 << 20;  // far above any screen; a bigger file is no screen
@@ -58,9 +59,11 @@ std::vector<RipFinding> CheckScreen(std::string_view bytes, std::string_view fil
     return findings;
 }
 
+// A finding may quote the file's bytes: its control codes are spelt out, so that a broken or
+// hostile screen sends nothing to the sysop's terminal but words.
 std::string DescribeFinding(std::string_view fileName, const RipFinding& finding) {
     return std::string(fileName) + ":" + std::to_string(finding.at.line) + ":" + std::to_string(finding.at.column) +
-           (finding.half == RipHalf::Format ? ": format: " : ": door: ") + finding.message + "\n";
+           (finding.half == RipHalf::Format ? ": format: " : ": door: ") + VisibleBytes(finding.message) + "\n";
 }
 
 int RunScreenCheck(int argc, char** argv) {

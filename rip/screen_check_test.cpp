@@ -78,6 +78,17 @@ TEST_F(ScreenCheckCommand, FindingsNameFileLineColumnAndHalf) {
     EXPECT_EQ(formatOnly.out, menu + ": valid RIPscrip 1.54\n");
 }
 
+TEST_F(ScreenCheckCommand, ControlCodesQuotedFromTheFileAreSpeltOut) {
+    // A colour that is an escape sequence, a button's corner that is a Ctrl-Z: the findings quote
+    // them, and the sysop's terminal must get words, not the codes.
+    const std::string art = Write("art.rip", "!|*\r\n!|c\x1b]0;owned\x07\r\n!|1U\x1a\r\n!|#\r\n");
+    const Result r = Run({"--format", art});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\x1a"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("colour \"ESC\" is not a MegaNum"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"^Z\" is not a MegaNum"), std::string::npos) << r.out;
+}
+
 TEST_F(ScreenCheckCommand, AFileThatCannotBeReadGivesTwoAndTheOthersAreStillChecked) {
     const std::string broken = Write("art.rip", "!|*\r\n!|c0G\r\n!|#\r\n");
     const std::string big = Write("big.rip", std::string((1 << 20) + 1, 'x'));
