@@ -19,6 +19,7 @@
 #include "platform/dos/standard_output.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/printable_text.h"
 #include "runtime/startup.h"
 
 namespace {
@@ -210,6 +211,10 @@ int RunSetUpCheck(int argc, char** argv) {
     out += wouldRun ? "The door would run.\n"
                     : progress.dropFileRead ? "The door would not reach its caller.\n"
                                             : "The door would stop at set-up.\n";
+    // Names and values come from the files as they are: their control codes reach the sysop's
+    // terminal as '?', never as escape sequences.
+    for (char& c : out)
+        if (c != '\n') c = PrintableChar(c);
     WriteStandardOutput(out);
     return wouldRun ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/table_checks.h"
 #include "runtime/door_state.h"
+#include "runtime/printable_text.h"
 
 namespace {
 constexpr int noByte = -1;
@@ -62,12 +63,6 @@ int DigitValue(char c, int base) {
 }
 
 DropFileFindings findings;
-
-std::string Printable(std::string_view text) {
-    std::string printable;
-    for (char c : text) printable.push_back(static_cast<unsigned char>(c) < 32 ? '?' : c);
-    return printable;
-}
 
 // The reader's file by its name: the detail of a failure names the host path that was tried.
 std::string DropFileHostPath(std::string_view fileName) {

@@ -8,6 +8,7 @@
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
+#include "runtime/printable_text.h"
 
 namespace {
 constexpr std::string_view logVariable = "TOLVANE_LOG";
@@ -20,14 +21,6 @@ bool keptClosed = false;
 std::string LogName() {
     const std::string name = GetEnvironment(std::string(logVariable));
     return name.empty() ? std::string(defaultLogName) : name;
-}
-
-// An event is one line: a name or a message from outside brings no line end or control code in.
-void AppendPrintable(std::string& line, std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        line.push_back(byte < 32 || byte == 127 ? '?' : c);
-    }
 }
 
 std::string Timestamp() {
@@ -52,9 +45,9 @@ void LogEvent(std::string_view text) {
     const std::string name = LogName();
     if (name == noLog || failureReported || keptClosed) return;
     std::string line = Timestamp() + " node " + std::to_string(door.nodeNumber) + " ";
-    AppendPrintable(line, Caller());
+    line += Printable(Caller());  // an event is one line, whatever a name or message brings
     line += ": ";
-    AppendPrintable(line, text);
+    line += Printable(text);
     line += '\n';
     std::string reason;
     if (DosAppend(name, line, reason)) return;

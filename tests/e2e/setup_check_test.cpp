@@ -229,6 +229,20 @@ TEST(SetUpCheck, ABrokenDirectoryIsReportedInFullWithExitCode1) {
     EXPECT_FALSE(LogWritten(board));
 }
 
+TEST(SetUpCheck, ControlCodesInTheFilesReachTheSysopsTerminalAsQuestionMarks) {
+    // A caller's name and a setting with escape sequences in them (a title change, a screen clear):
+    // the report shows them, but the sysop's terminal gets no code from the files.
+    ScratchDirectory board;
+    board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nBBSNAME The \x1b[5mBBS\r\nMAXTIME 3\x1b\r\n");
+    board.Write("DOOR.SYS", "COM1:\r\n0\r\n8\r\n1\r\n2400\r\nY\r\nY\r\nY\r\nY\r\n"
+                            "Jane\x1b]0;owned\x07 Caller\x1b[2J\r\n");
+    const CheckRun run = RunCheck(board, {});
+    EXPECT_EQ(run.report.find_first_of("\x1b\x07"), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("  BBSNAME     The ?[5mBBS\n"), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("  name        JANE?]0;OWNED? CALLER?[2J\n"), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("(MAXTIME 3?): \"3?\" is not a number"), std::string::npos) << run.report;
+}
+
 struct StopCase {
     const char* name;
     const char* controlFile;  // nullptr: none
