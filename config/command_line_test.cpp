@@ -140,8 +140,14 @@ TEST_F(CommandLineTest, VersionAndHelpAreAnsweredBeforeTheDoorStarts) {
          {"/B", "/L", "/N", "/P", "/R", "TOLVANE_COM1", "TOLVANE_COM4", "stdio", "fd:N", "listen:PORT",
           "listen:HOST:PORT", "connect:HOST:PORT", "/dev/tty", ",telnet", "TOLVANE_DRIVE_C", "TOLVANE_DRIVE_Z",
           "tolvane.ctl", "quil.ctl", "DOOR.SYS", "DORINFO", "PCBOARD.SYS", "CHAIN.TXT", "CALLINFO.BBS", "INFO.BBS",
-          "SFDOORS.DAT", "JUMPER.DAT", "tolvane.rip", "sysop.rip"})
+          "SFDOORS.DAT", "JUMPER.DAT", "tolvane.rip", "sysop.rip", "--check [", "--check-screen", "--sysop",
+          "--nodes", "TOLVANE_RUN_DIR", "TOLVANE_PAGE_COMMAND", "TOLVANE_SYSOP_SCREEN=off", "TOLVANE_LOG",
+          "TOLVANE_END_WITH_BOARD=off", "TOLVANE_TRACE=", "TOLVANE_TRACE_FILE", "Exit codes: 0", "1 when the door never",
+          "3 when the"})
         EXPECT_NE(help.find(topic), std::string::npos) << topic;
+    // It is read at a terminal of 80 columns.
+    for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 
     for (const char* request : {"/?", "-?", "-h"}) {
         EXPECT_EQ(RequestOutput({"tolvane", request}, handled), help) << request;
