@@ -87,7 +87,11 @@ constexpr std::string_view usageText =
     "                       TOLVANE_NODE, TOLVANE_CALLER and TOLVANE_RUN_DIR\n"
     "\n"
     "The log: TOLVANE_LOG names the file (tolvane.log in the door's directory when\n"
-    "unset; \"off\" for none).\n";
+    "unset; \"off\" for none).\n"
+    "\n"
+    "Chasing a fault: TOLVANE_TRACE=ports,irq,lines (any of them, or all) traces the\n"
+    "port accesses, the interrupts and the caller's lines, one line per event, to\n"
+    "the file TOLVANE_TRACE_FILE names (appended) or else to standard error.\n";
 
 constexpr std::string_view helpRequests[] = {"--help", "/?", "-?", "-h"};
 

@@ -110,6 +110,32 @@ std::string DriveRoot(char letter) {
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Only a regular file is a file: a FIFO would wait in open() for its other end, a device such as
+// /dev/zero never ends, a directory or socket holds no bytes. Opened without waiting, then looked
+// at; any other kind counts as not there.
+bool OpenRegularFile(DosFile& file, std::string_view dosName, int flags, const char* mode, std::string& reason) {
+    const std::string path = HostPathForDosName(dosName);
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    std::FILE* stream = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, mode) : nullptr;
+    if (stream == nullptr) {
+        ::close(fd);
+        reason = "not a regular file";
+        return false;
+    }
+    file.failed = false;
+    file.handle = TakeHandle(stream);
+    if (file.handle == 0) {
+        std::fclose(stream);
+        reason = "too many files open";
+    }
+    return file.handle != 0;
+}
 }  // namespace
 
 std::string HostPathForDosName(std::string_view dosName) {
@@ -166,22 +192,8 @@ bool DosOpenRead(DosFile& file, std::string_view dosName) {
         if (stream != nullptr && file.handle == 0) std::fclose(stream);
         return file.handle != 0;
     }
-    const std::string path = HostPathForDosName(dosName);
-    // Only a regular file is a file: a FIFO would wait in open() for a writer, a device such as
-    // /dev/zero never ends, a directory or socket holds no bytes. Opened without waiting, then
-    // looked at; any other kind counts as not there.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    std::FILE* stream = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
-    if (stream == nullptr) {
-        ::close(fd);
-        return false;
-    }
-    file.failed = false;
-    file.handle = TakeHandle(stream);
-    if (file.handle == 0) std::fclose(stream);  // too many files open
-    return file.handle != 0;
+    std::string ignored;
+    return OpenRegularFile(file, dosName, O_RDONLY, "rb", ignored);
 }
 
 int DosReadByte(DosFile& file) {
@@ -240,6 +252,27 @@ bool DosAppend(std::string_view dosName, std::string_view text, std::string& rea
     if (written == static_cast<ssize_t>(text.size())) return true;
     reason = written < 0 ? std::strerror(writeError) : "the disk is full";
     return false;
+}
+
+bool DosOpenAppend(DosFile& file, std::string_view dosName, std::string& reason) {
+    DosClose(file);
+    if (dosName.empty() || dosName.find('\0') != std::string_view::npos) {
+        reason = "no file name";
+        return false;
+    }
+    if (servingFromMemory) {
+        reason = "files are served from memory";
+        return false;
+    }
+    return OpenRegularFile(file, dosName, O_WRONLY | O_APPEND | O_CREAT, "ab", reason);
+}
+
+bool DosWrite(DosFile& file, std::string_view text) {
+    std::FILE* stream = HostFile(file);
+    if (stream == nullptr) return false;
+    // Past the stream's buffer: the text reaches the file now, in one write.
+    const ssize_t written = ::write(::fileno(stream), text.data(), text.size());
+    return written == static_cast<ssize_t>(text.size());
 }
 
 void ServeDosFilesFromMemory(bool on) { servingFromMemory = on; }

@@ -30,3 +30,9 @@ bool DosFileExists(std::string_view dosName);
 // Appends text to the file (created when missing) with one write, so that lines appended by
 // several programs at once never mix. False with the reason when it could not.
 bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason);
+
+// A file the program keeps writing at its end (a trace): a regular file only, created when
+// missing, opened and written without waiting. False with the reason when it cannot be.
+bool DosOpenAppend(DosFile& file, std::string_view dosName, std::string& reason);
+// Writes text at the end of a file opened so, in one write: false when not all of it was taken.
+bool DosWrite(DosFile& file, std::string_view text);

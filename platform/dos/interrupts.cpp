@@ -1,6 +1,7 @@
 #include "platform/dos/interrupts.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/scoped_flag.h"
+#include "platform/dos/trace.h"
 
 #include <array>
 
@@ -55,6 +56,7 @@ void DeliverInterrupts() {
             requestLine = false;  // until the controller raises it again
             break;
         }
+        if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "vector %02X delivered", vector);
         // The processor clears the flag on entry; the routine's return restores it.
         const ScopedFlag insideRoutine(interruptFlag, false);
         vectors[static_cast<std::uint8_t>(vector)]();

@@ -4,6 +4,7 @@
 
 namespace {
 StandardErrorSink sink = nullptr;
+StandardErrorTryWriter tryWriter = nullptr;
 }  // namespace
 
 void StandardErrorWriteLine(std::string_view text) {
@@ -11,4 +12,11 @@ void StandardErrorWriteLine(std::string_view text) {
 }
 
 void SetStandardErrorSink(StandardErrorSink newSink) { sink = newSink; }
-void ResetStandardError() { sink = nullptr; }
+
+bool StandardErrorTryWrite(std::string_view lines) { return tryWriter != nullptr && tryWriter(lines); }
+void SetStandardErrorTryWriter(StandardErrorTryWriter writer) { tryWriter = writer; }
+
+void ResetStandardError() {
+    sink = nullptr;
+    tryWriter = nullptr;
+}

@@ -9,3 +9,9 @@ void StandardErrorWriteLine(std::string_view text);
 
 using StandardErrorSink = void (*)(std::string_view line);
 void SetStandardErrorSink(StandardErrorSink sink);
+
+// Whole lines at once for a trace, which must never hold the program up: written only if they go
+// without waiting. False when they did not all go (a full pipe, nowhere to go).
+bool StandardErrorTryWrite(std::string_view lines);
+using StandardErrorTryWriter = bool (*)(std::string_view lines);
+void SetStandardErrorTryWriter(StandardErrorTryWriter writer);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/trace.h"
 #include "platform/host/host_line_state.h"
 #include "platform/host/host_sockets.h"
 #include "platform/pc/com_lines.h"
@@ -24,6 +25,7 @@ std::string PortName(int comPort) { return "COM" + std::to_string(comPort); }
 }  // namespace
 
 Line* LineFor(int comPort) { return ValidPort(comPort) ? &lines[static_cast<std::size_t>(comPort - 1)] : nullptr; }
+int PortOf(const Line& l) { return static_cast<int>(&l - lines.data()) + 1; }
 
 bool AnyLineInPlay() {
     return std::any_of(lines.begin(), lines.end(), [](const Line& l) { return InPlay(l); });
@@ -46,9 +48,11 @@ bool HostLineBegin(int comPort) {
     l->transmit.Allocate(hostLineQueueSize);
     l->waitStartUs = MonotonicUs();
     l->problem.clear();
+    if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d opens %s", comPort, value.c_str());
     if (!StartLine(*l, error)) {
         ReleaseLine(*l);
         l->problem = PortName(comPort) + " (" + value + "): " + error;
+        if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d not opened: %s", comPort, error.c_str());
         return false;
     }
     ConnectLinePump();
@@ -73,6 +77,7 @@ bool HostLineOpen(int comPort) {
     }
     if (l.state != LineState::Closed) return l.state == LineState::Up;
     const std::string why = l.problem;
+    if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d not opened: %s", comPort, why.c_str());
     ReleaseLine(l);
     l.problem = PortName(comPort) + " (" + HostLineValue(comPort) + "): " + why;
     if (!AnyLineInPlay()) DisconnectLinePump();
@@ -93,6 +98,10 @@ void HostLineClose(int comPort) {
     Line* l = LineFor(comPort);
     if (l == nullptr || !InPlay(*l)) return;
     Transmit(*l);  // what the host takes at once still goes out; nothing waits here
+    if (Tracing(TraceKind::Line)) {
+        TraceMoved(*l);
+        Trace(TraceKind::Line, "COM%d closed", comPort);
+    }
     ReleaseLine(*l);
     l->problem.clear();
     if (!AnyLineInPlay()) DisconnectLinePump();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos/clock.h"
+#include "platform/dos/trace.h"
 #include "platform/host/host_line_state.h"
 #include "platform/host/host_sockets.h"
 #include "platform/pc/machine.h"
@@ -45,11 +46,12 @@ void Receive(Line& l) {
         const ssize_t got = ReadSome(l.in, buffer.data(), want);
         if (got > 0) {
             const auto n = static_cast<std::size_t>(got);
+            l.movedIn += n;
             if (l.telnet) {
                 l.decoded.clear();
                 l.telnet->Receive(buffer.data(), n, l.decoded);
                 l.receive.PushSome(l.decoded.data(), l.decoded.size());
-                if (l.telnet->Failed()) LoseCarrier(l);
+                if (l.telnet->Failed()) LoseCarrier(l, "the telnet session failed");
             } else {
                 l.receive.PushSome(buffer.data(), n);
             }
@@ -58,7 +60,7 @@ void Receive(Line& l) {
         } else if (got < 0 && WouldBlock()) {
             return;
         } else {
-            LoseCarrier(l);  // end of input, a reset, a hung-up tty
+            LoseCarrier(l, got == 0 ? "end of input" : std::strerror(errno));  // a reset, a hung-up tty
         }
     }
 }
@@ -69,7 +71,7 @@ void CheckModemLines(Line& l) {
     if (dcd < 0) return;
     const bool wasOn = l.dcdOn;
     l.dcdOn = dcd == 1;
-    if (wasOn && !l.dcdOn) LoseCarrier(l);
+    if (wasOn && !l.dcdOn) LoseCarrier(l, "DCD dropped");
 }
 
 // The one stall detector: a peer that has taken nothing of what waits for the stall limit is
@@ -78,7 +80,12 @@ void CheckModemLines(Line& l) {
 void CheckStall(Line& l) {
     if (l.state == LineState::Up && l.blockedSinceUs != 0 &&
         MonotonicUs() - l.blockedSinceUs >= hostLineStallMs * usPerMs)
-        LoseCarrier(l);
+        LoseCarrier(l, "the peer took nothing for the stall limit");
+}
+
+void TraceStallEnd(const Line& l) {
+    Trace(TraceKind::Line, "COM%d moves again after %llu ms", PortOf(l),
+          static_cast<unsigned long long>((MonotonicUs() - l.blockedSinceUs) / usPerMs));
 }
 
 void BecomeUp(Line& l, int fd) {
@@ -142,7 +149,11 @@ void CollectLines(std::vector<pollfd>& fds) {
 }
 }  // namespace
 
-void LoseCarrier(Line& l) {
+void LoseCarrier(Line& l, const char* why) {
+    if (Tracing(TraceKind::Line)) {
+        TraceMoved(l);  // what came before the loss
+        Trace(TraceKind::Line, "COM%d carrier lost: %s", PortOf(l), why);
+    }
     l.state = LineState::Lost;
     l.transmit.Clear();  // nothing queued can reach a caller who has gone
     l.wire.clear();
@@ -151,6 +162,7 @@ void LoseCarrier(Line& l) {
 
 void MarkUp(Line& l) {
     l.state = LineState::Up;
+    if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d up", PortOf(l));
     if (l.setting.telnet) {
         l.telnet = std::make_unique<TelnetSession>(l.wire);
         // A board that hands over its caller's connection has negotiated with the caller already.
@@ -179,26 +191,41 @@ void Transmit(Line& l) {
         const ssize_t written = WriteSome(l.out, l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
         if (written > 0) {
             l.wireSent += static_cast<std::size_t>(written);
+            l.movedOut += static_cast<std::size_t>(written);
+            if (l.blockedSinceUs != 0 && Tracing(TraceKind::Line)) TraceStallEnd(l);
             l.blockedSinceUs = 0;
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && WouldBlock()) {
-            if (l.blockedSinceUs == 0) l.blockedSinceUs = MonotonicUs();
+            if (l.blockedSinceUs == 0) {
+                l.blockedSinceUs = MonotonicUs();
+                if (Tracing(TraceKind::Line))
+                    Trace(TraceKind::Line, "COM%d stalls: the peer takes nothing, %zu bytes wait", PortOf(l),
+                          l.wire.size() - l.wireSent + l.transmit.Size());
+            }
             return;
         } else {
-            LoseCarrier(l);  // EPIPE, ECONNRESET, EIO: the other side is gone
+            LoseCarrier(l, written < 0 ? std::strerror(errno) : "the peer takes no bytes");  // EPIPE, ECONNRESET, EIO
         }
     }
 }
 
 void Service(Line& l) {
     FinishPending(l);
-    if (l.state != LineState::Up) return;
-    Transmit(l);
-    Receive(l);
-    CheckModemLines(l);
-    Transmit(l);  // telnet answers to what just came in
-    CheckStall(l);
+    if (l.state == LineState::Up) {
+        Transmit(l);
+        Receive(l);
+        CheckModemLines(l);
+        Transmit(l);  // telnet answers to what just came in
+        CheckStall(l);
+    }
+    if (Tracing(TraceKind::Line)) TraceMoved(l);
+}
+
+void TraceMoved(Line& l) {
+    if (l.movedIn != 0 || l.movedOut != 0)
+        Trace(TraceKind::Line, "COM%d in %zu out %zu", PortOf(l), l.movedIn, l.movedOut);
+    l.movedIn = l.movedOut = 0;
 }
 
 void ConnectLinePump() { AddHostPoller({&CollectLines, &PumpLines}); }

@@ -46,16 +46,18 @@ struct Line {
     std::vector<std::uint8_t> decoded;
     std::unique_ptr<TelnetSession> telnet;
     std::uint64_t blockedSinceUs = 0;  // the descriptor took no more of what waits; 0: not blocked
+    std::size_t movedIn = 0, movedOut = 0;  // bytes read and written since the trace last showed them
     std::string problem;
 };
 
 // host_line_pump.cpp
-void LoseCarrier(Line& l);
+void LoseCarrier(Line& l, const char* why);  // why: for the trace
 void MarkUp(Line& l);
 void Transmit(Line& l);
 // One round for the line: a pending listen or call finishes, bytes move both ways, DCD and a
 // stalled peer are checked.
 void Service(Line& l);
+void TraceMoved(Line& l);  // the bytes moved since the last call, when tracing
 void ConnectLinePump();     // to the machine's idle point, while any line is in play
 void DisconnectLinePump();  // once none is
 // Waits at the idle point while the condition holds and the line stays up (a stalled peer ends
@@ -72,6 +74,7 @@ void ReleaseLine(Line& l);
 
 // host_line.cpp
 Line* LineFor(int comPort);  // nullptr outside 1..comPortCount
+int PortOf(const Line& l);
 bool AnyLineInPlay();
 template <typename Visit>
 void ForEachLine(Visit visit) {

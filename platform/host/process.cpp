@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "platform/dos/keyboard.h"
+#include "platform/dos/trace.h"
 #include "platform/host/console_server.h"
 #include "platform/host/host_line.h"
 #include "platform/host/page_command.h"
@@ -28,6 +29,7 @@ void HostBoot(int argc, char** argv) {
     // Keys come from the sysop's terminal (or a console that attaches later).
     if (!sysopTerminal) SetKeyboardMissing(SysopTerminalMissingReason());
     ConnectStandardErrorCopy(sysopTerminal);
+    StartTrace();  // once standard error is connected: a trace or its refusal may go there
     ConsoleServerStart();
     PageCommandStart();
 }
@@ -38,4 +40,5 @@ void HostShutdown() {
     SysopTerminalClose();
     MachineShutdown();
     DisconnectComLines();
+    StopTrace();
 }

@@ -1,5 +1,7 @@
 #include "platform/host/standard_error_copy.h"
 
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,9 +37,13 @@ bool IsDrawnTerminal() {
     return sysopScreenDrawn && ::isatty(STDERR_FILENO) && ::tcgetsid(STDERR_FILENO) == ::getsid(0);
 }
 
-void WriteToProcess(std::string_view line) {
+bool MayWrite() {
     struct stat error {};
-    if (::fstat(STDERR_FILENO, &error) != 0 || IsCallersLine(error) || IsDrawnTerminal()) return;
+    return ::fstat(STDERR_FILENO, &error) == 0 && !IsCallersLine(error) && !IsDrawnTerminal();
+}
+
+void WriteToProcess(std::string_view line) {
+    if (!MayWrite()) return;
     std::string text(line);
     text += '\n';
     // One write: lines of several doors sharing the board's capture stay whole.
@@ -45,9 +51,18 @@ void WriteToProcess(std::string_view line) {
     (void)ignored;
 }
 
+// The descriptor is the board's, so its flags stay as they are: a write goes only when poll says
+// it will not wait, which for a pipe holds for up to PIPE_BUF bytes.
+bool TryWriteToProcess(std::string_view lines) {
+    if (lines.size() > PIPE_BUF || !MayWrite()) return false;
+    pollfd ready{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return false;
+    return ::write(STDERR_FILENO, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+}
 }  // namespace
 
 void ConnectStandardErrorCopy(bool sysopScreenOnTerminal) {
     sysopScreenDrawn = sysopScreenOnTerminal;
     SetStandardErrorSink(&WriteToProcess);
+    SetStandardErrorTryWriter(&TryWriteToProcess);
 }

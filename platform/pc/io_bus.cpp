@@ -7,6 +7,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
+#include "platform/dos/trace.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -54,6 +55,7 @@ std::uint8_t BusIn(std::uint16_t port) {
     if (const Claim* c = Decode(port); c != nullptr && c->device.read != nullptr)
         value = c->device.read(c->device.context, static_cast<std::uint16_t>(port - c->first));
     if (observer != nullptr) observer({port, value, false});
+    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, "in %04X %02X", port, value);
     TouchPoint();
     return value;
 }
@@ -62,6 +64,7 @@ void BusOut(std::uint16_t port, std::uint8_t value) {
     if (const Claim* c = Decode(port); c != nullptr && c->device.write != nullptr)
         c->device.write(c->device.context, static_cast<std::uint16_t>(port - c->first), value);
     if (observer != nullptr) observer({port, value, true});
+    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, "out %04X %02X", port, value);
     TouchPoint();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/dos/power_on.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/scoped_flag.h"
+#include "platform/dos/trace.h"
 #include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
 #include "platform/pc/idle_pace.h"
@@ -225,6 +226,7 @@ void ResetDosState() {
     ResetStandardError();
     ResetComPortHandles();
     ResetHostNotes();
+    StopTrace();
     InstallVideoBios();
 }
 

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "platform/dos/interrupts.h"
+#include "platform/dos/trace.h"
 #include "platform/pc/io_bus.h"
 
 namespace {
@@ -101,6 +102,14 @@ int Acknowledge() {
     return slave.vectorBase + slaveLine;
 }
 
+// An end of interrupt for line (-1: none was in service), as the trace shows it.
+void TraceEoi(const Controller& c, int line) {
+    if (line < 0)
+        Trace(TraceKind::Irq, "eoi at the %s with nothing in service", &c == &master ? "master" : "slave");
+    else
+        Trace(TraceKind::Irq, "%d eoi", &c == &master ? line : line + linesPerController);
+}
+
 void WriteCommand(Controller& c, std::uint8_t value) {
     if (value & icw1::select) {
         // Initialisation clears the mask and forgets old edges and services.
@@ -117,9 +126,13 @@ void WriteCommand(Controller& c, std::uint8_t value) {
     }
     switch (value & ocw2::commandMask) {
         case ocw2::nonSpecificEoi:
+            if (Tracing(TraceKind::Irq)) TraceEoi(c, c.isr != 0 ? std::countr_zero(c.isr) : -1);
             if (c.isr != 0) c.isr &= static_cast<std::uint8_t>(c.isr - 1);  // the highest in service
             break;
-        case ocw2::specificEoi: c.isr &= static_cast<std::uint8_t>(~(1u << (value & ocw2::levelMask))); break;
+        case ocw2::specificEoi:
+            if (Tracing(TraceKind::Irq)) TraceEoi(c, value & ocw2::levelMask);
+            c.isr &= static_cast<std::uint8_t>(~(1u << (value & ocw2::levelMask)));
+            break;
         default: break;  // rotation and priority commands: not used on the PC
     }
 }
@@ -162,7 +175,9 @@ void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
         lineSources[irq] |= source;
     else
         lineSources[irq] &= ~source;
-    if (wasHigh || lineSources[irq] == 0) return;
+    const bool isHigh = lineSources[irq] != 0;
+    if (Tracing(TraceKind::Irq) && wasHigh != isHigh) Trace(TraceKind::Irq, "%u %s", unsigned{irq}, isHigh ? "raised" : "lowered");
+    if (wasHigh || !isHigh) return;
     Controller& c = irq < linesPerController ? master : slave;
     c.irr |= static_cast<std::uint8_t>(1u << (irq % linesPerController));
     InterruptRequested();

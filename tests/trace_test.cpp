@@ -1,0 +1,195 @@
+// The trace switch: what a small exchange of each driver shows, silence when it is off, a word it
+// does not know, a trace file that is not one, and a trace that cannot be written.
+#include "platform/dos/trace.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "comm/comm_front.h"
+#include "comm/uart_driver.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/ports.h"
+#include "platform/dos/standard_error.h"
+#include "platform/host/host_line.h"
+#include "platform/pc/uart8250.h"
+#include "support/line_test.h"
+#include "support/scripted_line.h"
+
+namespace {
+constexpr std::uint8_t irq4Vector = 0x0C;
+
+void BiosHandler() {}
+
+std::string standardError;
+
+struct TraceTest : LineTest {
+    ScriptedLine uartLine;
+
+    void SetUp() override {
+        LineTest::SetUp();
+        standardError.clear();
+        SetStandardErrorSink([](std::string_view line) { standardError += std::string(line) + "\n"; });
+        AttachUartFarSide(1, &uartLine);
+        UartSetPortTable(defaultPortBase, defaultPortIrq);
+        SetInterruptVector(irq4Vector, &BiosHandler);
+    }
+    void TearDown() override {
+        StopTrace();
+        ::unsetenv("TOLVANE_TRACE");
+        ::unsetenv("TOLVANE_TRACE_FILE");
+        LineTest::TearDown();
+    }
+    static std::string TracePath() { return TestDirectory() + "/trace.txt"; }
+    // The switch as the sysop sets it, the trace in the test's own file.
+    static void TurnOn(const char* words) {
+        ::setenv("TOLVANE_TRACE", words, 1);
+        ::setenv("TOLVANE_TRACE_FILE", TracePath().c_str(), 1);
+        StartTrace();
+    }
+    // The trace's lines without their times, once everything waiting is written.
+    static std::vector<std::string> Events() {
+        StopTrace();
+        std::vector<std::string> events;
+        std::ifstream file(TracePath(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            events.push_back(line.substr(line.find(' ') + 1));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return events;
+    }
+    static void SendOneByteOnTheUart() {
+        ASSERT_TRUE(UartOpen(1, 2048, 2048));
+        UartSetLine(1, 115200, 8, 'N', 1);
+        UartWriteChar(1, 'A');
+    }
+};
+
+// Events that begin so appear in this order (others between them).
+::testing::AssertionResult InOrder(const std::vector<std::string>& events, const std::vector<std::string>& expected) {
+    std::size_t next = 0;
+    for (const std::string& event : events)
+        if (next < expected.size() && event.starts_with(expected[next])) ++next;
+    if (next == expected.size()) return ::testing::AssertionSuccess();
+    std::string shown;
+    for (const std::string& event : events) shown += "\n  " + event;
+    return ::testing::AssertionFailure() << "missing \"" << expected[next] << "\" in order, among:" << shown;
+}
+
+TEST_F(TraceTest, TheUartDriverSendingOneByteShowsItsWriteTheInterruptAndItsEnd) {
+    TurnOn("ports,irq");
+    SendOneByteOnTheUart();
+    EXPECT_EQ(uartLine.sent, "A");
+    // The routine finds the transmitter empty, writes the byte and ends the interrupt.
+    EXPECT_TRUE(InOrder(Events(), {"irq 4 raised", "irq vector 0C delivered", "port in 03FA 02", "port out 03F8 41",
+                                   "irq 4 eoi", "port out 0020 20"}));
+}
+
+TEST_F(TraceTest, AFossilLineShowsItsOpeningItsBytesAndWhyItsCarrierWasLost) {
+    const int caller = CallerPair(1);
+    TurnOn("lines");
+    RegisterRecord init;
+    init.setAh(0x04);
+    CallInterrupt(0x14, init);
+    ASSERT_EQ(init.ax, 0x1954);
+    RegisterRecord send;
+    send.setAh(0x01);
+    send.setAl('x');
+    CallInterrupt(0x14, send);
+    WriteAll(caller, "hi");
+    ::shutdown(caller, SHUT_WR);
+    IdleUntil([] { return false; }, 5);
+
+    const std::string opened = "line COM1 opens fd:" + std::to_string(DoorEnd());
+    EXPECT_TRUE(InOrder(Events(), {opened, "line COM1 up", "line COM1 in 0 out 1", "line COM1 in 2 out 0",
+                                   "line COM1 carrier lost: end of input"}));
+}
+
+TEST_F(TraceTest, APeerThatTakesNothingShowsAsAStallAndThenAsCarrierLoss) {
+    CallerPair(1);
+    SetSendBuffer(DoorEnd(), 4096);
+    TurnOn("lines");
+    ASSERT_TRUE(HostLineOpen(1));
+    while (HostLineRoom(1) > 0) HostLineWriteByte(1, 'a');
+    for (std::uint64_t ms = 0; ms <= hostLineStallMs && HostLineCarrier(1); ++ms) {
+        AdvanceVirtualUs(1000);
+        MachinePump();
+    }
+    EXPECT_TRUE(InOrder(Events(), {"line COM1 up", "line COM1 stalls: the peer takes nothing, ",
+                                   "line COM1 carrier lost: the peer took nothing for the stall limit"}));
+}
+
+TEST_F(TraceTest, OffNothingIsTracedAndNoFileAppears) {
+    ::setenv("TOLVANE_TRACE_FILE", TracePath().c_str(), 1);
+    StartTrace();
+    for (TraceKind kind : {TraceKind::Port, TraceKind::Irq, TraceKind::Line}) EXPECT_FALSE(Tracing(kind));
+    SendOneByteOnTheUart();
+    StopTrace();
+    struct stat info {};
+    EXPECT_NE(::stat(TracePath().c_str(), &info), 0) << "a trace file was made";
+    EXPECT_EQ(standardError, "");
+}
+
+TEST_F(TraceTest, AWordItDoesNotKnowIsRefusedOnceAndTheOthersStillCount) {
+    TurnOn("irq,bogus,ports,Lines,,");
+    EXPECT_EQ(standardError,
+              "TOLVANE_TRACE: \"bogus\" is not a trace word (ports, irq, lines, all); it is left out\n");
+    EXPECT_TRUE(Tracing(TraceKind::Irq));
+    EXPECT_TRUE(Tracing(TraceKind::Port));
+    EXPECT_FALSE(Tracing(TraceKind::Line));
+
+    StopTrace();
+    TurnOn("all");
+    for (TraceKind kind : {TraceKind::Port, TraceKind::Irq, TraceKind::Line}) EXPECT_TRUE(Tracing(kind));
+}
+
+TEST_F(TraceTest, ATraceFileThatIsNotARegularFileIsRefusedAndNothingIsTraced) {
+    const std::string fifo = TestDirectory() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = Keep(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // so that opening it to write works
+    ASSERT_GE(reader, 0);
+    for (const std::string& name : {TestDirectory(), fifo, std::string("/dev/null")}) {
+        standardError.clear();
+        ::setenv("TOLVANE_TRACE", "all", 1);
+        ::setenv("TOLVANE_TRACE_FILE", name.c_str(), 1);
+        StartTrace();
+        EXPECT_FALSE(Tracing(TraceKind::Port)) << name;
+        EXPECT_NE(standardError.find("TOLVANE_TRACE_FILE: " + name + " cannot be written"), std::string::npos)
+            << standardError;
+    }
+}
+
+// Standard error that takes nothing for a while: the lines are dropped, the program goes on, and
+// the first batch that goes again says how many were lost.
+TEST_F(TraceTest, LinesThatCannotBeWrittenAreDroppedWithOneNote) {
+    static bool full;
+    static std::string written;
+    full = true;
+    written.clear();
+    SetStandardErrorTryWriter([](std::string_view lines) {
+        if (!full) written += lines;
+        return !full;
+    });
+    ::setenv("TOLVANE_TRACE", "ports", 1);
+    StartTrace();
+    for (int i = 0; i < 300; ++i) outb(0x2F8, 0x55);  // no card there: the floating bus
+    AdvanceVirtualUs(200'000);
+    outb(0x2F8, 0x66);  // a batch is due
+    EXPECT_EQ(written, "");
+    full = false;
+    outb(0x2F8, 0x77);
+    StopTrace();
+    EXPECT_EQ(written, "200 trace 301 lines lost: the trace could not be written\n200 port out 02F8 77\n");
+}
+}  // namespace
