@@ -240,6 +240,8 @@ void LocalAnsiWrite(std::string_view text) {
     }
 }
 
+void LocalAnsiWriteChar(std::uint8_t c) { Step(c); }
+
 void LocalAnsiReset() {
     ansi.inEscape = false;
     ansi.sequenceText.clear();

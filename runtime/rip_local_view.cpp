@@ -1,6 +1,5 @@
 #include "runtime/rip_local_view.h"
 
-#include <string_view>
 
 #include "ansi/local_ansi.h"
 #include "platform/dos/text_screen.h"
@@ -10,10 +9,7 @@ namespace {
 constexpr int blinking = 16;  // added to a colour for SetTextColor
 
 void Show(RipLocalView& view, const RipLineSplitter::Step& step) {
-    for (int i = 0; i < step.textCount; ++i) {
-        const char c = static_cast<char>(step.text[i]);
-        LocalAnsiWrite(std::string_view(&c, 1));
-    }
+    for (int i = 0; i < step.textCount; ++i) LocalAnsiWriteChar(step.text[i]);
     if (!step.lineDone) return;
     const std::vector<RipSummaryLine> lines = SummariseRipLine(view.splitter.Line(), view.summary);
     if (lines.empty()) return;

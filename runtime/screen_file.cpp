@@ -63,8 +63,7 @@ void WriteBothChar(std::uint8_t c) {
 
 // A character of the file: to the caller as it is, to the sysop through the local view.
 void ShowFileChar(RipLocalView& view, std::uint8_t c) {
-    const char ch = static_cast<char>(c);
-    if (!door.localMode) SendRemote(std::string_view(&ch, 1));
+    if (!door.localMode) CommSendChar(c);
     view.Feed(c);
 }
 
