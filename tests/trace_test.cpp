@@ -16,6 +16,7 @@
 #include "comm/comm_front.h"
 #include "comm/uart_driver.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/host_notes.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
 #include "platform/dos/standard_error.h"
@@ -168,6 +169,27 @@ TEST_F(TraceTest, ATraceFileThatIsNotARegularFileIsRefusedAndNothingIsTraced) {
         EXPECT_NE(standardError.find("TOLVANE_TRACE_FILE: " + name + " cannot be written"), std::string::npos)
             << standardError;
     }
+}
+
+// At the sysop's own terminal standard error is the screen the door draws on: without a trace
+// file the trace has nowhere to go, and the log says so once instead of dropping it unseen.
+TEST_F(TraceTest, WithNoFileAndStandardErrorLeadingNowhereTheLogSaysWhereToSendIt) {
+    static std::string notes;
+    notes.clear();
+    ConnectHostNotes([](std::string_view note) { notes += std::string(note) + "\n"; });
+    SetStandardErrorPlaceCheck([] { return false; });
+    ::setenv("TOLVANE_TRACE", "ports", 1);
+    StartTrace();
+    EXPECT_FALSE(Tracing(TraceKind::Port));
+    EXPECT_EQ(notes, "TOLVANE_TRACE: standard error is the caller's line or the sysop's screen, so nothing is "
+                     "traced; name a file in TOLVANE_TRACE_FILE\n");
+
+    // A trace file still works there.
+    notes.clear();
+    TurnOn("ports");
+    EXPECT_TRUE(Tracing(TraceKind::Port));
+    EXPECT_EQ(notes, "");
+    ConnectHostNotes(nullptr);
 }
 
 // Standard error that takes nothing for a while: the lines are dropped, the program goes on, and

@@ -5,6 +5,7 @@
 namespace {
 StandardErrorSink sink = nullptr;
 StandardErrorTryWriter tryWriter = nullptr;
+StandardErrorPlaceCheck placeCheck = nullptr;
 }  // namespace
 
 void StandardErrorWriteLine(std::string_view text) {
@@ -16,7 +17,11 @@ void SetStandardErrorSink(StandardErrorSink newSink) { sink = newSink; }
 bool StandardErrorTryWrite(std::string_view lines) { return tryWriter != nullptr && tryWriter(lines); }
 void SetStandardErrorTryWriter(StandardErrorTryWriter writer) { tryWriter = writer; }
 
+bool StandardErrorLeadsSomewhere() { return placeCheck == nullptr || placeCheck(); }
+void SetStandardErrorPlaceCheck(StandardErrorPlaceCheck check) { placeCheck = check; }
+
 void ResetStandardError() {
     sink = nullptr;
     tryWriter = nullptr;
+    placeCheck = nullptr;
 }

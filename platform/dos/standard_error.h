@@ -15,3 +15,10 @@ void SetStandardErrorSink(StandardErrorSink sink);
 bool StandardErrorTryWrite(std::string_view lines);
 using StandardErrorTryWriter = bool (*)(std::string_view lines);
 void SetStandardErrorTryWriter(StandardErrorTryWriter writer);
+
+// Whether standard error leads anywhere at all: the host says no when it is the caller's line or
+// the terminal the sysop's screen is drawn on (a pipe that is full for now still leads somewhere).
+// Until the host connects its answer, yes.
+bool StandardErrorLeadsSomewhere();
+using StandardErrorPlaceCheck = bool (*)();
+void SetStandardErrorPlaceCheck(StandardErrorPlaceCheck check);

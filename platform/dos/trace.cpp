@@ -135,6 +135,12 @@ void StartTrace() {
         PostHostNote(report);
         return;
     }
+    if (!toFile && !StandardErrorLeadsSomewhere()) {
+        // Lines that would go nowhere for the whole run: the sysop is told where they can go.
+        PostHostNote(std::string(traceVariable) + ": standard error is the caller's line or the sysop's screen, so " +
+                     "nothing is traced; name a file in " + std::string(fileVariable));
+        return;
+    }
     batch.reserve(batchBytes);
     lastWriteMs = MonotonicMs();
     trace_detail::tracedKinds = kinds;

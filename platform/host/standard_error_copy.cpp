@@ -65,4 +65,5 @@ void ConnectStandardErrorCopy(bool sysopScreenOnTerminal) {
     sysopScreenDrawn = sysopScreenOnTerminal;
     SetStandardErrorSink(&WriteToProcess);
     SetStandardErrorTryWriter(&TryWriteToProcess);
+    SetStandardErrorPlaceCheck(&MayWrite);
 }
