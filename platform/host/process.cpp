@@ -35,6 +35,7 @@ void HostBoot(int argc, char** argv) {
 }
 
 void HostShutdown() {
+    CopyProgramEndToStandardError();
     PageCommandStop();
     ConsoleServerStop();
     SysopTerminalClose();

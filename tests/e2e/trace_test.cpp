@@ -58,7 +58,7 @@ TEST(Trace, TheDoorTracesItsLineThePortsAndTheInterruptsIntoTheFile) {
                               "irq 4 raised", "irq vector 0C delivered", "irq 4 eoi", "line COM1 in 1 out ",
                               "line COM1 closed"})
         EXPECT_TRUE(Has(lines, event)) << event;
-    EXPECT_EQ(door.StandardError(), "");
+    EXPECT_FALSE(Has(Lines(door.StandardError()), "line ")) << "the trace went to its file: " << door.StandardError();
 }
 
 TEST(Trace, WithoutAFileItGoesToStandardErrorAndAWordItDoesNotKnowIsRefused) {
