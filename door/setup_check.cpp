@@ -202,6 +202,11 @@ int RunSetUpCheck(int argc, char** argv) {
     if (progress.dropFileRead) {
         DescribeCaller(out);
         DescribeLine(out, problems);
+        // The time limit fires at the first status update: such a caller would get one screen and that line.
+        if (door.minutesAllowed < door.minMinutesLeft)
+            problems.push_back("the caller has " + std::to_string(door.minutesAllowed) + " minutes (MAXTIME " +
+                               std::to_string(door.maxTime) +
+                               "): the door would end at its first status update, \"Time limit exceeded\"");
         out += "Log " + LogFileName() + " (--check writes nothing there)\n";
     }
     List(out, "Reports, as a start shows them", SetUpReports());

@@ -216,6 +216,7 @@ Warnings
 Problems
   COM2 has no line: set TOLVANE_COM2
   COM2: IRQ 16 is above 15, so no interrupt line serves the port
+  the caller has 0 minutes (MAXTIME 0): the door would end at its first status update, "Time limit exceeded"
 The door would not reach its caller.
 )";
 
@@ -275,6 +276,24 @@ INSTANTIATE_TEST_SUITE_P(Reports, SetUpCheckStop, ::testing::ValuesIn(stopCases)
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // Files that read well, but a line or a card that would leave the door without its caller.
+TEST(SetUpCheck, ACallerWithNoMinutesLeftWouldNotBeReached) {
+    // Files that read well and a line that serves the port, but the drop file gives no time: the
+    // door would start and end at its first status update.
+    ScratchDirectory board;
+    board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\n");
+    std::string doorSys = SourceFile("demo/node1/DOOR.SYS");
+    const std::string sixty = "\r\n60\r\n";
+    ASSERT_NE(doorSys.find(sixty), std::string::npos);
+    doorSys.replace(doorSys.find(sixty), sixty.size(), "\r\n0\r\n");
+    board.Write("DOOR.SYS", doorSys);
+    const CheckRun run = RunCheck(board, {"TOLVANE_COM1=stdio"});
+    EXPECT_NE(run.report.find("Problems\n  the caller has 0 minutes (MAXTIME 999): the door would end at its first "
+                              "status update, \"Time limit exceeded\"\nThe door would not reach its caller.\n"),
+              std::string::npos)
+        << run.report;
+    EXPECT_EQ(run.exitCode, 1);
+}
+
 struct UnreachableCase {
     const char* name;
     const char* controlFile;
