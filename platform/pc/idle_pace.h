@@ -25,4 +25,7 @@ private:
     std::uint64_t burstStartUs_ = 0;  // when this second of polls began
     std::uint64_t timelineUs_ = 0;    // the real time the program's polls so far stand for
     bool catchingUp_ = false;         // the second's polls are done: sleep until the clock reaches it
+    bool pumpedForSleep_ = false;     // the last answer was the pump the next sleep needs first
+
+    Answer PumpThenSleep();
 };

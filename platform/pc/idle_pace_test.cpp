@@ -57,12 +57,34 @@ TEST(IdlePace, PollsThatFindNothingAfterAnEarlyWakeSleepAgainUntilTheClockCatche
     while (pace.OnEmptyPoll(nowUs) != IdlePace::Answer::sleep && polls < 5'000) ++polls;
     const std::uint64_t until = pace.SleepUntilUs();
     ASSERT_EQ(until, 1'000'000u);
-    // Input ends the sleep early; what it brought is handled, and the program polls on.
-    bool allSlept = true;
-    for (nowUs = 5'000; nowUs < until; nowUs += 5'000)
-        allSlept = allSlept && pace.OnEmptyPoll(nowUs) == IdlePace::Answer::sleep && pace.SleepUntilUs() == until;
-    EXPECT_TRUE(allSlept);
+    // Input ends the sleep early; what it brought is handled (a key echoed), and the program polls
+    // on: one pump shows what it did, then it sleeps on to the same end.
+    bool pumpedThenSlept = true;
+    for (nowUs = 5'000; nowUs < until; nowUs += 5'000) {
+        pumpedThenSlept = pumpedThenSlept && pace.OnEmptyPoll(nowUs) == IdlePace::Answer::pumpFirst &&
+                          pace.OnEmptyPoll(nowUs) == IdlePace::Answer::sleep && pace.SleepUntilUs() == until;
+    }
+    EXPECT_TRUE(pumpedThenSlept);
     EXPECT_EQ(pace.OnEmptyPoll(until), IdlePace::Answer::now);  // the next second begins
+}
+
+TEST(IdlePace, ASleepAlwaysFollowsAPumpThatTheProgramLookedAt) {
+    // Seconds of idling cut short by input at odd moments, and a program now and then slower than
+    // the clock: whatever the mix, no sleep comes right after anything but a pump.
+    PollingProgram program;
+    std::uint64_t wakeEveryUs = 7'777;
+    for (int i = 0; i < 20'000; ++i) {
+        const bool slow = i % 1'500 == 1'499;
+        if (program.Poll(slow ? 1'500'000 : 0) == IdlePace::Answer::sleep && i % 3 == 0)
+            program.nowUs = program.pace.SleepUntilUs() - wakeEveryUs;  // woken before the end
+        wakeEveryUs = wakeEveryUs * 7 % 900'000 + 1;
+    }
+    for (std::size_t i = 1; i < program.answers.size(); ++i) {
+        if (program.answers[i] == IdlePace::Answer::sleep) {
+            ASSERT_EQ(program.answers[i - 1], IdlePace::Answer::pumpFirst) << i;
+        }
+    }
+    EXPECT_GT(program.sleepsAtPoll.size(), 10u);
 }
 
 TEST(IdlePace, AProgramSlowerThanAPollAMillisecondNeverSleeps) {
