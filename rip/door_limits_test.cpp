@@ -9,21 +9,10 @@
 #include <vector>
 
 #include "rip/screen_check.h"
+#include "support/rip_test.h"
 
 namespace {
 using Screen = std::vector<std::string>;
-
-std::string Lines(const Screen& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
-std::string Described(const std::vector<RipFinding>& findings) {
-    std::string out;
-    for (const RipFinding& f : findings) out += DescribeFinding("screen", f);
-    return out;
-}
 
 // A menu within every limit. Line numbers in the cases below are those of this screen.
 const Screen menu = {
@@ -48,15 +37,15 @@ Screen With(std::size_t line, const std::string& replacement, Screen lines = men
 
 std::vector<RipFinding> DoorFindings(const std::string& bytes, RipScreenRole role) {
     const RipScreen screen = ReadRipScreen(bytes);
-    EXPECT_TRUE(screen.findings.empty()) << "valid RIPscrip:\n" << Described(screen.findings);
+    EXPECT_TRUE(screen.findings.empty()) << "valid RIPscrip:\n" << DescribedFindings("screen", screen.findings);
     return CheckDoorLimits(bytes, screen, role);
 }
 
 TEST(RipDoorLimits, TheMenuPassesInEveryPart) {
     for (RipScreenRole role :
          {RipScreenRole::Plain, RipScreenRole::Menu, RipScreenRole::Page, RipScreenRole::Chat, RipScreenRole::Ignore}) {
-        const auto findings = DoorFindings(Lines(menu), role);
-        EXPECT_TRUE(findings.empty()) << Described(findings);
+        const auto findings = DoorFindings(CrLfLines(menu), role);
+        EXPECT_TRUE(findings.empty()) << DescribedFindings("screen", findings);
     }
 }
 
@@ -74,36 +63,36 @@ std::vector<LimitCase> Cases() {
     long24.insert(long24.begin() + 5, 12, "!|E");
     Screen noButtons = With(9, "!|E", With(11, "!|E"));
     return {
-        {"the first line a RIP line", Lines(firstLineRip), RipScreenRole::Plain, 1, 1, "begin the file with an empty line"},
-        {"no reset first", Lines(With(2, "!|e")), RipScreenRole::Plain, 2, 2, "does not start with a reset"},
-        {"text in the font of the screen before", Lines(With(4, "!|E")), RipScreenRole::Plain, 7, 2,
+        {"the first line a RIP line", CrLfLines(firstLineRip), RipScreenRole::Plain, 1, 1, "begin the file with an empty line"},
+        {"no reset first", CrLfLines(With(2, "!|e")), RipScreenRole::Plain, 2, 2, "does not start with a reset"},
+        {"text in the font of the screen before", CrLfLines(With(4, "!|E")), RipScreenRole::Plain, 7, 2,
          "draws with the font that the screen before left"},
-        {"text in the colour of the screen before", Lines(With(5, "!|E")), RipScreenRole::Plain, 7, 2,
+        {"text in the colour of the screen before", CrLfLines(With(5, "!|E")), RipScreenRole::Plain, 7, 2,
          "draws with the drawing colour"},
-        {"a line in the line style of the screen before", Lines(With(7, "!|L00000A0A")), RipScreenRole::Plain, 7, 2,
+        {"a line in the line style of the screen before", CrLfLines(With(7, "!|L00000A0A")), RipScreenRole::Plain, 7, 2,
          "draws with the write mode, line style and thickness"},
-        {"a button in the style of the screen before", Lines(With(8, "!|E")), RipScreenRole::Plain, 9, 2,
+        {"a button in the style of the screen before", CrLfLines(With(8, "!|E")), RipScreenRole::Plain, 9, 2,
          "button style"},
-        {"24 lines", Lines(long24), RipScreenRole::Plain, 24, 1, "more than 23 lines"},
-        {"a Ctrl-Z", Lines(With(7, "!|@5K2IMe\x1anu")), RipScreenRole::Plain, 7, 10, "Ctrl-Z"},
-        {"ANSI in a text line", Lines(With(6, "\x1b[1;36mPress p or q.")), RipScreenRole::Plain, 6, 1,
+        {"24 lines", CrLfLines(long24), RipScreenRole::Plain, 24, 1, "more than 23 lines"},
+        {"a Ctrl-Z", CrLfLines(With(7, "!|@5K2IMe\x1anu")), RipScreenRole::Plain, 7, 10, "Ctrl-Z"},
+        {"ANSI in a text line", CrLfLines(With(6, "\x1b[1;36mPress p or q.")), RipScreenRole::Plain, 6, 1,
          "ANSI sequence in a text line"},
-        {"an unescaped ! in text", Lines(With(7, "!|@5K2IMenu!")), RipScreenRole::Plain, 7, 12, "unescaped !"},
-        {"no text window", Lines(With(3, "!|E")), RipScreenRole::Plain, 12, 2, "sets no text window"},
-        {"the text window switched off", Lines(With(3, "!|w0000000000")), RipScreenRole::Chat, 3, 2, "switched off"},
-        {"the menu's window at the top", Lines(With(3, "!|w0000270112")), RipScreenRole::Menu, 3, 2,
+        {"an unescaped ! in text", CrLfLines(With(7, "!|@5K2IMenu!")), RipScreenRole::Plain, 7, 12, "unescaped !"},
+        {"no text window", CrLfLines(With(3, "!|E")), RipScreenRole::Plain, 12, 2, "sets no text window"},
+        {"the text window switched off", CrLfLines(With(3, "!|w0000000000")), RipScreenRole::Chat, 3, 2, "switched off"},
+        {"the menu's window at the top", CrLfLines(With(3, "!|w0000270112")), RipScreenRole::Menu, 3, 2,
          "not the two bottom rows"},
-        {"an upper-case host command", Lines(With(9, "!|1U4G3CDB4G3400<>Page<>P")), RipScreenRole::Menu, 12, 2,
+        {"an upper-case host command", CrLfLines(With(9, "!|1U4G3CDB4G3400<>Page<>P")), RipScreenRole::Menu, 12, 2,
          "not exactly p and q"},
-        {"a hotkey that is not the host command's", Lines(With(9, "!|1U4G3CDB4G3500<>Page<>p")), RipScreenRole::Menu,
+        {"a hotkey that is not the host command's", CrLfLines(With(9, "!|1U4G3CDB4G3500<>Page<>p")), RipScreenRole::Menu,
          9, 2, "hotkey is not"},
-        {"Quit without the reset flag", Lines(With(10, "!|1B00000201DU0200080F080700000C07000000")),
+        {"Quit without the reset flag", CrLfLines(With(10, "!|1B00000201DU0200080F080700000C07000000")),
          RipScreenRole::Menu, 12, 2, "Quit button does not reset"},
-        {"a big text window on the paging screen", Lines(With(3, "!|w0000270O12")), RipScreenRole::Page, 3, 2,
+        {"a big text window on the paging screen", CrLfLines(With(3, "!|w0000270O12")), RipScreenRole::Page, 3, 2,
          "not a small one at the bottom"},
-        {"an ignore region that leaves the window small", Lines(With(11, "!|1M006Y5AAT661000000^M")),
+        {"an ignore region that leaves the window small", CrLfLines(With(11, "!|1M006Y5AAT661000000^M")),
          RipScreenRole::Ignore, 11, 2, "clr = 1"},
-        {"an ignore screen without a way out", Lines(noButtons), RipScreenRole::Ignore, 12, 2, "no button or mouse region"},
+        {"an ignore screen without a way out", CrLfLines(noButtons), RipScreenRole::Ignore, 12, 2, "no button or mouse region"},
     };
 }
 
@@ -117,7 +106,7 @@ TEST(RipDoorLimits, EachLimitIsNamedWithLineAndColumn) {
             found = found || (f.message.find(c.expected) != std::string::npos && f.at.line == c.line &&
                               f.at.column == c.column);
         }
-        EXPECT_TRUE(found) << "expected " << c.line << ":" << c.column << " " << c.expected << "\n" << Described(findings);
+        EXPECT_TRUE(found) << "expected " << c.line << ":" << c.column << " " << c.expected << "\n" << DescribedFindings("screen", findings);
     }
 }
 
@@ -134,7 +123,7 @@ TEST(RipDoorLimits, TheScreensPartComesFromItsFileName) {
 
 TEST(RipScreenCheck, TheHalvesAreReportedApartFormatFirst) {
     // A colour out of range on line 7 and a window at the top on line 3.
-    const std::string bytes = Lines(With(3, "!|w0000270112", With(5, "!|c0G")));
+    const std::string bytes = CrLfLines(With(3, "!|w0000270112", With(5, "!|c0G")));
     const auto both = CheckScreen(bytes, "tolvane.rip", false);
     std::string described;
     for (const RipFinding& f : both) described += DescribeFinding("tolvane.rip", f);

@@ -12,16 +12,10 @@
 
 #include "rip/format_check.h"
 #include "rip/screen_check.h"
+#include "support/rip_test.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 struct Shipped {
     std::string name;
@@ -32,14 +26,8 @@ std::vector<Shipped> ShippedScreens() {
     std::vector<Shipped> screens;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(TOLVANE_SOURCE_DIR) / "demo"))
         if (entry.path().extension() == ".rip")
-            screens.push_back({entry.path().filename().string(), ReadBytes(entry.path())});
+            screens.push_back({entry.path().filename().string(), FileContents(entry.path())});
     return screens;
-}
-
-std::string Described(const std::string& name, const std::vector<RipFinding>& findings) {
-    std::string out;
-    for (const RipFinding& f : findings) out += DescribeFinding(name, f);
-    return out;
 }
 
 TEST(RipScreens, EveryShippedScreenPassesBothHalves) {
@@ -47,7 +35,7 @@ TEST(RipScreens, EveryShippedScreenPassesBothHalves) {
     for (const Shipped& screen : ShippedScreens()) {
         names.push_back(screen.name);
         const auto findings = CheckScreen(screen.bytes, screen.name, false);
-        EXPECT_TRUE(findings.empty()) << Described(screen.name, findings);
+        EXPECT_TRUE(findings.empty()) << DescribedFindings(screen.name, findings);
     }
     EXPECT_THAT(names, ::testing::UnorderedElementsAre("tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip",
                                                        "sysop.rip"));
@@ -98,7 +86,7 @@ TEST(RipScreens, TextsAndButtonsAreCentred) {
 }
 
 TEST(RipScreens, TheIgnoreScreenSaysPressAnyKeyBesideItsButton) {
-    const std::string sysop = ReadBytes(fs::path(TOLVANE_SOURCE_DIR) / "demo" / "sysop.rip");
+    const std::string sysop = FileContents(fs::path(TOLVANE_SOURCE_DIR) / "demo" / "sysop.rip");
     std::vector<std::string> texts;
     bool region = false;
     for (const RipCommand& c : ReadRipScreen(sysop).commands) {

@@ -8,22 +8,11 @@
 #include <vector>
 
 #include "rip/screen_check.h"
+#include "support/rip_test.h"
 
 namespace {
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
-std::string Described(const std::vector<RipFinding>& findings) {
-    std::string out;
-    for (const RipFinding& f : findings) out += DescribeFinding("session", f);
-    return out;
-}
-
 // A menu that sets thick lines and leaves a Quit button live; lines 1 to 12 of every stream.
-const std::string menu = Lines({
+const std::string menu = CrLfLines({
     "",
     "!|*",
     "!|w000N270O12",
@@ -45,10 +34,10 @@ bool Has(const RipSession& session, int line, int column, const std::string& par
 
 TEST(RipSession, ScreensThatResetWhatTheyUseFollowEachOtherCleanly) {
     const RipSession session = ReadRipSession(menu + "\x1b[0m\x1b[30m" +
-                                              Lines({"", "!|*", "!|w0306240M12", "!|W00", "!|=00000001", "!|c07",
+                                              CrLfLines({"", "!|*", "!|w0306240M12", "!|W00", "!|=00000001", "!|c07",
                                                      "!|R0G24HB95", "!|#|#|#"}) +
                                               "\x1b[2J\x1b[1;35mhello\r\n");
-    EXPECT_TRUE(session.findings.empty()) << Described(session.findings);
+    EXPECT_TRUE(session.findings.empty()) << DescribedFindings("session", session.findings);
     ASSERT_EQ(session.scenes.size(), 2u);
     EXPECT_THAT(session.scenes[0].liveHostCommands, ::testing::ElementsAre("q"));
     const RipSessionScene& chat = session.scenes[1];
@@ -64,11 +53,11 @@ TEST(RipSession, ScreensThatResetWhatTheyUseFollowEachOtherCleanly) {
 TEST(RipSession, AScreenRightAfterTheFlowsColourCodesIsShownAsTextAndItsResetNeverRuns) {
     // Line 12 is the next screen's first line, right after the colour codes.
     const RipSession session =
-        ReadRipSession(menu + "\x1b[30m" + Lines({"!|*", "!|c0F", "!|@0A0AText", "!|#|#|#"}));
-    EXPECT_TRUE(Has(session, 12, 6, "RIP commands after \"ESC[30m\" on the same line")) << Described(session.findings);
-    EXPECT_TRUE(Has(session, 13, 2, "does not start with a reset")) << Described(session.findings);
+        ReadRipSession(menu + "\x1b[30m" + CrLfLines({"!|*", "!|c0F", "!|@0A0AText", "!|#|#|#"}));
+    EXPECT_TRUE(Has(session, 12, 6, "RIP commands after \"ESC[30m\" on the same line")) << DescribedFindings("session", session.findings);
+    EXPECT_TRUE(Has(session, 13, 2, "does not start with a reset")) << DescribedFindings("session", session.findings);
     EXPECT_TRUE(Has(session, 15, 2, "the button \"Quit\" of an earlier scene is still live here: a click there sends \"q\""))
-        << Described(session.findings);
+        << DescribedFindings("session", session.findings);
     ASSERT_EQ(session.scenes.size(), 2u);
     EXPECT_FALSE(session.scenes[1].startsWithReset);
     EXPECT_THAT(session.scenes[1].liveHostCommands, ::testing::ElementsAre("q"));
@@ -76,20 +65,20 @@ TEST(RipSession, AScreenRightAfterTheFlowsColourCodesIsShownAsTextAndItsResetNev
 
 TEST(RipSession, DrawingStateFromBeforeTheResetIsFound) {
     const RipSession session =
-        ReadRipSession(menu + "\x1b[30m" + Lines({"", "!|*", "!|w0306240M12", "!|c07", "!|R0G24HB95", "!|#|#|#"}));
+        ReadRipSession(menu + "\x1b[30m" + CrLfLines({"", "!|*", "!|w0306240M12", "!|c07", "!|R0G24HB95", "!|#|#|#"}));
     // The rectangle on line 16 is drawn with the menu's write mode and three-pixel lines.
     EXPECT_TRUE(Has(session, 16, 2, "RIP_RECTANGLE draws with the write mode, line style and thickness left from "
                                     "before the last reset"))
-        << Described(session.findings);
-    EXPECT_EQ(session.findings.size(), 1u) << Described(session.findings);
+        << DescribedFindings("session", session.findings);
+    EXPECT_EQ(session.findings.size(), 1u) << DescribedFindings("session", session.findings);
     ASSERT_EQ(session.scenes.size(), 2u);
     EXPECT_FALSE(session.scenes[1].lineStyleSet);
     EXPECT_EQ(session.scenes[1].lineThickness, 3u);
 }
 
 TEST(RipSession, AScreenWithoutItsEndIsNamed) {
-    const RipSession session = ReadRipSession(Lines({"", "!|*", "!|w0306240M12"}));
-    EXPECT_TRUE(Has(session, 2, 2, "never ends with RIP_NO_MORE")) << Described(session.findings);
+    const RipSession session = ReadRipSession(CrLfLines({"", "!|*", "!|w0306240M12"}));
+    EXPECT_TRUE(Has(session, 2, 2, "never ends with RIP_NO_MORE")) << DescribedFindings("session", session.findings);
     ASSERT_EQ(session.scenes.size(), 1u);
     EXPECT_FALSE(session.scenes[0].ended);
 }

@@ -1,5 +1,6 @@
 // `tolvane --check-screen`: what a sysop sees for their own screens, and the exit codes.
 #include "rip/screen_check.h"
+#include "support/rip_test.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,13 +13,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 struct ScreenCheckCommand : ::testing::Test {
     fs::path scratch;
@@ -55,7 +49,7 @@ const std::string firstMenu =
     "\x1b[1;36mPress p or q.\x1b[0;30m\r\n!|#|#|#\r\n";
 
 TEST_F(ScreenCheckCommand, AShippedScreenPasses) {
-    const std::string menu = Write("tolvane.rip", ReadBytes(fs::path(TOLVANE_SOURCE_DIR) / "demo" / "tolvane.rip"));
+    const std::string menu = Write("tolvane.rip", FileContents(fs::path(TOLVANE_SOURCE_DIR) / "demo" / "tolvane.rip"));
     const Result r = Run({menu});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, menu + ": valid RIPscrip 1.54 within the door's limits\n");

@@ -18,15 +18,7 @@ struct StatusLineTest : DoorTest {
         door.statusForeground = 7;
         door.statusBackground = 1;
         door.localColor = true;
-        door.userFirstName = "JOHN";
-        door.userLastName = "SMITH";
-        door.doorName = "Tolvane";
-        door.nodeNumber = 1;
-        door.minutesAllowed = 10;
-        door.timeLimitEnforced = true;
-        door.minMinutesLeft = 1;
-        door.statusRedraw = true;
-        SetWindow(1, 1, 80, 24);
+        SetUpStatusLineCaller();
     }
     void StartAt(int hour, int minute, int second) {
         UseVirtualClock(hour * 3600 + minute * 60 + second, 24 * 3600 * 1000ull);

@@ -49,16 +49,8 @@ struct SysopKeysTest : DoorTest {
         UseVirtualClock(10 * 3600, 24 * 3600 * 1000ull);
         start = MonotonicMs();
         door.startHour = 10;
-        door.userFirstName = "JOHN";
-        door.userLastName = "SMITH";
-        door.doorName = "Tolvane";
-        door.nodeNumber = 1;
-        door.minutesAllowed = 10;
-        door.timeLimitEnforced = true;
-        door.minMinutesLeft = 1;
         door.statusLineEnabled = true;
-        door.statusRedraw = true;
-        SetWindow(1, 1, 80, 24);
+        SetUpStatusLineCaller();
         flowKeys.clear();
         statusAfterKey.clear();
     }

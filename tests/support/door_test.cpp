@@ -74,3 +74,15 @@ std::string ScreenText() {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
+
+void SetUpStatusLineCaller() {
+    door.userFirstName = "JOHN";
+    door.userLastName = "SMITH";
+    door.doorName = "Tolvane";
+    door.nodeNumber = 1;
+    door.minutesAllowed = 10;
+    door.timeLimitEnforced = true;
+    door.minMinutesLeft = 1;
+    door.statusRedraw = true;
+    SetWindow(1, 1, 80, 24);
+}

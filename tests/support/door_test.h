@@ -22,3 +22,7 @@ void WriteTestFile(const std::string& name, const std::string& bytes);
 
 // The text screen's rows, joined by line ends, the blank rows at its end left out.
 std::string ScreenText();
+
+// A caller JOHN SMITH on node 1 with 10 minutes and the time limit on, the status line to be drawn
+// below a window of rows 1 to 24: what the status-line tests start from.
+void SetUpStatusLineCaller();
