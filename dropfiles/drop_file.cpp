@@ -11,10 +11,10 @@
 #include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/host_text.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/table_checks.h"
 #include "runtime/door_state.h"
-#include "runtime/printable_text.h"
 
 namespace {
 constexpr int noByte = -1;
@@ -166,19 +166,20 @@ ShortText<255> ReadTextLine(TextFile& file) {
         }
         line.push_back(static_cast<char>(c));
     }
-    return line;
+    // Boards and sysops on Linux write their files in UTF-8: the same letters for the door.
+    return ShortText<255>(PcTextFromBoardText(line.view()));
 }
 
 ShortText<255> ReadTextLine(TextFile& file, std::string_view fields) {
     const ShortText<255> line = ReadTextLine(file);
     findings.lineEnds |= file.lineEndsSeen;
     findings.sources.push_back({std::string(fields), "line " + std::to_string(file.linesRead),
-                                file.lastLineMissing ? "(past the end of the file)" : "\"" + Printable(line) + "\""});
+                                file.lastLineMissing ? "(past the end of the file)" : "\"" + HostText(line) + "\""});
     return line;
 }
 
 void NoteRecordField(std::string_view fields, std::size_t offset, std::string_view bytes) {
-    findings.sources.push_back({std::string(fields), "offset " + std::to_string(offset), "\"" + Printable(bytes) + "\""});
+    findings.sources.push_back({std::string(fields), "offset " + std::to_string(offset), "\"" + HostText(bytes) + "\""});
 }
 
 void OpenDropFile(TextFile& file, std::string_view fileName, std::string_view failure) {

@@ -16,7 +16,7 @@
 #include "platform/dos/text_screen.h"
 #include "platform/host/host_line_setting.h"
 #include "platform/host/terminal_device.h"
-#include "platform/host/utf8.h"
+#include "platform/dos/utf8.h"
 #include "platform/pc/com_lines.h"
 
 namespace {

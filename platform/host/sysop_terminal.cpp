@@ -40,7 +40,7 @@
 #include "platform/host/sysop_terminal_output.h"
 #include "platform/host/sysop_terminal_style.h"
 #include "platform/host/sysop_terminal_view.h"
-#include "platform/host/utf8.h"
+#include "platform/dos/utf8.h"
 
 namespace {
 constexpr std::uint64_t redrawIntervalUs = 15'000;  // while text arrives; the program's idling draws at once
