@@ -668,7 +668,8 @@ TEST(SysopConsole, ANameInEitherEncodingIsShownTheSameAndItsControlCodesAsQuesti
         ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
         PtySysop sysop(Console(board));
         ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << sysop.ScreenText();
-        statusRows.push_back(sysop.RowText(25));
+        const std::string status = sysop.RowText(25);
+        statusRows.push_back(status.substr(0, status.find("Tolvane")));  // the name, not the ticking time
 
         const CommandRun nodes = RunConsoleCommand(board, {"--nodes"});
         std::string header, row;
