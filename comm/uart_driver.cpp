@@ -6,7 +6,7 @@
 #include "platform/dos/interrupts.h"
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/ports.h"
-#include "platform/dos/table_checks.h"
+#include "platform/base/table_checks.h"
 
 namespace {
 // Register offsets from the port's base address.

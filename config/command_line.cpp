@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "dropfiles/drop_file.h"
+#include "runtime/text_file.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_output.h"
 #include "runtime/door_log.h"

@@ -16,7 +16,7 @@
 #include "runtime/line_input.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
-#include "runtime/startup.h"
+#include "door/startup.h"
 
 namespace {
 constexpr std::string_view menuScreen = "tolvane.rip";

@@ -20,7 +20,7 @@
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/printable_text.h"
-#include "runtime/startup.h"
+#include "door/startup.h"
 
 namespace {
 // How far the reading came: a set-up report can end it at either file.

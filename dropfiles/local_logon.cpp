@@ -1,7 +1,7 @@
 #include <array>
 #include <string>
 
-#include "config/control_file.h"
+#include "runtime/setup_report.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
 #include "platform/dos/exit_procedures.h"

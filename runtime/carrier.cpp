@@ -5,7 +5,7 @@
 #include <string>
 
 #include "comm/comm_front.h"
-#include "config/control_file.h"
+#include "runtime/setup_report.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"

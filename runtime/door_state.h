@@ -7,7 +7,7 @@
 
 #include "platform/dos/com_ports.h"
 #include "platform/dos/exit_procedures.h"
-#include "runtime/short_text.h"
+#include "platform/base/short_text.h"
 
 // What the caller's terminal shows.
 enum GraphicsMode : std::uint8_t {

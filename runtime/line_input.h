@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/short_text.h"
+#include "platform/base/short_text.h"
 
 void ReadLine(ShortText<255>& line);
 void PopStackedCommand(ShortText<255>& line);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/cp437.h"
+#include "platform/host/cp437.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"

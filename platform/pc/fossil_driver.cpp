@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/dos/interrupts.h"
-#include "platform/dos/table_checks.h"
+#include "platform/base/table_checks.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 

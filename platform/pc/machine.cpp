@@ -19,9 +19,9 @@
 #include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/program_status.h"
-#include "platform/dos/scoped_flag.h"
+#include "platform/base/scoped_flag.h"
 #include "platform/dos/trace.h"
-#include "platform/dos/video_bios.h"
+#include "platform/pc/video_bios.h"
 #include "platform/pc/devices.h"
 #include "platform/pc/idle_pace.h"
 
