@@ -4,10 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include "ansi/ansi_colours.h"
 #include "platform/base/control_codes.h"
+#include "platform/base/short_text.h"
 #include "platform/base/table_checks.h"
 #include "platform/dos/text_screen.h"
-#include "platform/base/short_text.h"
 
 namespace {
 

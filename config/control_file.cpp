@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "config/command_line.h"
-#include "platform/dos/clock.h"
 #include "platform/base/control_codes.h"
+#include "platform/base/table_checks.h"
+#include "platform/dos/clock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
-#include "platform/base/table_checks.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"

@@ -5,9 +5,9 @@
 
 #include "config/command_line.h"
 #include "dropfiles/readers.h"
+#include "platform/base/table_checks.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
-#include "platform/base/table_checks.h"
 #include "runtime/door_state.h"
 #include "runtime/printable_text.h"
 

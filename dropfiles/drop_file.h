@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/short_text.h"
 #include "platform/dos/dos_files.h"
 #include "runtime/setup_report.h"
-#include "platform/base/short_text.h"
 #include "runtime/text_file.h"
 
 // The board type's drop file into DoorState. The local logon asks for the caller's name at the

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos/dos_files.h"
 #include "platform/base/short_text.h"
+#include "platform/dos/dos_files.h"
 
 // The line ends a text file was found to use, as a set of bits.
 namespace lineEnd {

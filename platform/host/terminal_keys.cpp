@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/base/control_codes.h"
-#include "platform/host/cp437.h"
-#include "platform/dos/keyboard.h"
 #include "platform/base/table_checks.h"
+#include "platform/dos/keyboard.h"
+#include "platform/host/cp437.h"
 
 namespace {
 using State = TerminalKeyDecoder::State;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/base/ascii_case.h"
-#include "platform/dos/exit_procedures.h"
 #include "platform/base/table_checks.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
 
