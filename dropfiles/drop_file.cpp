@@ -8,11 +8,13 @@
 #include "platform/base/table_checks.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/program_status.h"
 #include "runtime/door_state.h"
 #include "runtime/printable_text.h"
 
 namespace {
 constexpr char blank = ' ';
+constexpr std::int32_t highestNode = 255;  // a node is a byte
 
 struct DropFileReader {
     BoardType boardType;
@@ -46,6 +48,12 @@ DropFileFindings findings;
 std::string DropFileHostPath(std::string_view fileName) {
     return HostFullPathForDosName(door.dropFilePath + fileName);
 }
+
+// Node 0 (/N0, TOLVANE_NODE=auto) is the lowest free one; where none is to be had, node 1.
+void TakeFreeNode() {
+    const int node = ClaimFreeNode();
+    door.nodeNumber = static_cast<std::uint8_t>(node >= 1 && node <= highestNode ? node : 1);
+}
 }  // namespace
 
 void ReadDropFile(LocalName localName) {
@@ -61,7 +69,7 @@ void ReadDropFile(LocalName localName) {
             }
     door.userFirstName = ToUpper(door.userFirstName);
     door.userLastName = ToUpper(door.userLastName);
-    if (door.nodeNumber == 0) door.nodeNumber = 1;
+    if (door.nodeNumber == 0) TakeFreeNode();
     door.userAnsi = door.graphicsMode >= graphicsAnsiColour;
     // Signed against unsigned on 32 bits: a negative count of minutes is never raised to the cap.
     if (std::int32_t{door.minutesAllowed} > std::int32_t{door.maxTime})
@@ -103,7 +111,6 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
 }
 
 void TakeBoardNode(std::string_view text) {
-    constexpr std::int32_t highestNode = 255;
     const std::int32_t node = TextToNumber(text);
     if (!NodeSwitch() && node >= 1 && node <= highestNode) door.nodeNumber = static_cast<std::uint8_t>(node);
 }

@@ -1,6 +1,8 @@
 #include "platform/host/run_directory.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,12 +10,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 constexpr mode_t directoryMode = 0770;
 constexpr std::string_view socketPrefix = "node";
 constexpr std::string_view socketSuffix = ".sock";
 constexpr int largestNode = 65535;
+// A door holds the lock for the few system calls that make its socket; one that holds it longer
+// is stuck, and the others go on without it.
+constexpr int lockTries = 400;
+constexpr long lockPauseNs = 5'000'000;
 
 std::string Setting(const char* name) {
     const char* value = std::getenv(name);
@@ -87,4 +94,28 @@ std::vector<int> NodesWithSockets(std::string& problem) {
     ::closedir(directory);
     std::sort(nodes.begin(), nodes.end());
     return nodes;
+}
+
+bool RunDirectoryLock::Take(std::string& problem) {
+    const std::string path = RunDirectoryPath();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+        problem = "cannot lock the run directory " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    for (int attempt = 0; attempt < lockTries; ++attempt) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        const timespec pause{0, lockPauseNs};
+        ::nanosleep(&pause, nullptr);
+    }
+    problem = "cannot lock the run directory " + path + ": " +
+              (errno == EWOULDBLOCK ? std::string("another door holds it") : std::strerror(errno));
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
+RunDirectoryLock::~RunDirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
 }

@@ -16,3 +16,19 @@ bool PrepareRunDirectory(std::string& problem);
 // The nodes that have a socket in the run directory (live or stale), in order. A directory that
 // is not there has none; one that cannot be read has the reason in words in problem.
 std::vector<int> NodesWithSockets(std::string& problem);
+
+// The run directory locked (flock on the directory itself, so no file is left behind) while a
+// door chooses its node and makes its socket: two doors starting at once never take one node.
+// Taking it waits a bounded time for a door that holds it; released at the end of the scope.
+class RunDirectoryLock {
+public:
+    RunDirectoryLock() = default;
+    ~RunDirectoryLock();
+    RunDirectoryLock(const RunDirectoryLock&) = delete;
+    RunDirectoryLock& operator=(const RunDirectoryLock&) = delete;
+    // False, with the reason in words, when the lock could not be had in time.
+    bool Take(std::string& problem);
+
+private:
+    int fd_ = -1;
+};

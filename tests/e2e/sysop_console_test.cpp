@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -535,5 +536,65 @@ TEST(SysopConsole, EveryDoorTheTestsStartHasARunDirectoryOfItsOwn) {
     rusage usage{};
     int status = 0;
     EXPECT_TRUE(daemon.Wait(10s, usage, status));
+}
+}  // namespace
+
+namespace {
+// A socket left at path by a door that died: bound, never listened on, closed.
+void LeaveStaleSocket(const std::string& path) {
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+}
+
+// The node a door's log says it took its console socket on, or 0.
+int NodeOfConsoleSocket(const std::string& log) {
+    std::smatch match;
+    static const std::regex socketLine(R"(node (\d+) [^\n]*: console socket [^\n]*/node(\d+)\.sock)");
+    if (!std::regex_search(log, match, socketLine) || match[1] != match[2]) return 0;
+    return std::stoi(match[1]);
+}
+
+TEST(SysopConsole, TenDoorsStartingAtOnceOnAnyFreeNodeTakeTenNodes) {
+    constexpr int doors = 10;
+    ConsoleBoard shared("Shared");
+    ASSERT_EQ(mkdir(shared.RunDirectory().c_str(), 0770), 0);
+    // Dead doors left their sockets on the first nodes: each must be taken by one door only.
+    for (int node = 1; node <= doors / 2; ++node) LeaveStaleSocket(shared.Socket(node));
+    std::vector<std::unique_ptr<ConsoleBoard>> boards;
+    for (int i = 0; i < doors; ++i) boards.push_back(std::make_unique<ConsoleBoard>("Door" + std::to_string(i), 1));
+    std::vector<std::unique_ptr<DoorRun>> running;
+    for (int i = 0; i < doors; ++i) {
+        // Half with /N0, half as a front end starts them; DOOR.SYS says node 1 to them all.
+        DoorStart start;
+        start.board = &boards[i]->directory;
+        start.line = boards[i]->line.doorEnd;
+        start.environment = {"TOLVANE_RUN_DIR=" + shared.RunDirectory()};
+        if (i % 2 == 0)
+            start.arguments = {"/N0"};
+        else
+            start.environment.push_back("TOLVANE_NODE=auto");
+        running.push_back(std::make_unique<DoorRun>());
+        ASSERT_TRUE(running.back()->Start(start));
+    }
+    for (auto& board : boards) board->line.CloseDoorEnd();
+    std::set<int> nodes;
+    for (auto& board : boards) {
+        board->AnswerProbe();
+        ASSERT_TRUE(board->caller.WaitFor(SourceFile("demo/tolvane.rip")));
+        const int node = NodeOfConsoleSocket(board->Log());
+        EXPECT_GE(node, 1) << board->Log();
+        EXPECT_TRUE(nodes.insert(node).second) << "node " << node << " taken twice\n" << board->Log();
+    }
+    EXPECT_EQ(nodes.size(), std::size_t{doors});
+    EXPECT_EQ(*nodes.rbegin(), doors) << "the lowest free nodes";
+    const CommandRun listed = RunConsoleCommand(shared, {"--nodes"});
+    for (int i = 0; i < doors; ++i)
+        EXPECT_NE(listed.output.find("DOOR" + std::to_string(i) + " RIPLEY"), std::string::npos) << listed.output;
+    for (auto& board : boards) board->caller.HangUp();
+    for (auto& door : running) EXPECT_EQ(door->WaitForExit(20s), 0);
 }
 }  // namespace
