@@ -201,6 +201,7 @@ TEST_F(ChatDoorTest, EachShippedScreenStartsAfreshInTheSessionARipTerminalSees) 
         SeedChatDoorRandom(7);
         const RipSession session = RunSession(s.script);
         EXPECT_TRUE(session.findings.empty()) << Described(session);
+        EXPECT_TRUE(session.endsWithReset) << "the board's next screen gets a clean terminal";
         ASSERT_EQ(session.scenes.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_TRUE(session.scenes[i].startsWithReset) << i;

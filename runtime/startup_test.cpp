@@ -1,6 +1,7 @@
 #include "runtime/startup.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/clock.h"
@@ -108,7 +109,44 @@ TEST_F(StartUpTest, TheRipSwitchSkipsTheProbe) {
     SetProgramParameters({"/r"});
     Start();
     EXPECT_EQ(door.graphicsMode, 5);
-    EXPECT_EQ(Fossil().sent, "");
+    EXPECT_EQ(Fossil().sent, "\r\n!|*\r\n") << "no probe, only the reset at the end";
+}
+
+// However the door ends while the line is up, a RIP terminal is handed back to the board with
+// its windows and buttons reset; an ANSI caller gets nothing, and nothing goes to a line that is
+// gone.
+TEST_F(StartUpTest, TheEndResetsARipTerminalOnlyWhileTheLineIsUp) {
+    const struct {
+        const char* name;
+        const char* graphics;
+        bool hungUp;
+        std::string sentAtTheEnd;
+    } cases[] = {
+        {"RIP caller", "RIP", false, "\r\n!|*\r\n"},
+        {"ANSI caller", "GR", false, ""},
+        {"RIP caller who hung up", "RIP", true, ""},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+        WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", c.graphics));
+        static bool hangUp;
+        hangUp = c.hungUp;
+        EXPECT_EQ(RunProgram([] {
+                      StartUp("tolvane.ctl");
+                      Fossil().sent.clear();
+                      if (hangUp) Fossil().carrierLostAtMs = MonotonicMs();
+                      DelayMs(1);
+                      EndProgram(0);
+                  }),
+                  0);
+        EXPECT_EQ(Fossil().sent, c.sentAtTheEnd);
+    }
 }
 
 TEST_F(StartUpTest, TheLocalLogonOpensNoLineAndSaysNothingAboutAFossil) {
