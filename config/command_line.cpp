@@ -18,6 +18,7 @@ bool nodeSwitch = false;
 constexpr char switchMark = '/';
 constexpr char directorySeparator = '\\';
 constexpr std::uint8_t ripWithoutProbe = 4;
+constexpr std::string_view nodeVariable = "TOLVANE_NODE";
 
 constexpr std::string_view versionText = "Tolvane 1.0\n";
 constexpr std::string_view usageText =
@@ -29,7 +30,9 @@ constexpr std::string_view usageText =
     "  /Bspeed  lock the line speed, whatever the drop file says; /B alone unlocks it\n"
     "  /L       local mode: the name is asked at the console, no drop file is read\n"
     "  /Nnode   node number (it also names DORINFOn.DEF); without it, the node that\n"
-    "           DOOR.SYS or DOOR32.SYS gives\n"
+    "           DOOR.SYS or DOOR32.SYS gives; /N0 takes the lowest node no running\n"
+    "           door holds (as does TOLVANE_NODE=auto, for front ends that cannot\n"
+    "           number their callers)\n"
     "  /Pdir    directory of the drop file, as /PC:\\BBS\\NODE1 or as a host path,\n"
     "           /P/srv/bbs/node1\n"
     "  /R       take the caller's terminal as RIP without probing it\n"
@@ -85,7 +88,8 @@ constexpr std::string_view usageText =
     "  Sysop keys, at the console and attached alike: Alt-H hang up on the caller,\n"
     "  Alt-A give 5 minutes, Alt-T take 5 minutes, F1 show these keys.\n"
     "  TOLVANE_RUN_DIR      the consoles' sockets, node<N>.sock (default\n"
-    "                       $XDG_RUNTIME_DIR/tolvane, else /tmp/tolvane-<uid>)\n"
+    "                       $XDG_RUNTIME_DIR/tolvane, else /run/user/<uid>/tolvane\n"
+    "                       or ~/.tolvane-run)\n"
     "  TOLVANE_PAGE_COMMAND run with /bin/sh -c when a page begins; it gets\n"
     "                       TOLVANE_NODE, TOLVANE_CALLER and TOLVANE_RUN_DIR\n"
     "  TOLVANE_SYSOP_SCREEN=off  keep the local screen in memory, even when the door\n"
@@ -144,6 +148,12 @@ void ApplyCommandLine() {
         // Boards pass switches of their own: kept out of the way, but the sysop can see them.
         ignoredParameters.push_back(ParamStr(i));
         LogEvent("command line: " + ParamStr(i) + " is no switch of this door; ignored");
+    }
+    // A front end that starts one door per connection cannot number its callers: the door takes
+    // a free node itself, as with /N0.
+    if (!nodeSwitch && GetEnvironment(std::string(nodeVariable)) == "auto") {
+        door.nodeNumber = 0;
+        nodeSwitch = true;
     }
 }
 

@@ -85,7 +85,7 @@ void Chat() {
     int lines = -1;  // the closing "x" is no line of the chat
     do {
         SetForeground(RandomBetween(9, 13));
-        ReadLine(line);
+        ReadChatLine(line);
         ++lines;
     } while (line.view() != endOfChat);
     ChatEnded(lines);

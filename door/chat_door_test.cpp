@@ -83,7 +83,7 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     KeyboardPushAt(4000, ' ');                     // the sysop answers during the first ring cycle
     Fossil().ReceiveAt(10000, "hello\r");
     KeyboardPushTextAt(12000, "hi there\r");
-    Fossil().ReceiveAt(14000, "X\r x\rx \rafter\rx\r");
+    Fossil().ReceiveAt(14000, "see you;x\rX\r x\rx \rafter\rx\r");
     EXPECT_EQ(RunProgram(&RunChatDoor), 0);
 
     const std::string& sent = Fossil().sent;
@@ -103,8 +103,9 @@ TEST_F(ChatDoorTest, ARipCallerPagesTheSysopAndTheyChatUntilX) {
     ASSERT_NE(hello, std::string::npos);
     ASSERT_NE(reply, std::string::npos);
     EXPECT_LT(hello, reply);
+    EXPECT_NE(sent.find("see you;x\r\n", reply), std::string::npos) << "a \";\" is text in the chat";
     EXPECT_NE(sent.find("after\r\n", reply), std::string::npos)
-        << "neither an upper-case X nor an x with blanks ends the chat";
+        << "neither \"see you;x\", an upper-case X nor an x with blanks ends the chat";
 
     const std::string rows = ScreenText();
     EXPECT_NE(rows.find("Type \"x\" on a blank line to exit TOLVANE."), std::string::npos) << rows;

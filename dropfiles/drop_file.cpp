@@ -11,6 +11,7 @@
 #include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
+#include "platform/dos/program_status.h"
 #include "platform/dos/table_checks.h"
 #include "runtime/door_state.h"
 #include "runtime/printable_text.h"
@@ -18,6 +19,7 @@
 namespace {
 constexpr int noByte = -1;
 constexpr char blank = ' ';
+constexpr std::int32_t highestNode = 255;  // a node is a byte
 
 struct DropFileReader {
     BoardType boardType;
@@ -83,6 +85,11 @@ void SplitAtSeparator(std::string_view text, ShortText<Capacity>& first, ShortTe
         (separatorPassed ? last : first).push_back(c);
     }
 }
+// Node 0 (/N0, TOLVANE_NODE=auto) is the lowest free one; where none is to be had, node 1.
+void TakeFreeNode() {
+    const int node = ClaimFreeNode();
+    door.nodeNumber = static_cast<std::uint8_t>(node >= 1 && node <= highestNode ? node : 1);
+}
 }  // namespace
 
 void ReadDropFile(LocalName localName) {
@@ -98,7 +105,7 @@ void ReadDropFile(LocalName localName) {
             }
     door.userFirstName = ToUpper(door.userFirstName);
     door.userLastName = ToUpper(door.userLastName);
-    if (door.nodeNumber == 0) door.nodeNumber = 1;
+    if (door.nodeNumber == 0) TakeFreeNode();
     door.userAnsi = door.graphicsMode >= graphicsAnsiColour;
     // Signed against unsigned on 32 bits: a negative count of minutes is never raised to the cap.
     if (std::int32_t{door.minutesAllowed} > std::int32_t{door.maxTime})
@@ -260,7 +267,6 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
 }
 
 void TakeBoardNode(std::string_view text) {
-    constexpr std::int32_t highestNode = 255;
     const std::int32_t node = TextToNumber(text);
     if (!NodeSwitch() && node >= 1 && node <= highestNode) door.nodeNumber = static_cast<std::uint8_t>(node);
 }

@@ -151,6 +151,9 @@ std::uint8_t GetKey() {
 
 std::uint8_t FilterKey(std::uint8_t key) { return Filtered(key) ? '.' : key; }
 
+// DEL (127) and 255 (a blank that looks like none) stay filtered.
+std::uint8_t FilterTextKey(std::uint8_t key) { return key >= 0x80 && key <= 0xFE ? key : FilterKey(key); }
+
 std::uint8_t GetFilteredKey() { return FilterKey(GetKey()); }
 
 void ResetKeyInput() {

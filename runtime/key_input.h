@@ -7,5 +7,7 @@ std::uint8_t WaitRawKey();
 std::uint8_t GetKey();
 std::uint8_t GetFilteredKey();
 std::uint8_t FilterKey(std::uint8_t key);  // a code of the filter set becomes "."
+// The same for text that may hold the PC's letters (the chat): 128..254 are kept.
+std::uint8_t FilterTextKey(std::uint8_t key);
 bool KeyWaiting();
 void ResetKeyInput();

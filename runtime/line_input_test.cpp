@@ -101,3 +101,31 @@ TEST_F(LineInputTest, LocalAndRemoteKeysShareTheLine) {
     EXPECT_EQ(Read(), "loc");
 }
 }  // namespace
+
+namespace {
+// A chat line is what was typed: ";" splits nothing and stacks nothing, the PC's letters of the
+// upper half stay letters; control codes, DEL's neighbour 255 and cursor keys are still dots.
+TEST_F(LineInputTest, AChatLineKeepsItsSeparatorsAndThePcsLetters) {
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string line;
+    } cases[] = {
+        {"a separator before x", "see you;x\r", "see you;x"},
+        {"a separator first", ";x\r", ";x"},
+        {"CP437 letters", "Gr\x81\xE1" "e caf\x82\r", "Gr\x81\xE1" "e caf\x82"},
+        {"box drawing and the last letter", "\xC9\xCD\xBB\xFE\r", "\xC9\xCD\xBB\xFE"},
+        {"control codes and 255", "a\x02\xFF\x1b[Ab\r", "a...b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fossil().sent.clear();
+        Fossil().Receive(c.typed);
+        ShortText<255> line;
+        ReadChatLine(line);
+        EXPECT_EQ(line.str(), c.line);
+        EXPECT_EQ(Fossil().sent, c.line + "\r\n");
+        EXPECT_EQ(door.stackedCommands, "");
+    }
+}
+}  // namespace

@@ -67,6 +67,9 @@ void ShowFileChar(RipLocalView& view, std::uint8_t c) {
     view.Feed(c);
 }
 
+// NUL is no character of a reply anywhere in it (some terminals end theirs with one).
+constexpr bool CannotBeginReply(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
+
 bool HasDot(std::string_view name) { return name.find('.') != std::string_view::npos; }
 
 // The screen to show for a name without an extension, from the caller's graphics mode down.
@@ -110,7 +113,9 @@ bool DetectRip() {
         CheckCarrier();
         std::uint8_t ch = 0;
         GetRemoteChar(ch);
-        if (ch != 0) {
+        // A line end cannot begin a reply: the Enter a board leaves behind from choosing the door
+        // may come first. Counted, it would leave the reply's last bytes for a prompt.
+        if (ch != 0 && !(received == 0 && CannotBeginReply(ch))) {
             reply += static_cast<char>(ch);
             ++received;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/clock.h"
@@ -286,6 +287,34 @@ TEST_F(DetectRipTest, AReplyBeginningWithRipAnswersAsSoonAsItsFourteenthCharacte
     EXPECT_EQ(Fossil().Pending(), 1u);
     const std::string rows = ScreenText();
     EXPECT_NE(rows.find("Checking for RIP\nRip Detected"), std::string::npos) << rows;
+}
+
+// A board's Enter may come before the terminal's reply, and a reply may come in pieces: either
+// way the caller is RIP and no byte of the reply is left for the menu.
+TEST_F(DetectRipTest, LineEndsBeforeTheReplyAndAReplyInPiecesStillDetectRip) {
+    struct Arrival {
+        std::uint64_t atMs;
+        std::string bytes;
+    };
+    const std::vector<std::pair<std::string, std::vector<Arrival>>> cases = {
+        {"CR before", {{0, "\r"}, {250, "RIPSCRIP015400"}}},
+        {"CR LF before, in the same read", {{250, "\r\nRIPSCRIP015400"}}},
+        {"NUL and LF before", {{0, std::string("\0\n", 2)}, {250, "RIPSCRIP015400"}}},
+        {"in two reads after a CR", {{0, "\r"}, {240, "RIPSC"}, {300, "RIP015400"}}},
+        {"in two reads, a NUL behind", {{240, "RIPSCRIP0"}, {260, std::string("15400\0", 6)}}},
+    };
+    bool first = true;
+    for (const auto& [name, arrivals] : cases) {
+        SCOPED_TRACE(name);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        for (const Arrival& arrival : arrivals) Fossil().ReceiveAt(start + arrival.atMs, arrival.bytes);
+        EXPECT_TRUE(DetectRip());
+        EXPECT_EQ(Fossil().Pending(), 0u);
+        EXPECT_LT(Elapsed(), 400u);
+    }
 }
 
 TEST_F(DetectRipTest, NoReplyCostsTheWholePollTime) {

@@ -5,6 +5,7 @@ namespace {
 ProgramStatus published;
 std::uint64_t version = 0;
 int endingSignal = 0;
+NodeClaimer nodeClaimer = nullptr;
 }  // namespace
 
 void PublishProgramStatus(const ProgramStatus& status) {
@@ -18,6 +19,9 @@ std::uint64_t ProgramStatusVersion() { return version; }
 
 void RecordEndingSignal(int signalNumber) { endingSignal = signalNumber; }
 int ProgramEndingSignal() { return endingSignal; }
+
+void SetNodeClaimer(NodeClaimer claimer) { nodeClaimer = claimer; }
+int ClaimFreeNode() { return nodeClaimer != nullptr ? nodeClaimer() : 0; }
 
 void ResetProgramStatus() {
     published = ProgramStatus{};

@@ -24,3 +24,10 @@ std::uint64_t ProgramStatusVersion();  // grows with every change
 // The signal that ends the program (recorded by the machine before the program's end), or 0.
 void RecordEndingSignal(int signalNumber);
 int ProgramEndingSignal();
+
+// A program told to take any free node asks the host, which knows the nodes that run a program
+// and hands out the lowest free one, held for this program from then on. 0: no host answers
+// (tests, a check of the set-up) or no node is free.
+using NodeClaimer = int (*)();
+void SetNodeClaimer(NodeClaimer claimer);
+int ClaimFreeNode();

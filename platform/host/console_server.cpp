@@ -20,6 +20,7 @@
 #include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
+#include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/run_directory.h"
@@ -42,6 +43,7 @@ constexpr double keysPerSecond = 20;
 constexpr double keyBurst = 10;
 constexpr mode_t socketMode = 0660;
 constexpr int listenBacklog = 8;
+constexpr int largestClaimedNode = 255;  // the door's node is a byte
 
 struct Client {
     int fd = -1;
@@ -366,23 +368,21 @@ bool SocketIsStale(const std::string& path) {
     return refused;
 }
 
-// What leaves the node without a console is for the local screen too, as a BIOS writes its
-// messages there.
+// What leaves the node without a console is for the local screen and standard error too: a
+// sysop who finds no console learns why without reading the log.
 void Warn(const std::string& text) {
     PostHostNote(text);
     StandardWriteLine(text);
+    StandardErrorWriteLine(text);
 }
 
+enum class Listening { yes, taken, failed };
+
 // The socket is made listening under a name of this process's own, then linked to the node's
-// name, which fails while another door's is there: two doors starting at once on one node never
-// see each other's socket half made, nor remove it.
-void Open(int node) {
-    server.tried = true;
-    std::string problem;
-    if (!PrepareRunDirectory(problem)) {
-        Warn("No sysop console: " + problem + ".");
-        return;
-    }
+// name, which fails while another door's is there: a door starting on the node never sees
+// another's socket half made. A stale one is replaced; under the run directory's lock, so two
+// doors never both take one dead door's node.
+Listening Listen(int node) {
     const std::string path = NodeSocketPath(node);
     const std::string own = RunDirectoryPath() + "/.node" + std::to_string(node) + "." + std::to_string(::getpid()) +
                             ".sock";
@@ -390,11 +390,11 @@ void Open(int node) {
     address.sun_family = AF_UNIX;
     if (own.size() >= sizeof address.sun_path) {
         Warn("No sysop console: the socket path " + own + " is too long.");
-        return;
+        return Listening::failed;
     }
     std::memcpy(address.sun_path, own.c_str(), own.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    if (fd < 0) return Listening::failed;
     ::unlink(own.c_str());  // left by a process of our number that died
     const bool bound = Bind(fd, address);
     struct stat info {};
@@ -403,7 +403,7 @@ void Open(int node) {
         Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(errno) + ".");
         if (bound) ::unlink(own.c_str());
         ::close(fd);
-        return;
+        return Listening::failed;
     }
     bool linked = ::link(own.c_str(), path.c_str()) == 0;
     if (!linked && errno == EEXIST && SocketIsStale(path)) {
@@ -414,13 +414,10 @@ void Open(int node) {
     const int linkError = errno;
     ::unlink(own.c_str());
     if (!linked) {
-        if (linkError == EEXIST)
-            PostHostNote("node " + std::to_string(node) + " has a running door with a console at " + path +
-                         "; this door runs without a console");
-        else
-            Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(linkError) + ".");
         ::close(fd);
-        return;
+        if (linkError == EEXIST) return Listening::taken;
+        Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(linkError) + ".");
+        return Listening::failed;
     }
     server.listenFd = fd;
     server.path = path;
@@ -428,6 +425,40 @@ void Open(int node) {
     server.inode = info.st_ino;
     server.group = info.st_gid;
     PostHostNote("console socket " + path);
+    return Listening::yes;
+}
+
+// The run directory, ready and locked for choosing a node; false (said) when it may not be used.
+bool PrepareAndLock(RunDirectoryLock& lock) {
+    server.tried = true;
+    std::string problem;
+    if (!PrepareRunDirectory(problem)) {
+        Warn("No sysop console: " + problem + ".");
+        return false;
+    }
+    if (!lock.Take(problem)) PostHostNote(problem + "; the node is chosen without it");
+    return true;
+}
+
+void Open(int node) {
+    RunDirectoryLock lock;
+    if (!PrepareAndLock(lock)) return;
+    if (Listen(node) == Listening::taken)
+        PostHostNote("node " + std::to_string(node) + " has a running door with a console at " + NodeSocketPath(node) +
+                     "; this door runs without a console");
+}
+
+// The lowest node with no live door's socket, whose socket this door then holds; 0 for none.
+int ClaimNode() {
+    RunDirectoryLock lock;
+    if (!PrepareAndLock(lock)) return 0;
+    for (int node = 1; node <= largestClaimedNode; ++node) {
+        const Listening listening = Listen(node);
+        if (listening == Listening::yes) return node;
+        if (listening == Listening::failed) return 0;
+    }
+    Warn("No sysop console: every node from 1 to " + std::to_string(largestClaimedNode) + " has a running door.");
+    return 0;
 }
 
 void PumpConsoles(bool) {
@@ -451,11 +482,13 @@ void PumpConsoles(bool) {
 
 void ConsoleServerStart() {
     server = Server{};
+    SetNodeClaimer(&ClaimNode);
     AddHostPoller({&CollectConsoles, &PumpConsoles});
 }
 
 void ConsoleServerStop() {
     RemoveHostPoller(&PumpConsoles);
+    SetNodeClaimer(nullptr);
     if (server.listenFd < 0) return;
     std::string ending = PublishedProgramStatus().ending;
     if (ending.empty()) ending = "the door ended";
