@@ -1,4 +1,4 @@
-#include "runtime/startup.h"
+#include "door/startup.h"
 
 #include <string>
 #include <utility>
