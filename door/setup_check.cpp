@@ -9,18 +9,18 @@
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "door/chat_door.h"
+#include "door/startup.h"
 #include "dropfiles/drop_file.h"
+#include "platform/base/host_text.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/com_line_description.h"
 #include "platform/dos/com_port_settings.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
-#include "platform/dos/host_text.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_output.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
-#include "runtime/startup.h"
 
 namespace {
 // How far the reading came: a set-up report can end it at either file.

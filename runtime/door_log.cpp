@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/base/host_text.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/host_text.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dos/host_text.h"
+#include "platform/base/host_text.h"
 #include "platform/dos/program_status.h"
 #include "runtime/door_state.h"
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/host_text.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
-#include "platform/dos/host_text.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/program_status.h"

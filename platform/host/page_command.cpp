@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_text.h"
 #include "platform/dos/host_notes.h"
-#include "platform/dos/host_text.h"
 #include "platform/dos/program_status.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"

@@ -27,20 +27,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf8.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/host_notes.h"
 #include "platform/dos/keyboard.h"
-#include "platform/pc/machine.h"
 #include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
+#include "platform/host/sysop_terminal_output.h"
+#include "platform/host/sysop_terminal_sound.h"
+#include "platform/host/sysop_terminal_style.h"
+#include "platform/host/sysop_terminal_view.h"
 #include "platform/host/terminal_device.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_restore.h"
-#include "platform/dos/text_screen.h"
-#include "platform/host/sysop_terminal_sound.h"
-#include "platform/host/sysop_terminal_output.h"
-#include "platform/host/sysop_terminal_style.h"
-#include "platform/host/sysop_terminal_view.h"
-#include "platform/dos/utf8.h"
+#include "platform/pc/machine.h"
 
 namespace {
 constexpr std::uint64_t redrawIntervalUs = 15'000;  // while text arrives; the program's idling draws at once

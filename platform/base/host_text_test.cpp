@@ -1,4 +1,4 @@
-#include "platform/dos/host_text.h"
+#include "platform/base/host_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/dos/host_text.h"
+#include "platform/base/host_text.h"
 
-#include "platform/dos/cp437.h"
-#include "platform/dos/utf8.h"
+#include "platform/base/cp437.h"
+#include "platform/base/utf8.h"
 
 namespace {
 constexpr char unshown = '?';
