@@ -250,8 +250,12 @@ TEST(PageCommand, StartsWithDefaultSignalsAndWritingOnPastItsLoggedLinesEndsIt) 
     EXPECT_TRUE(door->Running()) << "the page still rings";
     EXPECT_EQ(ReadFile(board.Path("yes-ended")), std::to_string(128 + SIGPIPE) + "\n") << "yes ended by SIGPIPE";
     const std::string log = board.Log();
-    for (const char* mask : {"SigBlk", "SigIgn"})
-        EXPECT_TRUE(std::regex_search(log, std::regex(std::string("page command: ") + mask + ":.0{16}\n"))) << mask << "\n" << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("page command: SigBlk:.0{16}\n"))) << log;
+    // What the door ignores; whatever else a test's parent left ignored is not the door's doing.
+    std::smatch ignored;
+    ASSERT_TRUE(std::regex_search(log, ignored, std::regex("page command: SigIgn:.([0-9a-f]{16})\n"))) << log;
+    const unsigned long long mask = std::stoull(ignored[1].str(), nullptr, 16);
+    for (int signal : {SIGPIPE, SIGTTIN, SIGTTOU}) EXPECT_EQ(mask >> (signal - 1) & 1, 0u) << "signal " << signal << " ignored";
     EXPECT_NE(log.find("page command: more output, not logged"), std::string::npos) << log;
     EXPECT_EQ(log.find("ended by signal"), std::string::npos) << "the end the door caused is no news\n" << log;
     board.caller.HangUp();
