@@ -32,6 +32,15 @@ constexpr auto cellSizes = std::to_array<CellSize>({{8, 8}, {7, 8}, {8, 14}, {7,
 
 std::uint32_t Low(std::uint32_t centre, std::uint32_t radius) { return centre > radius ? centre - radius : 0; }
 
+// A button is drawn with its bevel (and the recess around that) outside its corners, and sized
+// by its style when the style has a width and height.
+Box ButtonBox(Box corners, const std::vector<std::uint32_t>& style) {
+    constexpr std::uint32_t recessed = 16, recessWidth = 2;
+    if (style[0] != 0 && style[1] != 0) corners.x1 = corners.x0 + style[0], corners.y1 = corners.y0 + style[1];
+    const std::uint32_t out = style[4] + ((style[3] & recessed) != 0 ? recessWidth : 0);
+    return {Low(corners.x0, out), Low(corners.y0, out), corners.x1 + out, corners.y1 + out};
+}
+
 // What a command puts on the screen, as far as it is known without the font's widths: the
 // 8x8 font's text whole, a stroked font's text by its first pixel.
 bool DrawnBox(const RipCommand& c, std::uint32_t font, std::uint32_t size, Box& box) {
@@ -166,6 +175,7 @@ struct Limits {
             if (code == "1U" && style != nullptr && styleReported.insert(style).second) CheckButtonStyle(*style, command);
             Box box{};
             if (!DrawnBox(command, font, size, box)) continue;
+            if (code == "1U" && style != nullptr) box = ButtonBox(box, style->values);
             // Black drawn where the flow clears to black changes nothing.
             const bool background = code == "B" ? fillPattern == 0 || fillColour == backgroundColour
                                                 : code != "1U" && colour == backgroundColour;
@@ -184,9 +194,10 @@ struct Limits {
                                          "), which the door's text clears: move it out or the window away");
     }
 
+    // A button without a host command is drawing (a bevelled panel), and needs no mouse flag.
     void CheckButtonStyle(const RipCommand& style, const RipCommand& button) {
         const auto& s = style.values;
-        if ((s[3] & mouseButton) == 0)
+        if ((s[3] & mouseButton) == 0 && !SplitButtonText(button.text).hostCommand.empty())
             Finding(style.at, "the button style lacks the mouse flag (1024): its buttons cannot be clicked");
         if (s[5] == s[9] && !SplitButtonText(button.text).label.empty())
             Finding(style.at, "the button style draws its labels in the face's own colour (" + std::to_string(s[9]) +
@@ -250,7 +261,9 @@ struct Limits {
             if (!SendsHostCommand(command, host)) continue;
             hostCommands.insert(host);
             if (command.Code() != "1U") continue;
-            if (host.size() == 1 && command.values[4] != static_cast<unsigned char>(host[0]))
+            // Terminals match a typed key to a hotkey in either case; the upper case marks the
+            // label's capital.
+            if (host.size() == 1 && std::tolower(static_cast<int>(command.values[4])) != host[0])
                 Finding(command.at, "the button's hotkey is not its host command's key");
             if (host == "q") quitResets = (styleFlags & resetBeforeCommand) != 0;
         }
