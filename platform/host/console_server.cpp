@@ -35,11 +35,10 @@ constexpr std::uint64_t helloWaitMs = 5'000;
 constexpr std::uint64_t closingWaitMs = 1'000;
 constexpr int finalFlushMs = 250;
 constexpr int finalFlushStepMs = 25;
-constexpr std::size_t keyboardRoom = 15;  // a BIOS keyboard buffer: keys beyond it are lost
-// A console types at most as fast as a quick typist (each key costs the door a pause), in bursts
-// of a few keys; what comes faster is lost.
-constexpr double keysPerSecond = 20;
-constexpr double keyBurst = 10;
+// Keys from consoles wait in the door's keyboard and reach the door as fast as it reads them: a
+// pasted line and more fit. What comes beyond is a flood; it is refused, never dropped unsaid.
+constexpr std::size_t keyboardRoom = 512;
+constexpr std::uint64_t refusalLogIntervalMs = 10'000;  // a flood's line in the log, not one per message
 constexpr mode_t socketMode = 0660;
 constexpr int listenBacklog = 8;
 constexpr int largestClaimedNode = 255;  // the door's node is a byte
@@ -53,8 +52,9 @@ struct Client {
     bool gone = false;
     bool needsFull = false;
     std::uint64_t sinceMs = 0;
-    double keyAllowance = keyBurst;
-    std::uint64_t allowanceAtMs = 0;
+    std::size_t keysRefused = 0;  // since the last line in the log about it
+    std::uint64_t refusalLoggedMs = 0;
+    bool refusalLogged = false;
     ConsoleFrameReader in{consoleClientPayloadLimit};
     std::deque<std::string> out;
     std::size_t outSent = 0;  // of the front frame
@@ -213,20 +213,32 @@ void Accept() {
     }
 }
 
-void PushKeys(Client& client, const std::vector<PcKey>& keys) {
+// A flood's keys are refused with a bell at the console and a line in the log (then one at most
+// every refusalLogIntervalMs, with the count).
+void RefuseKeys(Client& client, std::size_t count) {
+    Queue(client, EncodeSound(bellEvent));
+    client.keysRefused += count;
     const std::uint64_t now = MonotonicMs();
-    client.keyAllowance = std::min(keyBurst, client.keyAllowance + (now - client.allowanceAtMs) * keysPerSecond / 1000);
-    client.allowanceAtMs = now;
+    if (client.refusalLogged && now - client.refusalLoggedMs < refusalLogIntervalMs) return;
+    PostHostNote("console of " + client.user + ": " + std::to_string(client.keysRefused) + " keys refused, " +
+                 std::to_string(keyboardRoom) + " are waiting for the door already");
+    client.keysRefused = 0;
+    client.refusalLogged = true;
+    client.refusalLoggedMs = now;
+}
+
+void PushKeys(Client& client, const std::vector<PcKey>& keys) {
     SetKeyOrigin(KeyOrigin::attached);
-    for (const PcKey& key : keys) {
-        if (KeyboardQueued() >= keyboardRoom || client.keyAllowance < 1) break;
-        client.keyAllowance -= 1;
+    std::size_t pushed = 0;
+    for (; pushed < keys.size() && KeyboardQueued() < keyboardRoom; ++pushed) {
+        const PcKey& key = keys[pushed];
         if (key.scanCode != 0)
             KeyboardPushExtended(key.scanCode);
         else
             KeyboardPush(key.ascii);
     }
     SetKeyOrigin(KeyOrigin::console);
+    if (pushed < keys.size()) RefuseKeys(client, keys.size() - pushed);
 }
 
 void Serve(Client& client, const ConsoleFrame& frame) {
@@ -332,8 +344,12 @@ void Close(Client& client) {
 }
 
 void RemoveGone() {
-    for (Client& c : server.clients)
-        if (c.gone) Close(c);
+    for (Client& c : server.clients) {
+        if (!c.gone) continue;
+        if (c.keysRefused > 0)
+            PostHostNote("console of " + c.user + ": " + std::to_string(c.keysRefused) + " more keys refused");
+        Close(c);
+    }
     std::erase_if(server.clients, [](const Client& c) { return c.gone; });
 }
 
