@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "dropfiles/drop_file.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_output.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/text_file.h"
 
 namespace {
 bool localSwitch = false;
@@ -88,7 +88,8 @@ constexpr std::string_view usageText =
     "  Sysop keys, at the console and attached alike: Alt-H hang up on the caller,\n"
     "  Alt-A give 5 minutes, Alt-T take 5 minutes, F1 show these keys.\n"
     "  TOLVANE_RUN_DIR      the consoles' sockets, node<N>.sock (default\n"
-    "                       $XDG_RUNTIME_DIR/tolvane, else /tmp/tolvane-<uid>)\n"
+    "                       $XDG_RUNTIME_DIR/tolvane, else /run/user/<uid>/tolvane\n"
+    "                       or ~/.tolvane-run)\n"
     "  TOLVANE_PAGE_COMMAND run with /bin/sh -c when a page begins; it gets\n"
     "                       TOLVANE_NODE, TOLVANE_CALLER and TOLVANE_RUN_DIR\n"
     "  TOLVANE_SYSOP_SCREEN=off  keep the local screen in memory, even when the door\n"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 #include "rip/rip_lines.h"
 
 namespace {

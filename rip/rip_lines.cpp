@@ -1,6 +1,6 @@
 #include "rip/rip_lines.h"
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "rip/rip_session.h"
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 #include "rip/rip_lines.h"
 
 namespace {
@@ -17,6 +17,7 @@ struct SessionReader {
     std::string textLine;  // the text bytes of the current line
     std::vector<RipPosition> textPositions;
     bool sceneOpen = false;
+    std::size_t commandsInScene = 0;
     unsigned setSinceReset = 0;
     unsigned reportedInScene = 0;
     std::array<std::uint32_t, 6> textWindow = fullTextWindow;
@@ -54,6 +55,7 @@ struct SessionReader {
 
     void OpenScene(const RipCommand& command) {
         sceneOpen = true;
+        commandsInScene = 0;
         reportedInScene = 0;
         RipSessionScene scene;
         scene.at = command.at;
@@ -85,6 +87,7 @@ struct SessionReader {
             return;
         }
         if (!sceneOpen) OpenScene(command);
+        ++commandsInScene;
         const unsigned missing = StepDrawingState(setSinceReset, command) & ~reportedInScene;
         if (missing != 0) {
             reportedInScene |= missing;
@@ -115,6 +118,12 @@ struct SessionReader {
 
     void Finish() {
         EndTextLine();
+        // A reset and nothing after it is the hand-back at the end, not a scene.
+        if (sceneOpen && Scene().startsWithReset && commandsInScene == 1) {
+            session.scenes.pop_back();
+            session.endsWithReset = true;
+            return;
+        }
         if (sceneOpen) {
             const RipPosition at = Scene().at;
             CloseScene(at);

@@ -26,6 +26,7 @@ struct RipSessionScene {
 struct RipSession {
     std::vector<RipSessionScene> scenes;
     std::vector<RipFinding> findings;  // the session's faults as door findings, bad commands as format ones
+    bool endsWithReset = false;  // a reset alone after the last scene: the terminal is left clean
 };
 
 RipSession ReadRipSession(std::string_view bytes);

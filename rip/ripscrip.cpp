@@ -4,7 +4,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "platform/dos/table_checks.h"
+#include "platform/base/table_checks.h"
 
 namespace {
 constexpr std::uint32_t anyValue = ~0u;  // a field whose every MegaNum is valid (reserved, flags)

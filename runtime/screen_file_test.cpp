@@ -116,7 +116,7 @@ TEST_F(ScreenFileTest, TheMorePromptComesAfterEvery23LinesUnlessNonStop) {
          Lines(1, 23) + promptErased + Lines(24, 46) + promptErased + Lines(47, 50)},
         {"N shows the rest without prompts", 5, "page.rip", 60, "N",
          Lines(1, 23) + promptErased + Lines(24, 60)},
-        {"n as N", 5, "page.rip", 30, "n", Lines(1, 23) + promptErased + Lines(24, 30)},
+        {"n as N", 5, "page.rip", 60, "n", Lines(1, 23) + promptErased + Lines(24, 60)},
         {"S shows nothing more", 5, "page.rip", 30, "S", Lines(1, 23) + promptErased},
         {"s as S", 5, "page.rip", 30, "s", Lines(1, 23) + promptErased},
         {"a found .ANS file is non-stop", 3, "page", 30, "", Lines(1, 30)},
@@ -325,12 +325,27 @@ TEST_F(DetectRipTest, NoReplyCostsTheWholePollTime) {
     EXPECT_EQ(ScreenText().find("Rip Detected"), std::string::npos);
 }
 
-TEST_F(DetectRipTest, AnAnsiDeviceReportIsConsumedAndNotShown) {
-    Fossil().ReceiveAt(start + 250, "\x1b[24;80R");
-    EXPECT_FALSE(DetectRip());
-    EXPECT_EQ(Fossil().Pending(), 0u);
-    EXPECT_EQ(ScreenText().find("24;80R"), std::string::npos);
-    EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
+// Only a reply whose first three characters are RIP counts; any other is consumed and not shown.
+TEST_F(DetectRipTest, AnyOtherReplyIsConsumedAndNotShown) {
+    const struct {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"an ANSI device report", "\x1b[24;80R"},
+        {"RI and then something else", "RIXSCRIP015400"},
+        {"RIP further in", "xRIPSCRIP01540"},
+    };
+    for (const auto& c : cases) {
+        ResetEverything();
+        InstallScriptedFossil();
+        start = MonotonicMs();
+        Fossil().ReceiveAt(start + 250, c.reply);
+        EXPECT_FALSE(DetectRip()) << c.name;
+        EXPECT_EQ(Fossil().Pending(), 0u) << c.name;
+        EXPECT_EQ(ScreenText().find(c.reply.substr(3)), std::string::npos) << c.name;
+        EXPECT_EQ(ScreenText().find("Rip Detected"), std::string::npos) << c.name;
+        EXPECT_EQ(Fossil().sent, "\x1b[! \r\n") << c.name;
+    }
 }
 
 TEST_F(DetectRipTest, CarrierLossDuringTheProbeEndsTheDoor) {

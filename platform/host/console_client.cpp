@@ -41,21 +41,44 @@ enum class Exit { done = 0, noDoor = 1, choose = 2 };
 struct Connection {
     int fd = -1;
     std::string problem;  // why there is none
+    bool untrusted = false;  // something listens, but not the door's user
 };
 
+// A connection to node's door, made only in a run directory that may be trusted and kept only
+// when the process listening is the directory's owner or root: the sysop's keys go to no one else.
 Connection Connect(int node) {
     const std::string path = NodeSocketPath(node);
+    const std::string noDoor = "no door is running on node " + std::to_string(node);
+    std::string problem;
+    const std::optional<uid_t> owner = TrustedRunDirectoryOwner(problem);
+    if (!owner) return {-1, problem.empty() ? noDoor : problem};
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return {-1, "the socket path " + path + " is too long"};
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {-1, std::strerror(errno)};
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return {fd, ""};
-    const int error = errno;
-    ::close(fd);
-    if (error == ENOENT || error == ECONNREFUSED) return {-1, "no door is running on node " + std::to_string(node)};
-    return {-1, "cannot reach node " + std::to_string(node) + " at " + path + ": " + std::strerror(error)};
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == ENOENT || error == ECONNREFUSED) return {-1, noDoor};
+        return {-1, "cannot reach node " + std::to_string(node) + " at " + path + ": " + std::strerror(error)};
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {-1, "cannot tell who listens on " + path + ": " + std::strerror(error)};
+    }
+    if (peer.uid != *owner && peer.uid != 0) {
+        ::close(fd);
+        return {-1,
+                "the socket " + path + " is served by uid " + std::to_string(peer.uid) +
+                    ", not by the run directory's owner (uid " + std::to_string(*owner) + ") or root; nothing sent",
+                true};
+    }
+    return {fd, ""};
 }
 
 bool SendAll(int fd, std::string_view bytes) {
@@ -95,8 +118,11 @@ NodeAnswer Query(int node) {
     NodeAnswer answer;
     answer.node = node;
     const Connection connection = Connect(node);
-    if (connection.fd < 0) return answer;
-    answer.running = true;
+    answer.running = connection.fd >= 0 || connection.untrusted;
+    if (connection.fd < 0) {
+        answer.refusal = connection.problem;
+        return answer;
+    }
     ConsoleFrameReader reader(consoleDoorPayloadLimit);
     const std::optional<ConsoleFrame> frame = GreetDoor(connection.fd, ConsolePurpose::query, reader);
     ConsoleStatus status;

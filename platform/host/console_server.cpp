@@ -20,6 +20,7 @@
 #include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
+#include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/run_directory.h"
@@ -383,11 +384,12 @@ bool SocketIsStale(const std::string& path) {
     return refused;
 }
 
-// What leaves the node without a console is for the local screen too, as a BIOS writes its
-// messages there.
+// What leaves the node without a console is for the local screen and standard error too: a
+// sysop who finds no console learns why without reading the log.
 void Warn(const std::string& text) {
     PostHostNote(text);
     StandardWriteLine(text);
+    StandardErrorWriteLine(text);
 }
 
 enum class Listening { yes, taken, failed };

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,12 +42,51 @@ int NodeOfName(std::string_view name) {
     }
     return node <= largestNode ? node : 0;
 }
+
+// A directory only this user (or root) may write in: nobody else can make a name there first.
+bool OnlyOursToWrite(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_uid == ::geteuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The user's home from the password file: HOME may still be another user's after su or sudo.
+std::string HomeDirectory() {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return "";
+    return found->pw_dir;
+}
+
+// The problem with a run directory's kind and mode as lstat saw it, or nothing.
+std::string KindProblem(const std::string& path, const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) return "the run directory " + path + " is a symbolic link";
+    if (!S_ISDIR(info.st_mode)) return "the run directory " + path + " is not a directory";
+    if ((info.st_mode & S_IWOTH) != 0) return "the run directory " + path + " is writable by everyone";
+    return "";
+}
+
+std::string AnotherUsers(const std::string& path, uid_t owner) {
+    return "the run directory " + path + " belongs to another user (uid " + std::to_string(owner) + ")";
+}
+
+std::string ParentOf(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 }  // namespace
 
 std::string RunDirectoryPath() {
     if (std::string chosen = Setting("TOLVANE_RUN_DIR"); !chosen.empty()) return chosen;
     if (std::string runtime = Setting("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime + "/tolvane";
-    return "/tmp/tolvane-" + std::to_string(::geteuid());
+    // A board's daemon, su or sudo leave XDG_RUNTIME_DIR unset: a place another user cannot take first.
+    const std::string uid = std::to_string(::geteuid());
+    if (const std::string runtime = "/run/user/" + uid; OnlyOursToWrite(runtime)) return runtime + "/tolvane";
+    if (const std::string home = HomeDirectory(); !home.empty() && OnlyOursToWrite(home)) return home + "/.tolvane-run";
+    return "/tmp/tolvane-" + uid;
 }
 
 std::string NodeSocketPath(int node) {
@@ -66,24 +106,34 @@ bool PrepareRunDirectory(std::string& problem) {
         problem = "cannot read the run directory " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        problem = "the run directory " + path + " is not a directory";
-        return false;
+    problem = KindProblem(path, info);
+    if (problem.empty() && info.st_uid != ::geteuid()) problem = AnotherUsers(path, info.st_uid);
+    return problem.empty();
+}
+
+std::optional<uid_t> TrustedRunDirectoryOwner(std::string& problem) {
+    const std::string path = RunDirectoryPath();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) problem = "cannot read the run directory " + path + ": " + std::strerror(errno);
+        return std::nullopt;
     }
-    if (info.st_uid != ::geteuid()) {
-        problem = "the run directory " + path + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
-        return false;
-    }
-    if ((info.st_mode & S_IWOTH) != 0) {
-        problem = "the run directory " + path + " is writable by everyone";
-        return false;
-    }
-    return true;
+    problem = KindProblem(path, info);
+    if (!problem.empty()) return std::nullopt;
+    if (info.st_uid == ::geteuid() || info.st_uid == 0) return info.st_uid;
+    // A board user's directory the sysop named: nobody but root and that user could have made it.
+    struct stat parent {};
+    if (!Setting("TOLVANE_RUN_DIR").empty() && ::stat(ParentOf(path).c_str(), &parent) == 0 &&
+        (parent.st_uid == 0 || parent.st_uid == info.st_uid) && (parent.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return info.st_uid;
+    problem = AnotherUsers(path, info.st_uid);
+    return std::nullopt;
 }
 
 std::vector<int> NodesWithSockets(std::string& problem) {
     std::vector<int> nodes;
     const std::string path = RunDirectoryPath();
+    if (!TrustedRunDirectoryOwner(problem)) return nodes;
     DIR* directory = ::opendir(path.c_str());
     if (directory == nullptr) {
         if (errno != ENOENT) problem = "cannot read the run directory " + path + ": " + std::strerror(errno);

@@ -267,6 +267,7 @@ TEST_P(BoardSignals, EndTheDoorWaitingForAKey) {
     ASSERT_EQ(::kill(sysop.Pid(), GetParam().number), 0);
     ExpectOrderlyEnd(sysop);
     EXPECT_TRUE(caller.WaitForEnd(endWithin));
+    EXPECT_EQ(caller.At("!|*"), std::string::npos) << "no RIP reset for an ANSI terminal";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BoardSignals, ::testing::ValuesIn(endingSignals),
@@ -292,6 +293,8 @@ TEST_P(SignalDuringAScreen, EndsTheDoorWithinASecond) {
     ExpectOrderlyEnd(sysop);
     EXPECT_LT(took, within) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_LT(caller.received.size(), bigScreenBytes) << "the screen was sent to its end first";
+    EXPECT_TRUE(caller.WaitForEnd(endWithin));
+    EXPECT_TRUE(caller.received.ends_with("\r\n!|*\r\n")) << "a RIP terminal is reset however the door ends";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SignalDuringAScreen, ::testing::Values(fossil, internalUart),

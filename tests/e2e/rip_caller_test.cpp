@@ -58,6 +58,8 @@ TEST_F(RipCallerTest, TheCallerPagesTheSysopWhoAnswersAndTheyChatUntilX) {
     caller.Send("x\r");
     ASSERT_TRUE(sysop.WaitForExit(std::chrono::seconds(20)));
     EXPECT_EQ(sysop.ExitCode(), 0);
+    ASSERT_TRUE(caller.WaitForEnd());
+    EXPECT_TRUE(caller.received.ends_with("\r\n!|*\r\n")) << "the terminal's windows and buttons reset for the board";
     EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
     EXPECT_FALSE(sysop.AlternateScreen());
 }

@@ -345,6 +345,101 @@ TEST(SysopConsole, OnlyTheDoorsUserRootOrAMemberOfTheSocketsGroupIsLetIn) {
     EXPECT_EQ(door->WaitForExit(10s), 0);
 }
 
+// A listening socket at path whose credentials are uid's, as a process of that user that made it
+// would have: listen() fixes the credentials a client sees, so it happens in a child of that user.
+// Accepted connections are read here: what a client sent to it is counted.
+struct ImpostorSocket {
+    int fd = -1;
+    ImpostorSocket(const std::string& path, uid_t uid) {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        chmod(path.c_str(), 0666);
+        const pid_t child = fork();
+        if (child == 0) _exit(setuid(uid) == 0 && listen(fd, 8) == 0 ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~ImpostorSocket() {
+        if (fd >= 0) close(fd);
+    }
+    // Every byte any client has sent so far.
+    std::size_t BytesReceived() {
+        std::size_t total = 0;
+        for (int client; (client = accept(fd, nullptr, nullptr)) >= 0; close(client)) {
+            char buffer[4096];
+            for (ssize_t n; (n = recv(client, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) total += std::size_t(n);
+        }
+        return total;
+    }
+};
+
+// Another user makes the sysop's run directory first (its default in /tmp, where anyone may), or
+// listens on a node's socket: the sysop's keys and the console's hello must never reach it, and
+// neither --sysop nor --nodes shows a screen it draws.
+TEST(SysopConsole, TheSysopsClientTalksOnlyToADoorOfTheRunDirectorysOwnerInADirectoryItCanTrust) {
+    const passwd* nobody = getpwnam("nobody");
+    enum class Plant { othersDirectory, link, everyones, othersSocket };
+    struct Case {
+        const char* name;
+        Plant plant;
+        bool needsRoot;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a directory another user made first where anyone may", Plant::othersDirectory, true, "belongs to another user"},
+        {"a symbolic link to a directory", Plant::link, false, "is a symbolic link"},
+        {"a directory writable by everyone", Plant::everyones, false, "is writable by everyone"},
+        {"our directory, a socket another user listens on", Plant::othersSocket, true, "not by the run directory's owner"},
+    };
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        if (c.needsRoot && (geteuid() != 0 || nobody == nullptr)) {
+            skipped.push_back(c.name);
+            continue;
+        }
+        ConsoleBoard board;
+        const std::string shared = board.Path("shared"), run = shared + "/tolvane-" + std::to_string(geteuid());
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);  // as /tmp
+        uid_t listener = geteuid();
+        if (c.plant == Plant::othersDirectory) {
+            ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+            ASSERT_EQ(chown(run.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            listener = nobody->pw_uid;
+        } else if (c.plant == Plant::link) {
+            ASSERT_EQ(mkdir((shared + "/elsewhere").c_str(), 0700), 0);
+            ASSERT_EQ(symlink("elsewhere", run.c_str()), 0);
+        } else if (c.plant == Plant::everyones) {
+            ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(run.c_str(), 0777), 0);
+        } else {
+            ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+            listener = nobody->pw_uid;
+        }
+        ImpostorSocket impostor(run + "/node1.sock", listener);
+        ASSERT_GE(impostor.fd, 0) << c.name;
+        for (const std::vector<std::string>& command : {std::vector<std::string>{"--sysop", "1"}, {"--sysop"}, {"--nodes"}}) {
+            std::vector<std::string> argv = {TOLVANE_BINARY};
+            argv.insert(argv.end(), command.begin(), command.end());
+            PtySysop client({argv, {"TOLVANE_RUN_DIR=" + run}, board.Path(), {}});
+            ASSERT_TRUE(client.WaitForExit(10s)) << c.name;
+            if (command[0] == "--sysop") {
+                EXPECT_EQ(client.ExitCode(), 1) << c.name << ": " << client.Output();
+            }
+            EXPECT_NE(client.Output().find(c.problem), std::string::npos) << c.name << ": " << client.Output();
+            EXPECT_EQ(impostor.BytesReceived(), 0u) << c.name << " " << command[0] << ": not a byte to another";
+        }
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "another user's directory and socket need root (chown, setuid); not tried: " << skipped.size();
+}
+
 TEST(SysopConsole, ARunDirectoryThatIsNotTheDoorsOwnGivesNoConsoleAndSaysSo) {
     struct Case {
         const char* name;
@@ -375,6 +470,29 @@ TEST(SysopConsole, ARunDirectoryThatIsNotTheDoorsOwnGivesNoConsoleAndSaysSo) {
         EXPECT_NE(board.Log().find(line), std::string::npos) << c.name << "\n" << board.Log();
         EXPECT_FALSE(std::filesystem::exists(board.Socket())) << c.name;
     }
+}
+
+// A board's daemon starts the door: a run directory it may not use is told on standard error,
+// which the board keeps, not only in the log.
+TEST(SysopConsole, ADoorWithoutItsConsoleSaysWhyOnStandardError) {
+    ConsoleBoard board;
+    ASSERT_EQ(mkdir(board.Path("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("elsewhere", board.RunDirectory().c_str()), 0);
+    DoorRun door;
+    DoorStart start;
+    start.board = &board.directory;
+    start.line = board.line.doorEnd;
+    start.environment = {"TOLVANE_RUN_DIR=" + board.RunDirectory()};
+    start.keepStandardError = true;
+    ASSERT_TRUE(door.Start(start));
+    board.line.CloseDoorEnd();
+    board.AnswerProbe();
+    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+    board.caller.Send("q");
+    EXPECT_EQ(door.WaitForExit(10s), 0);
+    const std::string line = "No sysop console: the run directory " + board.RunDirectory() + " is a symbolic link.";
+    EXPECT_NE(door.StandardError().find(line), std::string::npos) << door.StandardError();
+    EXPECT_TRUE(std::filesystem::is_empty(board.Path("elsewhere"))) << "no socket through the link";
 }
 
 TEST(SysopConsole, AStaleSocketIsReplacedAndASecondDoorOnTheNodeLeavesTheFirstOnesAlone) {
@@ -472,7 +590,7 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
         for (const std::vector<std::string>& command : {std::vector<std::string>{"--nodes"}, {"--sysop"}}) {
             const CommandRun unreadable = RunConsoleCommand(one, command);
             EXPECT_EQ(unreadable.exitCode, 1) << command[0];
-            EXPECT_NE(unreadable.output.find("cannot read the run directory " + one.RunDirectory() + ": Not a directory"),
+            EXPECT_NE(unreadable.output.find("the run directory " + one.RunDirectory() + " is not a directory"),
                       std::string::npos)
                 << unreadable.output;
         }

@@ -1,4 +1,4 @@
-#include "runtime/startup.h"
+#include "door/startup.h"
 
 #include <string>
 
@@ -9,19 +9,23 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/host_notes.h"
-#include "platform/dos/text_screen.h"
 #include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
-#include "runtime/sysop_keys.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
 #include "runtime/status_line.h"
+#include "runtime/sysop_keys.h"
 
 namespace {
 constexpr std::uint8_t graphicsOverrideRip = 4;
 constexpr std::uint16_t fossilWarningPauseMs = 1500;
+// RIP's reset of windows: a clear full-screen text window and no mouse regions. A RIP terminal
+// otherwise keeps the door's last text window and buttons, and the board's next screen lands in
+// the chat frame. The line ends put the "!" at the left margin and end the command.
+constexpr std::string_view ripResetLine = "\r\n!|*\r\n";
 
 void SetUpLocalWindow() {
     door.screenRows = 25;
@@ -63,6 +67,7 @@ void DoorExitHandler() {
     if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
     LogEvent("end: " + std::string(PublishDoorEnding()));
     if (door.lineOpened && !door.localMode) {
+        if (door.graphicsMode == graphicsRip && CommCarrier()) SendRemote(ripResetLine);
         CommFlushOutput();
         StandardWriteLine("De-initializing fossil.");
         CommClose();

@@ -1,6 +1,7 @@
-#include "runtime/startup.h"
+#include "door/startup.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/clock.h"
@@ -70,13 +71,28 @@ TEST_F(StartUpTest, ARemoteCallerOnComTwoIsOpenedThroughTheFossilAndClosedAtTheE
     EXPECT_FALSE(CursorHidden());
 }
 
+// The drop file says 1200; the FOSSIL's initialisation byte names the speed the line opened at.
 TEST_F(StartUpTest, ALockedSpeedWinsOverTheDropFile) {
-    WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nLOCKBAUD 9600\r\n");
-    WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", "RIP"));
-    SetProgramParameters({"/B2400"});
-    Start();
-    EXPECT_EQ(Fossil().calls[2].ah(), 0x00);
-    EXPECT_EQ(Fossil().calls[2].al(), 0xA3) << "the command line's 2400 over LOCKBAUD 9600";
+    const struct {
+        const char* name;
+        std::vector<std::string> parameters;
+        int initialisation;
+    } cases[] = {
+        {"LOCKBAUD 9600 over the drop file", {}, 0xE3},
+        {"the command line's 2400 over LOCKBAUD 9600", {"/B2400"}, 0xA3},
+        {"/B alone unlocks: the drop file's 1200", {"/B"}, 0x83},
+    };
+    for (const auto& c : cases) {
+        ResetEverything();
+        InstallScriptedFossil();
+        WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nLOCKBAUD 9600\r\n");
+        WriteTestFile("DOOR.SYS", DoorSys("COM1:", "1200", "A B", "RIP"));
+        SetProgramParameters(c.parameters);
+        Start();
+        ASSERT_GE(Fossil().calls.size(), 3u) << c.name;
+        EXPECT_EQ(Fossil().calls[2].ah(), 0x00) << c.name;
+        EXPECT_EQ(Fossil().calls[2].al(), c.initialisation) << c.name;
+    }
 }
 
 TEST_F(StartUpTest, AFossilThatDoesNotAnswerIsReportedAndTheDoorGoesOn) {
@@ -108,7 +124,44 @@ TEST_F(StartUpTest, TheRipSwitchSkipsTheProbe) {
     SetProgramParameters({"/r"});
     Start();
     EXPECT_EQ(door.graphicsMode, 5);
-    EXPECT_EQ(Fossil().sent, "");
+    EXPECT_EQ(Fossil().sent, "\r\n!|*\r\n") << "no probe, only the reset at the end";
+}
+
+// However the door ends while the line is up, a RIP terminal is handed back to the board with
+// its windows and buttons reset; an ANSI caller gets nothing, and nothing goes to a line that is
+// gone.
+TEST_F(StartUpTest, TheEndResetsARipTerminalOnlyWhileTheLineIsUp) {
+    const struct {
+        const char* name;
+        const char* graphics;
+        bool hungUp;
+        std::string sentAtTheEnd;
+    } cases[] = {
+        {"RIP caller", "RIP", false, "\r\n!|*\r\n"},
+        {"ANSI caller", "GR", false, ""},
+        {"RIP caller who hung up", "RIP", true, ""},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+        WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", c.graphics));
+        static bool hangUp;
+        hangUp = c.hungUp;
+        EXPECT_EQ(RunProgram([] {
+                      StartUp("tolvane.ctl");
+                      Fossil().sent.clear();
+                      if (hangUp) Fossil().carrierLostAtMs = MonotonicMs();
+                      DelayMs(1);
+                      EndProgram(0);
+                  }),
+                  0);
+        EXPECT_EQ(Fossil().sent, c.sentAtTheEnd);
+    }
 }
 
 TEST_F(StartUpTest, TheLocalLogonOpensNoLineAndSaysNothingAboutAFossil) {
