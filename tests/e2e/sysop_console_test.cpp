@@ -764,17 +764,21 @@ TEST(SysopConsole, APasteAtAConsoleReachesTheChatWholeAndOnlyAFloodBeyondItIsRef
     flood.fd = -1;
     board.AnswerProbe();
     ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
-    {   // every refused key is counted in the log, the rest when the console goes
+    {   // the log counts the refused keys, and those still waiting when the console went
         std::string log;
-        for (int i = 0; i < 500 && (log = board.Log()).find("more keys refused") == std::string::npos; ++i)
+        for (int i = 0; i < 500 && (log = board.Log()).find("keys not yet typed") == std::string::npos; ++i)
             std::this_thread::sleep_for(10ms);
         EXPECT_NE(log.find("keys refused, 512 are waiting for the door already"), std::string::npos) << log;
         static const std::regex refused(R"(console of [^:\n]*: (\d+) (more )?keys refused)");
         int count = 0;
         for (std::sregex_iterator it(log.begin(), log.end(), refused), end; it != end; ++it) count += std::stoi((*it)[1]);
-        EXPECT_EQ(count, 3000 - 512) << log;
+        std::smatch untyped;
+        ASSERT_TRUE(std::regex_search(log, untyped, std::regex(R"(gone with (\d+) keys not yet typed)"))) << log;
+        // A few keys reach the door while the flood is read: the queue held the rest of 512.
+        EXPECT_GE(std::stoi(untyped[1]), 400) << log;
+        EXPECT_GE(count, 2400) << log;
+        EXPECT_LE(count + std::stoi(untyped[1]), 3000) << log;
     }
-
     PtySysop sysop(Console(board));
     ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << sysop.ScreenText();
     board.caller.Send("p");
