@@ -634,6 +634,7 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     EXPECT_NE(two.Log().find("the sysop gave 5 minutes; 65 left"), std::string::npos) << two.Log();
     EXPECT_NE(two.Log().find("the sysop hung up on the caller"), std::string::npos) << two.Log();
     EXPECT_NE(two.Log().find("end: hung up by the sysop"), std::string::npos) << two.Log();
+    EXPECT_FALSE(std::filesystem::exists(two.Path("hangup.now"))) << "no /P, no node directory to ask in";
 
     one.caller.Send("q");
     EXPECT_EQ(first->WaitForExit(10s), 0);
@@ -800,5 +801,41 @@ TEST(SysopConsole, APasteAtAConsoleReachesTheChatWholeAndOnlyAFloodBeyondItIsRef
     board.caller.Send("x\r");
     EXPECT_EQ(door->WaitForExit(20s), 0);
     EXPECT_EQ(board.Log().find("keys refused", board.Log().find("answered")), std::string::npos) << board.Log();
+}
+}  // namespace
+
+namespace {
+// Synchronet keeps its own copy of the door's socket and ends the call only when a door asks for it
+// with hangup.now in the node directory; a front end's socket must be shut down, not only closed.
+TEST(SysopConsole, AltHEndsTheCallForTheCallerWhoeverHoldsACopyOfTheSocket) {
+    for (const char* controlFile : {"BBSTYPE DOORSYS\r\nFOSSIL\r\n", "BBSTYPE DOORSYS\r\n"}) {
+        SCOPED_TRACE(controlFile);
+        ConsoleBoard board;
+        board.directory.Write("tolvane.ctl", controlFile);  // the FOSSIL, or the door's own UART driver
+        const int boardsCopy = dup(board.line.doorEnd);
+        ASSERT_GE(boardsCopy, 0);
+        std::filesystem::create_directory(board.Path("node1"));
+        std::filesystem::rename(board.Path("DOOR.SYS"), board.Path("node1/DOOR.SYS"));
+        DoorRun door;
+        DoorStart start;
+        start.board = &board.directory;
+        start.line = board.line.doorEnd;
+        start.arguments = {"/P" + board.Path("node1")};
+        start.environment = {"TOLVANE_RUN_DIR=" + board.RunDirectory()};
+        ASSERT_TRUE(door.Start(start));
+        board.line.CloseDoorEnd();
+        board.AnswerProbe();
+        ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+        PtySysop sysop(Console(board));
+        ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << sysop.ScreenText();
+        sysop.Type("\x1b" "h");  // Alt-H
+        EXPECT_TRUE(board.caller.WaitForEnd(10s)) << "the caller's end sees the connection close";
+        EXPECT_EQ(door.WaitForExit(10s), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(board.Path("node1/hangup.now").c_str(), &info), 0) << board.Log();
+        EXPECT_EQ(info.st_size, 0);
+        EXPECT_NE(board.Log().find("end: hung up by the sysop"), std::string::npos) << board.Log();
+        close(boardsCopy);
+    }
 }
 }  // namespace
