@@ -8,7 +8,6 @@ namespace {
 // A vector nobody installed: the default BIOS handler that just returns.
 void UnusedVector() {}
 
-std::array<SoftwareInterruptHandler, 256> softwareHandlers{};
 std::array<InterruptVector, 256> vectors = [] {
     std::array<InterruptVector, 256> table{};
     table.fill(&UnusedVector);
@@ -46,9 +45,9 @@ private:
 
 bool interrupt_detail::deliverable = false;
 
-void CallInterrupt(std::uint8_t number, RegisterRecord& registers) {
-    if (softwareHandlers[number] != nullptr) softwareHandlers[number](registers);
-}
+std::array<SoftwareInterruptHandler, 256> interrupt_detail::softwareHandlers{};
+using interrupt_detail::softwareHandlers;
+
 void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler) { softwareHandlers[number] = handler; }
 SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number) { return softwareHandlers[number]; }
 
