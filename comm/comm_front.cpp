@@ -78,9 +78,7 @@ void CommReceiveChar(std::uint8_t& ch) {
         ch = UartReadChar(front.activePort);
 }
 
-bool comm_detail::UartCharWaiting() {
-    return UartReceiveFree(front.activePort) != UartReceiveSize(front.activePort);
-}
+bool comm_detail::UartCharWaiting() { return ::UartCharWaiting(front.activePort); }
 
 bool CommCarrier() { return UsingFossil() ? FossilCarrier() : UartCarrier(front.activePort); }
 

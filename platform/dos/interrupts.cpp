@@ -1,4 +1,5 @@
 #include "platform/dos/interrupts.h"
+#include "platform/base/scoped_flag.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/trace.h"
 
@@ -87,8 +88,9 @@ void interrupt_detail::Deliver() {
             break;
         }
         if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "vector %02X delivered", vector);
-        // The processor clears the flag on entry; the routine's return restores it.
-        const HeldFlag insideRoutine(interruptFlag, false);
+        // The processor clears the flag on entry; the routine's return restores it. Nothing is
+        // deliverable meanwhile (a delivery is in progress), so the end of the delivery updates.
+        const ScopedFlag insideRoutine(interruptFlag, false);
         vectors[static_cast<std::uint8_t>(vector)]();
     }
 }
