@@ -5,7 +5,6 @@
 namespace {
 
 bool IsLineEnd(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
-constexpr std::uint8_t ctrlA = 1, ctrlB = 2;  // begin a RIP line in the middle of a line
 }  // namespace
 
 void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {

@@ -47,7 +47,9 @@ public:
     // just before) is text whatever it is: taken here without a step, as Feed would take it.
     // False for any other byte, which then goes to Feed.
     bool TakePlainText(std::uint8_t byte) {
-        if (mode_ != Mode::Text || atMargin_ || pendingReset_ || byte == ascii::carriageReturn || byte == ascii::lineFeed) return false;
+        if (mode_ != Mode::Text || atMargin_ || pendingReset_ || byte == ascii::carriageReturn || byte == ascii::lineFeed ||
+            byte == ctrlA || byte == ctrlB)
+            return false;
         counter_.Advance(byte);
         return true;
     }
@@ -67,6 +69,7 @@ public:
     bool OpenContinuation() const { return mode_ == Mode::Continued || mode_ == Mode::ContinuedAfterCr; }
 
 private:
+    static constexpr std::uint8_t ctrlA = 1, ctrlB = 2;  // begin a RIP line in the middle of a line
     enum class Mode { Text, Bang, Rip, Continued, ContinuedAfterCr, AfterRipCr };
 
     void TextByte(Step& step, std::uint8_t byte, RipPosition at);
