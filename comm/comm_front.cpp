@@ -99,6 +99,13 @@ void CommPurgeOutput() {
         UartPurge(front.activePort, 'O');
 }
 
+void CommHangUp() {
+    if (UsingFossil())
+        FossilLowerDtr();
+    else
+        UartLowerDtr(front.activePort);
+}
+
 void CommClose() {
     if (UsingFossil())
         FossilDeinit();

@@ -37,6 +37,7 @@ inline bool FossilCharWaiting() {
 bool FossilCarrier();
 bool FossilInit();
 void FossilDeinit();
+void FossilLowerDtr();  // the modem hangs up
 void FossilFlushOutput();
 void FossilPurgeOutput();
 
