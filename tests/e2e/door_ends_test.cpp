@@ -167,7 +167,7 @@ constexpr TypeAheadCase typeAheadCases[] = {
     {"UartResetDuringThePage", CommPath::uart, HangUpHow::reset, true},
 };
 constexpr std::size_t typedAheadBytes = 100'000;
-constexpr auto typedAheadEndWithin = 1s;
+constexpr auto hungUpEndWithin = 1s;
 
 class TypedAheadHangUp : public ::testing::TestWithParam<TypeAheadCase> {};
 
@@ -205,11 +205,39 @@ TEST_P(TypedAheadHangUp, EndsTheDoorAtOnce) {
     caller.fd = -1;
     const Clock::time_point hungUp = Clock::now();
     EXPECT_EQ(door.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(endWithin)), 0);
-    EXPECT_LT(Clock::now() - hungUp, typedAheadEndWithin);
+    EXPECT_LT(Clock::now() - hungUp, hungUpEndWithin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TypedAheadHangUp, ::testing::ValuesIn(typeAheadCases),
                          [](const ::testing::TestParamInfo<TypeAheadCase>& info) { return std::string(info.param.name); });
+
+// A screen with no line end in it, far longer than anything the caller takes (2 GiB, a sparse
+// file): a hang-up while it is sent ends the door at once on either driver, not when the file is
+// read to its end.
+class HangUpDuringAnEndlessLine : public ::testing::TestWithParam<CommPath> {};
+
+TEST_P(HangUpDuringAnEndlessLine, EndsTheDoorAtOnce) {
+    BoardFiles files = BoardFilesFor(GetParam());
+    files.caller.graphics = "RIP";
+    files.menu = "R";
+    const Board board(files);
+    ASSERT_EQ(::truncate((board.Path() + "/tolvane.rip").c_str(), 2LL << 30), 0);
+    DoorRun door;
+    CallerEnd caller;
+    DoorStart start;
+    start.board = &board;
+    ASSERT_TRUE(door.StartOnLoopback(start, caller));
+    ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 64 * 1024; })) << "the screen is on its way";
+    caller.HangUp();
+    const Clock::time_point hungUp = Clock::now();
+    EXPECT_EQ(door.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(endWithin)), 0);
+    EXPECT_LT(Clock::now() - hungUp, hungUpEndWithin);
+    const std::string log = FileBytes(board.Path() + "/tolvane.log");
+    EXPECT_NE(log.find(": end: carrier lost\n"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HangUpDuringAnEndlessLine, ::testing::Values(CommPath::fossil, CommPath::uart),
+                         [](const ::testing::TestParamInfo<CommPath>& info) { return std::string(CommPathName(info.param)); });
 
 class CallerStopsReading : public ::testing::TestWithParam<Driver> {};
 
