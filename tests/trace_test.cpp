@@ -21,6 +21,7 @@
 #include "platform/dos/ports.h"
 #include "platform/dos/standard_error.h"
 #include "platform/host/host_line.h"
+#include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
 #include "support/line_test.h"
 #include "support/scripted_line.h"
@@ -121,9 +122,9 @@ TEST_F(TraceTest, APeerThatTakesNothingShowsAsAStallAndThenAsCarrierLoss) {
     CallerPair(1);
     SetSendBuffer(DoorEnd(), 4096);
     TurnOn("lines");
-    ASSERT_TRUE(HostLineOpen(1));
-    while (HostLineRoom(1) > 0) HostLineWriteByte(1, 'a');
-    for (std::uint64_t ms = 0; ms <= hostLineStallMs && HostLineCarrier(1); ++ms) {
+    ASSERT_TRUE(OpenComLine(1));
+    while (ComLines().room(1) > 0) ComLines().writeByte(1, 'a');
+    for (std::uint64_t ms = 0; ms <= hostLineStallMs && ComLines().carrier(1); ++ms) {
         AdvanceVirtualUs(1000);
         MachinePump();
     }

@@ -22,7 +22,7 @@ void HostBoot(int argc, char** argv) {
     // change that still reaches the terminal then fails instead.
     std::signal(SIGTTOU, SIG_IGN);
     std::signal(SIGTTIN, SIG_IGN);
-    PlugHostLines();
+    ConnectHostLines();
     MachineBoot(argc, argv);
     WatchParent(parent);
     const bool sysopTerminal = SysopTerminalOpen();
@@ -40,6 +40,6 @@ void HostShutdown() {
     ConsoleServerStop();
     SysopTerminalClose();
     MachineShutdown();
-    DisconnectComLines();
+    ConnectComLines(nullptr);
     StopTrace();
 }

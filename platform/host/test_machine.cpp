@@ -6,7 +6,7 @@
 
 void ResetMachineForTests() {
     SysopTerminalClose();
-    PlugHostLines();
+    ConnectHostLines();
     CloseAllHostLines();
     ResetMachineState();
 }

@@ -74,32 +74,30 @@ void SetSpeed(RegisterRecord& r, int comPort) {
 
 void Transmit(RegisterRecord& r, int comPort) {
     // A full queue (with the carrier kept) waits for room; without a carrier the byte is lost.
-    if (!ComLines().writeByte(comPort, r.al()) && ComLines().carrier(comPort) && ComLines().waitForRoom(comPort))
-        ComLines().writeByte(comPort, r.al());
-    MachinePump();
+    if (!ComLines().writeByte(comPort, r.al()) && WaitForComLineRoom(comPort)) ComLines().writeByte(comPort, r.al());
+    MachinePortStep();
     r.ax = PortStatus(comPort);
 }
 
 void ReceiveWaiting(RegisterRecord& r, int comPort) {
     for (;;) {
-        MachinePump();
+        MachinePortStep();
         std::uint8_t byte = 0;
         if (ComLines().readByte(comPort, byte)) {
             r.ax = byte;
             return;
         }
-        if (!ComLines().carrier(comPort)) {
+        if (!ComLines().carrier(comPort) || !MachineWaitStep()) {
             r.ax = static_cast<std::uint16_t>(lineStatus::timeout << 8);
             return;
         }
-        MachineIdle();
     }
 }
 
 // Answered from the state the last pump left; the pump itself is rate-limited, so a key check
 // before every character costs no system call.
 void Status(RegisterRecord& r, int comPort) {
-    MachinePump();
+    MachinePortStep();
     r.ax = PortStatus(comPort);
 }
 
@@ -116,6 +114,18 @@ void Deinitialise(int comPort) {
     if (comPort != 0) driver.initialised[static_cast<std::size_t>(comPort - 1)] = false;
 }
 
+// A port not initialised (or not on this machine) acts as one with nothing attached: it never
+// receives, and whatever it is given is lost at once.
+void AnswerWithoutLine(RegisterRecord& r) {
+    switch (r.ah()) {
+        case fn::setSpeed:
+        case fn::transmit:
+        case fn::status: r.ax = PortStatus(ComLineState{}); break;
+        case fn::receive: r.ax = static_cast<std::uint16_t>(lineStatus::timeout << 8); break;
+        default: break;
+    }
+}
+
 // A port serves only between its initialisation and de-initialisation; before, it acts as a port
 // with nothing attached.
 int ActivePortOf(const RegisterRecord& r) {
@@ -126,6 +136,10 @@ int ActivePortOf(const RegisterRecord& r) {
 void FossilInterrupt(RegisterRecord& r) {
     const std::uint8_t function = r.ah();
     const int comPort = function == fn::initialise || function == fn::deinitialise ? ComPortOf(r) : ActivePortOf(r);
+    if (comPort == 0 && function != fn::initialise && function != fn::deinitialise) {
+        AnswerWithoutLine(r);
+        return;
+    }
     switch (function) {
         case fn::setSpeed: SetSpeed(r, comPort); break;
         case fn::transmit: Transmit(r, comPort); break;
@@ -133,7 +147,7 @@ void FossilInterrupt(RegisterRecord& r) {
         case fn::status: Status(r, comPort); break;
         case fn::initialise: Initialise(r, comPort); break;
         case fn::deinitialise: Deinitialise(comPort); break;
-        case fn::flushOutput: ComLines().flush(comPort); break;
+        case fn::flushOutput: FlushComLine(comPort); break;
         case fn::purgeOutput: ComLines().purgeOutput(comPort); break;
         default: break;  // not offered: the registers come back as they went in
     }

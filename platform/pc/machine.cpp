@@ -36,6 +36,9 @@ constexpr std::uint64_t noWakeUs = ~std::uint64_t{0};
 std::uint64_t wakeByUs = noWakeUs;
 
 constexpr std::uint64_t quietServiceIntervalUs = 20'000;
+// A device's wait sleeps no longer than this between looks: a listen, a stalled peer and the
+// sysop's terminal are served on time.
+constexpr std::uint64_t deviceWaitUs = 20'000;
 
 std::vector<HostPoller> pollers;
 std::vector<void (*)()> deviceSteps;
@@ -187,6 +190,19 @@ void MachinePortStep() {
         if (MonotonicUs() - lastPumpUs >= pumpIntervalUs) RunPumps(false);
     }
     DeliverInterrupts();
+}
+
+bool MachineWaitStep() {
+    if (pendingSignal != 0) return false;
+    if (ClockIsVirtual()) {
+        PollHost(0);
+        AdvanceVirtualUs(1000);
+    } else {
+        PollHostUntil(MonotonicUs() + deviceWaitUs);
+    }
+    RunPumps(true);
+    DeliverInterrupts();
+    return pendingSignal == 0;
 }
 
 bool MachineHostQuiet() { return pumpQuiet; }

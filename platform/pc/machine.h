@@ -38,6 +38,13 @@ void MachineWakeBy(std::uint64_t monotonicUs);
 // own step (an access may come from an interrupt routine).
 void MachinePortStep();
 
+// One round of a device's wait inside a BIOS call or a port access (the FOSSIL driver waiting for
+// room, a card waiting for its caller): a sleep until host input or output is ready or a short
+// while passed (a virtual millisecond in tests), then the pump and the pending interrupts. It runs
+// no program idle work and takes no signal: false when one is pending, and the device gives up,
+// so that the program ends at its next own step, outside the call.
+bool MachineWaitStep();
+
 // True inside a pump that follows an idle poll in which no host descriptor was ready: a device
 // may skip its host I/O then (nothing can be read or written). A full pump still comes at least
 // every 20 ms.
