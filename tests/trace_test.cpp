@@ -39,8 +39,8 @@ struct TraceTest : LineTest {
     void SetUp() override {
         LineTest::SetUp();
         standardError.clear();
-        SetStandardErrorSink([](std::string_view line) { standardError += std::string(line) + "\n"; });
-        AttachUartFarSide(1, &uartLine);
+        ConnectStandardErrorSink([](std::string_view line) { standardError += std::string(line) + "\n"; });
+        ConnectUartFarSide(1, &uartLine);
         UartSetPortTable(defaultPortBase, defaultPortIrq);
         SetInterruptVector(irq4Vector, &BiosHandler);
     }
@@ -178,7 +178,7 @@ TEST_F(TraceTest, WithNoFileAndStandardErrorLeadingNowhereTheLogSaysWhereToSendI
     static std::string notes;
     notes.clear();
     ConnectHostNotes([](std::string_view note) { notes += std::string(note) + "\n"; });
-    SetStandardErrorPlaceCheck([] { return false; });
+    ConnectStandardErrorPlaceCheck([] { return false; });
     ::setenv("TOLVANE_TRACE", "ports", 1);
     StartTrace();
     EXPECT_FALSE(Tracing(TraceKind::Port));
@@ -200,7 +200,7 @@ TEST_F(TraceTest, LinesThatCannotBeWrittenAreDroppedWithOneNote) {
     static std::string written;
     full = true;
     written.clear();
-    SetStandardErrorTryWriter([](std::string_view lines) {
+    ConnectStandardErrorTryWriter([](std::string_view lines) {
         if (!full) written += lines;
         return !full;
     });

@@ -12,6 +12,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/trace.h"
 #include "platform/host/host_line_state.h"
+#include "platform/host/host_pollers.h"
 #include "platform/host/host_sockets.h"
 #include "platform/pc/machine.h"
 
@@ -228,5 +229,5 @@ void TraceMoved(Line& l) {
     l.movedIn = l.movedOut = 0;
 }
 
-void ConnectLinePump() { AddHostPoller({&CollectLines, &PumpLines}); }
-void DisconnectLinePump() { RemoveHostPoller(&PumpLines); }
+void ConnectLinePump() { ConnectHostPoller({.collect = &CollectLines, .pump = &PumpLines}); }
+void DisconnectLinePump() { DisconnectHostPoller(&PumpLines); }

@@ -1,6 +1,7 @@
 #include "platform/host/test_machine.h"
 
 #include "platform/host/host_line.h"
+#include "platform/host/host_pollers.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/machine.h"
 
@@ -9,4 +10,6 @@ void ResetMachineForTests() {
     ConnectHostLines();
     CloseAllHostLines();
     ResetMachineState();
+    DisconnectHostPollers();
+    ConnectMachineHost({.pump = &PumpHostPollers, .waitUntil = &WaitForHostUntil});
 }

@@ -8,7 +8,7 @@
 
 void BootDevices() {
     ResetIoPorts();
-    InstallFossilDriver();
+    BootFossilDriver();
     BootInterruptControllers();
     BootSerialCards();
 }

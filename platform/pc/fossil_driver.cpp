@@ -154,7 +154,7 @@ void FossilInterrupt(RegisterRecord& r) {
 }
 }  // namespace
 
-void InstallFossilDriver() {
+void BootFossilDriver() {
     driver = DriverState{};
     SetSoftwareInterrupt(fossilInterrupt, &FossilInterrupt);
 }

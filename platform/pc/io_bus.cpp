@@ -88,7 +88,7 @@ void ReleaseIoPorts(std::uint16_t first) {
 void SetIoObserver(IoObserver newObserver) { observer = newObserver; }
 
 void ResetIoPorts() {
-    ConnectPortBus({&BusIn, &BusOut});
+    ConnectPortBus({.in = &BusIn, .out = &BusOut});
     claims.clear();
     claimOfPort.fill(0);
     observer = nullptr;

@@ -105,7 +105,7 @@ void BootSerialCards() {
         ComLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
         plug = ComLinePlug{};
         plug.com = com;
-        if (InstallUart8250(com, jumpers.base, jumpers.irq)) AttachUartFarSide(com, &plug);
+        if (InstallUart8250(com, jumpers.base, jumpers.irq)) ConnectUartFarSide(com, &plug);
     }
 }
 
