@@ -2,6 +2,9 @@
 // host_line_descriptors.cpp prepares and puts back what a line uses.
 #include "platform/host/host_line.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 
@@ -9,6 +12,7 @@
 #include "platform/dos/trace.h"
 #include "platform/host/host_line_state.h"
 #include "platform/host/host_sockets.h"
+#include "platform/host/host_tty.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 #include "platform/dos/text_screen.h"
@@ -50,6 +54,23 @@ void CloseLine(int comPort) {
     ReleaseLine(*l);
     l->problem.clear();
     if (!AnyLineInPlay()) DisconnectLinePump();
+}
+
+// The door hangs up: what the host takes at once still goes out, then a socket is shut down both
+// ways (the caller's end sees the connection close, whoever else holds a copy) and a terminal
+// device's DTR drops. The line is closed as ever at the end.
+void HangUpLine(int comPort) {
+    Line* l = LineFor(comPort);
+    if (l == nullptr || l->state != LineState::Up) return;
+    Transmit(*l);
+    for (const Descriptor* d : {&l->in, &l->out}) {
+        if (d->fd < 0) continue;
+        if (d->socket)
+            ::shutdown(d->fd, SHUT_RDWR);
+        else if (::isatty(d->fd) == 1)
+            DropTtyTerminalReady(d->fd);
+    }
+    LoseCarrier(*l, "the door hung up");
 }
 
 bool BeginLine(int comPort) {
@@ -168,6 +189,7 @@ constexpr ComLineService hostLines{
     .open = &OpenLine,
     .problem = &LineProblem,
     .close = &CloseLine,
+    .hangUp = &HangUpLine,
     .carrier = &LineCarrier,
     .received = &LineReceived,
     .readByte = &LineReadByte,

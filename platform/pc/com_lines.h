@@ -29,6 +29,7 @@ struct ComLineService {
     ComLineOpening (*open)(int com);
     std::string (*problem)(int com);
     void (*close)(int com);
+    void (*hangUp)(int com);  // DTR dropped: the caller's connection is ended
     bool (*carrier)(int com);
     std::size_t (*received)(int com);  // bytes waiting
     bool (*readByte)(int com, std::uint8_t& byte);

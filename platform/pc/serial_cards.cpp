@@ -71,7 +71,11 @@ struct ComLinePlug : UartFarSide {
         if (answered) ComLines().setSpeed(com, bitsPerSecond);
     }
     void SetTerminalReady(bool ready) override {
-        if (!ready || !OpenComLine(com)) return;
+        if (!ready) {
+            if (answered) ComLines().hangUp(com);  // closed as ever at the end
+            return;
+        }
+        if (!OpenComLine(com)) return;
         answered = true;
         ComLines().setSpeed(com, speed);
     }
