@@ -100,6 +100,8 @@ struct ConsoleBoard {
         caller.Send("RIPSCRIP015400");
     }
     std::string Log() const { return ReadFile(Path("tolvane.log")); }
+    // The door at its menu with its console socket ready; nothing when it did not get there.
+    std::unique_ptr<DoorRun> StartDoorAtTheMenu();
 };
 
 // The run directory's socket for node appears (the door is ready for consoles) within timeout.
@@ -111,6 +113,16 @@ bool WaitForPath(const std::string& path, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+std::unique_ptr<DoorRun> ConsoleBoard::StartDoorAtTheMenu() {
+    auto door = StartDoor();
+    AnswerProbe();
+    if (!caller.WaitFor(SourceFile("demo/tolvane.rip")) || !WaitForPath(Socket(), 10s)) {
+        ADD_FAILURE() << "the door did not reach its menu with a console\n" << Log();
+        return nullptr;
+    }
+    return door;
 }
 
 PtySysopOptions Console(const ConsoleBoard& board, std::vector<std::string> arguments = {"--sysop", "1"}) {
@@ -612,10 +624,8 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysSendJunkOrSpeakAnotherVersion
 // door keeps waiting), the sysop attaches at once.
 TEST(SysopConsole, SilentConnectionsNeverKeepTheSysopOut) {
     ConsoleBoard board;
-    auto door = board.StartDoor();
-    board.AnswerProbe();
-    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
-    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    auto door = board.StartDoorAtTheMenu();
+    ASSERT_TRUE(door);
     std::vector<std::unique_ptr<RawConsole>> silent;
     for (int i = 0; i < 40; ++i) {
         silent.push_back(std::make_unique<RawConsole>(board.Socket()));
@@ -634,10 +644,8 @@ TEST(SysopConsole, SilentConnectionsNeverKeepTheSysopOut) {
 // refused connection is in the figures, none has a line of its own.
 TEST(SysopConsole, RefusalsAreLoggedOncePerBurstWithTheirCount) {
     ConsoleBoard board;
-    auto door = board.StartDoor();
-    board.AnswerProbe();
-    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
-    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    auto door = board.StartDoorAtTheMenu();
+    ASSERT_TRUE(door);
     constexpr int attempts = 60;
     for (int i = 0; i < attempts; ++i) {
         RawConsole junk(board.Socket());
