@@ -97,8 +97,12 @@ ShortText<255> ReadTextLine(TextFile& file) {
         }
         line.push_back(static_cast<char>(c));
     }
-    // Boards and sysops on Linux write their files in UTF-8: the same letters for the door.
-    return ShortText<255>(PcTextFromBoardText(line.view()));
+    // Boards and sysops on Linux write their files in UTF-8: the same letters for the door. A
+    // byte-order mark stays as it is, for the reader to name.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    const std::string_view text = line.view();
+    const std::size_t mark = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
+    return ShortText<255>(std::string(text.substr(0, mark)) + PcTextFromBoardText(text.substr(mark)));
 }
 
 void SkipTextLines(TextFile& file, int count) {
