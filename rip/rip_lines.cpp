@@ -7,22 +7,11 @@ namespace {
 bool IsLineEnd(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
 }  // namespace
 
-RipPosition RipPositionCounter::Advance(std::uint8_t byte) {
-    const RipPosition at = here;
-    if (byte == ascii::carriageReturn || (byte == ascii::lineFeed && !afterCr)) {
-        ++here.line;
-        here.column = 1;
-    } else if (byte != ascii::lineFeed) {
-        ++here.column;
-    }
-    afterCr = byte == ascii::carriageReturn;
-    return at;
-}
-
 void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
-    if (atMargin_ && byte == '!') {
+    if ((atMargin_ && byte == '!') || byte == ctrlA || byte == ctrlB) {
         mode_ = Mode::Bang;
         bangAt_ = at;
+        bang_ = byte;
         return;
     }
     step.text[step.textCount] = byte;
@@ -79,7 +68,7 @@ RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
                 return step;
             }
             // A "!" not followed by "|" is text, and so is what follows it.
-            step.text[0] = '!';
+            step.text[0] = bang_;
             step.textAt[0] = bangAt_;
             step.textCount = 1;
             atMargin_ = false;
@@ -103,7 +92,7 @@ RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
 RipLineSplitter::Step RipLineSplitter::Finish() {
     Step step;
     if (mode_ == Mode::Bang) {
-        step.text[0] = '!';
+        step.text[0] = bang_;
         step.textAt[0] = bangAt_;
         step.textCount = 1;
     } else if (InRipLine()) {

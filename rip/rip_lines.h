@@ -1,18 +1,31 @@
 #pragma once
 // A byte stream split the way a strict RIP terminal splits it: "!|" at the left margin (the very
-// start, or right after CR or LF) begins a RIP line, which runs to its line end, continuation
-// lines joined; every other byte is text for the text window. One step per byte, so the screen
+// start, or right after CR or LF) begins a RIP line, and so do Ctrl-A "|" and Ctrl-B "|"
+// anywhere in a line; it runs to its line end, continuation lines joined (its first byte read
+// as "!"); every other byte is text for the text window. One step per byte, so the screen
 // display, the file checker and the session reader all read the bytes alike.
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/control_codes.h"
 #include "rip/ripscrip.h"
 
 // Where each byte of a stream stands; CR LF, CR and LF each end one line.
 struct RipPositionCounter {
     RipPosition here;
     bool afterCr = false;  // an LF now ends no further line
-    RipPosition Advance(std::uint8_t byte);  // the byte's position; moves on past it
+    // The byte's position; moves on past it.
+    RipPosition Advance(std::uint8_t byte) {
+        const RipPosition at = here;
+        if (byte == ascii::carriageReturn || (byte == ascii::lineFeed && !afterCr)) {
+            ++here.line;
+            here.column = 1;
+        } else if (byte != ascii::lineFeed) {
+            ++here.column;
+        }
+        afterCr = byte == ascii::carriageReturn;
+        return at;
+    }
 };
 
 class RipLineSplitter {
@@ -30,6 +43,16 @@ public:
 
     Step Feed(std::uint8_t byte);
     Step Finish();  // at the end of the stream: a pending line or "!" comes out
+    // A byte in the middle of a text line (past its first byte, no line end, no line finished
+    // just before) is text whatever it is: taken here without a step, as Feed would take it.
+    // False for any other byte, which then goes to Feed.
+    bool TakePlainText(std::uint8_t byte) {
+        if (mode_ != Mode::Text || atMargin_ || pendingReset_ || byte == ascii::carriageReturn || byte == ascii::lineFeed ||
+            byte == ctrlA || byte == ctrlB)
+            return false;
+        counter_.Advance(byte);
+        return true;
+    }
 
     const RipSourceLine& Line() const { return line_; }
     bool LineCut() const { return cut_; }
@@ -38,6 +61,7 @@ public:
     bool OpenContinuation() const { return mode_ == Mode::Continued || mode_ == Mode::ContinuedAfterCr; }
 
 private:
+    static constexpr std::uint8_t ctrlA = 1, ctrlB = 2;  // begin a RIP line in the middle of a line
     enum class Mode { Text, Bang, Rip, Continued, ContinuedAfterCr, AfterRipCr };
 
     void TextByte(Step& step, std::uint8_t byte, RipPosition at);
@@ -48,6 +72,7 @@ private:
     bool atMargin_ = true;
     RipPositionCounter counter_;
     RipPosition bangAt_;
+    std::uint8_t bang_ = '!';  // the byte that may begin a RIP line
     RipSourceLine line_;
     bool cut_ = false;
     bool pendingReset_ = false;  // the finished line is cleared on the next byte

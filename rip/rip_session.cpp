@@ -17,7 +17,9 @@ struct SessionReader {
     std::string textLine;  // the text bytes of the current line
     std::vector<RipPosition> textPositions;
     bool sceneOpen = false;
+    bool clearingBeforeReset = false;  // the scene has only cleared so far, before its reset
     std::size_t commandsInScene = 0;
+    std::uint32_t buttonStyleFlags = 0;
     unsigned setSinceReset = 0;
     unsigned reportedInScene = 0;
     std::array<std::uint32_t, 6> textWindow = fullTextWindow;
@@ -60,9 +62,23 @@ struct SessionReader {
         RipSessionScene scene;
         scene.at = command.at;
         scene.startsWithReset = command.Code() == "*";
+        clearingBeforeReset = ClearsOnly(command);
         session.scenes.push_back(scene);
-        if (!scene.startsWithReset)
-            Finding(command.at, "a scene that does not start with a reset (!|*): it is drawn over the one before");
+        if (!scene.startsWithReset && !clearingBeforeReset) MissingReset(command);
+    }
+
+    void MissingReset(const RipCommand& command) {
+        Finding(command.at, "a scene that does not start with a reset (!|*): it is drawn over the one before");
+    }
+
+    // Clearing before the reset (!|1K|*) still starts the scene with it.
+    void AfterClearing(const RipCommand& command) {
+        if (!clearingBeforeReset || ClearsOnly(command)) return;
+        clearingBeforeReset = false;
+        if (command.Code() == "*")
+            Scene().startsWithReset = true;
+        else
+            MissingReset(command);
     }
 
     void CloseScene(RipPosition at) {
@@ -87,6 +103,7 @@ struct SessionReader {
             return;
         }
         if (!sceneOpen) OpenScene(command);
+        AfterClearing(command);
         ++commandsInScene;
         const unsigned missing = StepDrawingState(setSinceReset, command) & ~reportedInScene;
         if (missing != 0) {
@@ -107,8 +124,11 @@ struct SessionReader {
             lineThickness = command.values[2];
             Scene().lineStyleSet = true;
         }
+        if (code == "1B") buttonStyleFlags = command.values[3];
         std::string host;
-        if (SendsHostCommand(command, host))
+        // A button of a style without the mouse flag is drawing only: nothing to click.
+        const bool clickable = code != "1U" || (buttonStyleFlags & ripbutton::mouse) != 0;
+        if (SendsHostCommand(command, host) && clickable)
             live.push_back({host, code == "1U" ? SplitButtonText(command.text).label : "region", session.scenes.size() - 1});
     }
 

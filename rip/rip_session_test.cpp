@@ -83,3 +83,32 @@ TEST(RipSession, AScreenWithoutItsEndIsNamed) {
     EXPECT_FALSE(session.scenes[0].ended);
 }
 }  // namespace
+
+namespace {
+TEST(RipSession, ClearingBeforeTheResetStillStartsTheSceneWithIt) {
+    for (const char* start : {"!|1K|*", "!|1K", "!|E|e|*"}) {
+        SCOPED_TRACE(start);
+        const bool resets = std::string(start).ends_with("*");
+        const RipSession session =
+            ReadRipSession(menu + "\x1b[30m" + CrLfLines({"", start, "!|W00|c0F|=00000001|R0G24HB95", "!|#|#|#"}));
+        ASSERT_EQ(session.scenes.size(), 2u);
+        EXPECT_EQ(session.scenes[1].startsWithReset, resets);
+        EXPECT_EQ(Has(session, 14, 2, "does not start with a reset"), !resets)
+            << DescribedFindings("session", session.findings);
+        EXPECT_TRUE(session.scenes[1].liveHostCommands.empty()) << "the scene's clearing killed the menu's buttons";
+    }
+}
+}  // namespace
+
+namespace {
+// A button of a style without the mouse flag is how a screen draws a bevelled panel: it is no
+// mouse field, so it is neither live at the scene's end nor a ghost in the next.
+TEST(RipSession, ButtonsThatOnlyDrawAreNotLive) {
+    const std::string panel = CrLfLines({"", "!|*", "!|Y00000100|w000N270O12", "!|1B00000200LK0300000F080700000007000000",
+                                         "!|1U140MGN8C0000<><>", "!|1U140MGN8C0000<>Sign<>x", "!|#|#|#"});
+    const RipSession session = ReadRipSession(panel + "\x1b[30m" + CrLfLines({"", "!|1K", "!|#|#|#"}));
+    EXPECT_TRUE(session.findings.empty()) << DescribedFindings("session", session.findings);
+    ASSERT_EQ(session.scenes.size(), 2u);
+    EXPECT_TRUE(session.scenes[0].liveHostCommands.empty());
+}
+}  // namespace

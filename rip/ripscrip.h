@@ -19,6 +19,9 @@ struct RipFinding {
     RipHalf half;
     RipPosition at;
     std::string message;
+    // What a terminal copes with (drawing clipped at the screen's edge, text after a command's
+    // arguments ignored): valid art, but not what the door's own screens should hold.
+    bool warning = false;
 };
 
 // Drawing state a command relies on or sets, as bits. RIP_RESET_WINDOWS restores the windows,
@@ -34,6 +37,14 @@ inline constexpr unsigned drawingPosition = 1u << 6;
 inline constexpr int count = 7;
 }  // namespace ripstate
 std::string_view RipStateName(int bit);  // "line style and thickness" for bit 2
+
+// RIP_BUTTON_STYLE's flags the checker and the session reader look at.
+namespace ripbutton {
+inline constexpr std::uint32_t resetScreen = 4;  // reset the screen (as !|*) before the host command is sent
+inline constexpr std::uint32_t recessed = 16;
+inline constexpr std::uint32_t icon = 128;      // the icon gives the button's size
+inline constexpr std::uint32_t mouse = 1024;    // a click presses it; without it the button is drawing only
+}  // namespace ripbutton
 
 struct RipCommandInfo {
     std::string_view code;  // level digits and letter: "1U"
@@ -71,6 +82,10 @@ struct RipButtonText {
     int parts = 0;
 };
 RipButtonText SplitButtonText(std::string_view text);
+
+// Commands that only clear (mouse fields, the graphics or text window) before a scene's reset:
+// old files start with !|1K|*.
+bool ClearsOnly(const RipCommand& command);
 
 // For a mouse region or button, the host command it sends; false for other commands.
 bool SendsHostCommand(const RipCommand& command, std::string& hostCommand);

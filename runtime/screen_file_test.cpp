@@ -13,6 +13,7 @@
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
+#include "support/rip_test.h"
 #include "support/scripted_fossil.h"
 
 namespace {
@@ -191,9 +192,10 @@ TEST_F(ScreenFileTest, ScreenFilesRenderLocallyThroughTheInterpreterAndKeepTheCo
     EXPECT_EQ(Fossil().sent, "\x1b[1;31mRed\x1b[44m!") << "the colour was 7 already: nothing is added";
 }
 
-// The sysop's screen shows a RIP line as its words (texts in their drawing colour, black as light
-// grey, button labels in white); every other byte, whatever the file's name, goes through the
-// local ANSI interpreter as before, and the caller gets the file byte for byte.
+// The sysop's screen shows RIP lines as their words (texts in their drawing colour, black as light
+// grey, button labels in white) in the order of the caller's screen, up to the next text; every
+// other byte, whatever the file's name, goes through the local ANSI interpreter as before, and
+// the caller gets the file byte for byte.
 TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnchanged) {
     const std::string file =
         "\x1b[1;33mANSI art\r\n"
@@ -212,8 +214,8 @@ TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnc
         std::uint8_t attribute;
     };
     const std::vector<Row> rows = {
-        {"ANSI art", 0x0E}, {"Title", 0x0B},         {"On a face", 0x07}, {"[Page  (p)]", 0x0F},
-        {"Long line", 0x07}, {"Wow!|not RIP", 0x0E}, {"!alone", 0x0E},    {"", 0x07},
+        {"ANSI art", 0x0E},    {"Title", 0x0B},        {"On a face", 0x07}, {"Long line", 0x07},
+        {"[Page  (p)]", 0x0F}, {"Wow!|not RIP", 0x0E}, {"!alone", 0x0E},    {"", 0x07},
     };
     for (const char* name : {"mixed.rip", "mixed.ans"}) {
         SCOPED_TRACE(name);
@@ -239,6 +241,37 @@ TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnc
         }
         EXPECT_EQ(CursorScreenRow(), 8);
         EXPECT_EQ(CursorScreenColumn(), 1);
+    }
+}
+
+// Top to bottom, then left to right, as the caller reads the scene; a shadowed title once, in
+// the colour of the text over its shadow; each scene's words at its end.
+TEST_F(ScreenFileTest, TheSysopReadsAScenesWordsInTheOrderOfTheCallersScreen) {
+    SetWindow(1, 1, screenColumns, screenLines - 1);
+    door.localColor = true;
+    WriteTestFile("order.rip", CrLfLines({"", "!|*|Y00000100", "!|c08|@5D0ETitle", "!|c0E|@5C0DTitle",
+                                          "!|c0F|@5C5ALower", "!|@5C3AUpper, right|@0A3AUpper, left",
+                                          "!|1B00000201DU0200080F080700000C07000000", "!|1U4G4GDB4W3400<>Page<>p",
+                                          "!|m0A8W|TBottom", "!|#|#|#", "!|*|c0B|@0A0ANext scene", "!|#|#|#"}));
+    ShowScreenFile("order.rip");
+    const std::vector<std::string> rows = {"", "Title", "Upper, left", "Upper, right", "[Page]", "Lower", "Bottom",
+                                           "Next scene"};
+    for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(ScreenRowText(static_cast<int>(r) + 1), rows[r]) << r;
+    EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x0E) << "the title's own colour, not its shadow's";
+}
+
+// Ctrl-A or Ctrl-B and "|" begin a RIP line in the middle of a text line, as "!|" does at its start.
+TEST_F(ScreenFileTest, ARipLineBegunMidLineShowsAsItsWords) {
+    for (const char* start : {"\x01|", "\x02|"}) {
+        SCOPED_TRACE(static_cast<int>(start[0]));
+        ResetEverything();
+        InstallScriptedFossil();
+        SetWindow(1, 1, screenColumns, screenLines - 1);
+        WriteTestFile("mid.rip", std::string("\r\nplain ") + start + "*|c0F|@0A0AWords|#\r\nafter\r\n");
+        ShowScreenFile("mid.rip");
+        EXPECT_EQ(ScreenRowText(2), "plain");
+        EXPECT_EQ(ScreenRowText(3), "Words");
+        EXPECT_EQ(ScreenRowText(4), "after");
     }
 }
 
