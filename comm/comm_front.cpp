@@ -106,6 +106,13 @@ void CommPurgeOutput() {
         UartPurge(front.activePort, 'O');
 }
 
+void CommHangUp() {
+    if (UsingFossil())
+        FossilLowerDtr();
+    else
+        UartLowerDtr(front.activePort);
+}
+
 void CommClose() {
     if (UsingFossil())
         FossilDeinit();

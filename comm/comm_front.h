@@ -32,6 +32,8 @@ UartSilence CommLineSilence();
 void CommFlushOutput();
 void CommPurgeOutput();
 void CommClose();
+// Drops DTR, as a door hangs up on its caller; the line is closed as ever at the end.
+void CommHangUp();
 
 // The front's module state, read by start-up and by tests.
 bool CommLineReady();

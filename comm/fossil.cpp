@@ -17,6 +17,7 @@ constexpr std::uint8_t receive = 0x02;
 constexpr std::uint8_t status = 0x03;
 constexpr std::uint8_t initialise = 0x04;
 constexpr std::uint8_t deinitialise = 0x05;
+constexpr std::uint8_t terminalReady = 0x06;  // AL 0 lowers DTR, 1 raises it
 constexpr std::uint8_t flushOutput = 0x08;
 constexpr std::uint8_t purgeOutput = 0x09;
 }  // namespace fn
@@ -86,5 +87,6 @@ bool FossilInit() {
 }
 
 void FossilDeinit() { Call(fn::deinitialise); }
+void FossilLowerDtr() { Call(fn::terminalReady); }  // AL 0
 void FossilFlushOutput() { Call(fn::flushOutput); }
 void FossilPurgeOutput() { Call(fn::purgeOutput); }

@@ -9,6 +9,7 @@ bool FossilCharWaiting();
 bool FossilCarrier();
 bool FossilInit();
 void FossilDeinit();
+void FossilLowerDtr();  // the modem hangs up
 void FossilFlushOutput();
 void FossilPurgeOutput();
 

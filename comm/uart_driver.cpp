@@ -343,6 +343,12 @@ void UartClose(std::uint8_t port) {
     Restore(wasEnabled);
 }
 
+void UartLowerDtr(std::uint8_t port) {
+    if (OpenPort(port) == nullptr) return;
+    const std::uint16_t modemControl = Register(Index(port), reg::modemControl);
+    outb(modemControl, static_cast<std::uint8_t>(inb(modemControl) & ~mcr::dataTerminalReady));
+}
+
 void UartCloseAll() {
     for (std::uint8_t port = 1; port <= comPortCount; ++port) UartClose(port);
 }

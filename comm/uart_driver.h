@@ -18,6 +18,8 @@ std::string UartTableProblem(std::uint8_t port);
 void UartSetLine(std::uint8_t port, std::int32_t rate, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
 void UartClose(std::uint8_t port);
 void UartCloseAll();
+// Lowers DTR on an open port: the modem hangs up.
+void UartLowerDtr(std::uint8_t port);
 void UartPurge(std::uint8_t port, char which);
 // Both waits idle the machine and give up after 2 s of program clock in which the transmitter
 // did not move (no transmitter interrupts: a wrong IRQ, say): UartDrain then returns, and
