@@ -135,7 +135,7 @@ TEST_F(StatusLineTest, CursorShapeFollowsTheAdapter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InstallVideoBiosOf(c.adapter);
+        BootVideoBiosOf(c.adapter);
         EXPECT_EQ(AdapterType(), c.type);
         EXPECT_EQ(CharacterHeight(), c.height);
         HideCursor();

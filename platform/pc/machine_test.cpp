@@ -11,6 +11,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/program_status.h"
+#include "platform/host/host_pollers.h"
 #include "support/door_test.h"
 
 namespace {
@@ -25,12 +26,12 @@ void CardStep() { cardSawIt = hostDelivered; }
 
 TEST_F(MachineSteps, ACardSeesInTheSamePumpWhatTheHostJustDelivered) {
     hostDelivered = cardSawIt = false;
-    AddDeviceStep(&CardStep);  // the card is there first, from boot
-    AddHostPoller({nullptr, &HostPump});
+    ConnectDeviceStep(&CardStep);  // the card is there first, from boot
+    ConnectHostPoller({.collect = nullptr, .pump = &HostPump});
     MachinePump();
     EXPECT_TRUE(cardSawIt);
-    RemoveHostPoller(&HostPump);
-    RemoveDeviceStep(&CardStep);
+    DisconnectHostPoller(&HostPump);
+    DisconnectDeviceStep(&CardStep);
 }
 
 // A board that ends the door while it waits out a long delay (the page's four-second pause) is
@@ -40,12 +41,12 @@ void SignalAtOneSecond() {
 }
 
 TEST_F(MachineSteps, ASignalDuringALongDelayEndsTheProgramWithinIt) {
-    AddDeviceStep(&SignalAtOneSecond);
+    ConnectDeviceStep(&SignalAtOneSecond);
     const int exitCode = RunProgram([] {
         DelayMs(4000);
         EndProgram(7);
     });
-    RemoveDeviceStep(&SignalAtOneSecond);
+    DisconnectDeviceStep(&SignalAtOneSecond);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ProgramEndingSignal(), SIGTERM);
     EXPECT_LT(MonotonicMs(), 1100u);
@@ -58,12 +59,12 @@ void CollectForSleep(std::vector<pollfd>&) { hostEvents += 's'; }
 void PumpHost(bool) { hostEvents += 'p'; }
 
 TEST_F(MachineSteps, ADelayOnTheRealClockPumpsTheHostBeforeItSleeps) {
-    AddHostPoller({&CollectForSleep, &PumpHost});
+    ConnectHostPoller({&CollectForSleep, &PumpHost});
     UseRealClock();
     hostEvents.clear();
     DelayMs(30);
     UseVirtualClock();
-    RemoveHostPoller(&PumpHost);
+    DisconnectHostPoller(&PumpHost);
     ASSERT_NE(hostEvents.find('s'), std::string::npos) << "the delay slept";
     EXPECT_LT(hostEvents.find('p'), hostEvents.find('s')) << hostEvents;
 }
@@ -83,7 +84,7 @@ TEST_F(MachineSteps, AnIdleDoorWokenEarlyShowsWhatItDidBeforeItSleepsAgain) {
     ASSERT_EQ(pipe(pipeEnds), 0);
     ASSERT_EQ(write(pipeEnds[1], "k", 1), 1);
     alwaysReadable = pipeEnds[0];
-    AddHostPoller({&CollectReadable, &PumpHost});
+    ConnectHostPoller({&CollectReadable, &PumpHost});
     UseRealClock();
     hostEvents.clear();
     for (int polls = 0; polls < 100'000 && hostEvents.find('s') == std::string::npos; ++polls) MachineIdle();
@@ -98,7 +99,7 @@ TEST_F(MachineSteps, AnIdleDoorWokenEarlyShowsWhatItDidBeforeItSleepsAgain) {
         second = hostEvents;
     }
     UseVirtualClock();
-    RemoveHostPoller(&PumpHost);
+    DisconnectHostPoller(&PumpHost);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     ASSERT_TRUE(slept) << "a second of empty polls ends in a sleep";

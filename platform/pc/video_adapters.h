@@ -4,4 +4,4 @@
 // includes this header.
 enum class DisplayAdapter { mda, cga, egaMono, vga };
 
-void InstallVideoBiosOf(DisplayAdapter adapter);
+void BootVideoBiosOf(DisplayAdapter adapter);

@@ -56,10 +56,10 @@ AdapterBios BiosOf(DisplayAdapter adapter) {
 }
 }  // namespace
 
-void InstallVideoBiosOf(DisplayAdapter adapter) {
+void BootVideoBiosOf(DisplayAdapter adapter) {
     bios = BiosOf(adapter);
     SetSoftwareInterrupt(video::interrupt, &VideoBios);
     SetSoftwareInterrupt(video::equipmentInterrupt, &EquipmentList);
 }
 
-void InstallVideoBios() { InstallVideoBiosOf(DisplayAdapter::vga); }
+void BootVideoBios() { BootVideoBiosOf(DisplayAdapter::vga); }
