@@ -167,7 +167,9 @@ TEST_P(IdleChat, TheStatusClockTicksOnceASecondAndInputWakesTheDoorAtOnce) {
         EXPECT_TRUE(seat.Until([&] { return seat.ShowsText(last); }, 2s)) << seat.Sysop().ScreenText();
     }
     seat.Sysop().Type("\rx\r");
-    EXPECT_TRUE(seat.Until([&] { return seat.Sysop().WaitForExit(0ms); }, 10s)) << seat.Sysop().ScreenText();
+    // The door's exit itself: the caller's reader gives up when the line closes, which the door
+    // does a moment before it exits.
+    EXPECT_TRUE(seat.Sysop().WaitForExit(10s)) << seat.Sysop().ScreenText();
     EXPECT_EQ(seat.Sysop().ExitCode(), 0);
 }
 
