@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos/control_codes.h"
-#include "platform/dos/table_checks.h"
+#include "ansi/ansi_colours.h"
+#include "platform/base/control_codes.h"
+#include "platform/base/short_text.h"
+#include "platform/base/table_checks.h"
 #include "platform/dos/text_screen.h"
-#include "runtime/door_state.h"
-#include "runtime/short_text.h"
 
 namespace {
 

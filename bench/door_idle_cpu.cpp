@@ -165,8 +165,41 @@ double MedianOf(const std::vector<IdleFigures>& figures, Field field) {
 
 std::string Range(double low, double high) {
     char text[64];
-    std::snprintf(text, sizeof text, " (windows %.2f-%.2f)", low, high);
+    std::snprintf(text, sizeof text, "windows %.2f-%.2f", low, high);
     return text;
+}
+
+// The program polls for a key thousands of times a second; the door sleeps through them and, at
+// each wake, answers the polls of the time it slept at once.
+const std::string wakeAside = "each wake answers the polls of a second at once";
+
+bool IdleCpu(const std::string& what, double cpu, const std::string& baselineWhat, double baseline, double goal,
+             const std::string& aside = "") {
+    Row row;
+    row.what = what;
+    row.goal = "< " + FigureText(goal, "%core");
+    row.gates = true;
+    row.value = cpu;
+    row.met = cpu < goal;
+    row.unit = "%core";
+    row.aside = aside;
+    row.baselineWhat = baselineWhat;
+    row.baseline = baseline;
+    return Report(row);
+}
+
+bool WakeUps(const std::string& what, double wakeUps, double baseline) {
+    Row row;
+    row.what = what;
+    row.goal = "<= 2 /s";
+    row.gates = true;
+    row.value = wakeUps;
+    row.met = wakeUps <= 2;
+    row.unit = "/s";
+    row.aside = wakeAside;
+    row.baselineWhat = "sleeping cat";
+    row.baseline = baseline;
+    return Report(row);
 }
 }  // namespace
 
@@ -188,16 +221,20 @@ int main() {
                     continue;
                 }
                 const std::string name = CaseName(path, telnet, terminal);
-                const double cpu = MedianOf(runs, &IdleFigures::cpuPercent);
-                const double wakeUps = MedianOf(runs, &IdleFigures::wakeUpsPerSecond);
-                ReportFigure("idle CPU, one door at a key wait, " + name, cpu, "%core", "sleeping cat",
-                             sleeping.cpuPercent, "< 0.05 %core", cpu < 0.05);
-                ReportFigure("idle wake-ups, one door at a key wait, " + name, wakeUps, "/s", "sleeping cat",
-                             sleeping.wakeUpsPerSecond, "<= 2 /s", wakeUps <= 2);
+                if (!IdleCpu("idle CPU, one door at a key wait, " + name, MedianOf(runs, &IdleFigures::cpuPercent),
+                             "sleeping cat", sleeping.cpuPercent, 0.05))
+                    ++failed;
+                if (!WakeUps("idle wake-ups, one door at a key wait, " + name,
+                             MedianOf(runs, &IdleFigures::wakeUpsPerSecond), sleeping.wakeUpsPerSecond))
+                    ++failed;
                 if (terminal) {
-                    const double updates = MedianOf(runs, &IdleFigures::screenUpdatesPerSecond);
-                    ReportFigure("sysop screen updates while idle (status clock), " + name, updates, "/s", "", 0,
-                                 "1 /s", updates > 0.7 && updates < 1.3);
+                    Row row;
+                    row.what = "sysop screen updates while idle (status clock), " + name;
+                    row.goal = "1 /s";
+                    row.value = MedianOf(runs, &IdleFigures::screenUpdatesPerSecond);
+                    row.met = row.value > 0.7 && row.value < 1.3;
+                    row.unit = "/s";
+                    Report(row);
                 }
             }
 
@@ -207,20 +244,26 @@ int main() {
         if (!one.empty()) watched.push_back(one[0]);
     }
     if (watched.size() == runsPerCase) {
-        const double cpu = MedianOf(watched, &IdleFigures::cpuPercent);
-        const double wakeUps = MedianOf(watched, &IdleFigures::wakeUpsPerSecond);
-        ReportFigure("idle CPU with a console attached, FOSSIL, raw", cpu, "%core", "sleeping cat", sleeping.cpuPercent,
-                     "< 0.05 %core", cpu < 0.05);
-        ReportFigure("idle wake-ups with a console attached, FOSSIL, raw", wakeUps, "/s", "sleeping cat",
-                     sleeping.wakeUpsPerSecond, "<= 2 /s", wakeUps <= 2);
+        if (!IdleCpu("idle CPU with a console attached, FOSSIL, raw", MedianOf(watched, &IdleFigures::cpuPercent),
+                     "sleeping cat", sleeping.cpuPercent, 0.05))
+            ++failed;
+        if (!WakeUps("idle wake-ups with a console attached, FOSSIL, raw",
+                     MedianOf(watched, &IdleFigures::wakeUpsPerSecond), sleeping.wakeUpsPerSecond))
+            ++failed;
     } else {
         ++failed;
     }
 
     const std::vector<IdleFigures> busy = MeasureDoors(1, CommPath::fossil, false, false, true);
-    if (!busy.empty())
-        ReportFigure("CPU with the idle sleep off (TOLVANE_BUSY_POLL=1), FOSSIL, raw", busy[0].cpuPercent, "%core",
-                     "sleeping cat", sleeping.cpuPercent, "reference", true);
+    if (!busy.empty()) {
+        Row row;
+        row.what = "CPU with the idle sleep off (TOLVANE_BUSY_POLL=1), FOSSIL, raw: every poll answered as it comes";
+        row.value = busy[0].cpuPercent;
+        row.unit = "%core";
+        row.baselineWhat = "sleeping cat";
+        row.baseline = sleeping.cpuPercent;
+        Report(row);
+    }
 
     const std::vector<IdleFigures> many = MeasureDoors(sideBySide, CommPath::fossil, false, false, false);
     if (many.empty()) return 1;
@@ -230,12 +273,12 @@ int main() {
         for (int d = 0; d < sideBySide; ++d) sum += many[static_cast<std::size_t>(w * sideBySide + d)].cpuPercent;
         totals.push_back(sum);
     }
-    const double total = Median(totals);
     const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
-    ReportFigure("idle CPU, 50 doors side by side, all" + Range(*low, *high), total, "%core", "50 sleeping cats",
-                 50 * sleeping.cpuPercent, "< 1 %core", total < 1.0);
-    const double manyWakeUps = MedianOf(many, &IdleFigures::wakeUpsPerSecond);
-    ReportFigure("idle wake-ups, 50 doors side by side, each (median)", manyWakeUps, "/s", "sleeping cat",
-                 sleeping.wakeUpsPerSecond, "<= 2 /s", manyWakeUps <= 2);
+    if (!IdleCpu("idle CPU, 50 doors side by side, all (median of the windows)", Median(totals), "50 sleeping cats",
+                 50 * sleeping.cpuPercent, 1.0, Range(*low, *high)))
+        ++failed;
+    if (!WakeUps("idle wake-ups, 50 doors side by side, each (median)", MedianOf(many, &IdleFigures::wakeUpsPerSecond),
+                 sleeping.wakeUpsPerSecond))
+        ++failed;
     return failed == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // and of the figure.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr int keystrokes = 40;
+constexpr double keyPauseMs = 20;  // the chat's pause after every key
 constexpr auto stepWithin = std::chrono::seconds(30);  // the page rings 6 s before the chat
 
 // Times each key from its send to the first byte of its echo.
@@ -87,6 +89,7 @@ int main() {
         std::fprintf(stderr, "cat's echo did not come back\n");
         return 1;
     }
+    const double catMs = Median(*cat);
     int failed = 0;
     for (const bool telnet : {false, true}) {
         double fossilMs = 0;
@@ -97,14 +100,31 @@ int main() {
                 ++failed;
                 continue;
             }
-            const double doorMs = Median(*door);
-            ReportFigure("caller keystroke to echo in the chat (median), " + CaseName(path, telnet, true), doorMs,
-                         "ms", "cat echoing, same socket", Median(*cat), "< 30 ms", doorMs < 30);
+            Row row;
+            row.what = "caller keystroke to echo in the chat (median of " + std::to_string(keystrokes) + "), " +
+                       CaseName(path, telnet, true);
+            row.goal = "within 1 ms of the " + FigureText(keyPauseMs, "ms") + " key pause";
+            row.gates = true;
+            row.value = Median(*door);
+            row.met = row.value <= keyPauseMs + 1;
+            row.unit = "ms";
+            row.aside = "worst " + FigureText(*std::max_element(door->begin(), door->end()), "ms");
+            row.baselineWhat = "cat echoing, same socket";
+            row.baseline = catMs;
+            if (!Report(row)) ++failed;
             if (path == CommPath::fossil) {
-                fossilMs = doorMs;
+                fossilMs = row.value;
             } else if (fossilMs > 0) {
-                ReportFigure(std::string("keystroke to echo, UART against FOSSIL, ") + (telnet ? "telnet" : "raw"),
-                             doorMs, "ms", "FOSSIL", fossilMs, "within 1 ms", doorMs <= fossilMs + 1);
+                Row against;
+                against.what = std::string("keystroke to echo, UART against FOSSIL, ") + (telnet ? "telnet" : "raw");
+                against.goal = "within 1 ms of FOSSIL";
+                against.gates = true;
+                against.value = row.value;
+                against.met = row.value <= fossilMs + 1;
+                against.unit = "ms";
+                against.baselineWhat = "FOSSIL";
+                against.baseline = fossilMs;
+                if (!Report(against)) ++failed;
             }
         }
     }

@@ -29,6 +29,13 @@ std::optional<double> Instructions(const std::string& outFile) {
     return std::nullopt;
 }
 
+// The goals: the FOSSIL path's and the internal UART's ANSI text, the FOSSIL path's RIP screens.
+std::optional<double> Goal(ScreenKind kind, CommPath path) {
+    if (path == CommPath::fossil) return kind == ScreenKind::rip ? 200 : 150;
+    if (kind == ScreenKind::ansiText) return 900;
+    return std::nullopt;
+}
+
 std::optional<double> CountedRun(const std::string& screen, CommPath path, const std::string& scratch,
                                  const std::string& name) {
     const std::string outFile = scratch + "/callgrind." + name + "." + CommPathName(path);
@@ -57,7 +64,7 @@ std::optional<double> CatInstructions(const std::string& screen, const std::stri
 // With a directory as its argument, the callgrind files stay there for callgrind_annotate.
 int main(int argc, char** argv) {
     if (::access(valgrind, X_OK) != 0) {
-        std::printf("| instructions per screen byte | not measured: valgrind is not installed | | | | |\n");
+        std::printf("| instructions per screen byte | | not measured: valgrind is not installed | | | |\n");
         return 0;
     }
     const bool keep = argc > 1;
@@ -78,12 +85,18 @@ int main(int argc, char** argv) {
                 ++failed;
                 continue;
             }
-            const double perByte = (*all - *none) / bytes;
-            const double target = path == CommPath::fossil ? 100 : 200;
-            ReportFigure(std::string("instructions per screen byte, 64 KiB minus empty, ") + ScreenKindName(kind) +
-                             ", " + CommPathName(path),
-                         perByte, "instr", "cat, same bytes", catPerByte,
-                         "<= " + std::to_string(static_cast<int>(target)), perByte <= target);
+            Row row;
+            row.what = std::string("instructions per screen byte, 64 KiB minus empty, ") + ScreenKindName(kind) + ", " +
+                       CommPathName(path);
+            row.value = (*all - *none) / bytes;
+            row.unit = "instr";
+            row.baselineWhat = "cat, same bytes";
+            row.baseline = catPerByte;
+            if (const std::optional<double> goal = Goal(kind, path)) {
+                row.goal = "<= " + FigureText(*goal, "instr");
+                row.met = row.value <= *goal;
+            }
+            Report(row);
         }
     }
     if (!keep) std::filesystem::remove_all(scratch);

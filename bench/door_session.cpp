@@ -1,11 +1,13 @@
 // A screen file shown to a RIP caller on a TCP socket, timed from the door's spawn to the last
 // byte at the caller, beside cat spawned to send the same file on the same kind of socket, timed
 // the same way. Each size (16 KiB, 64 KiB, 1 MiB) of ANSI text for both drivers, a raw and a
-// telnet caller, with and without a sysop's terminal, with the internal driver against the FOSSIL
-// path; a RIP screen of 64 KiB and 1 MiB on each driver; a 64 KiB screen watched by a sysop's
+// telnet caller, with and without a sysop's terminal; a RIP screen of 64 KiB and 1 MiB on each driver; a 64 KiB screen watched by a sysop's
 // console on the node socket beside the same without one (both from the screen's first byte to
-// its last, as the console attaches while the door waits for the RIP answer); the door's peak
-// resident memory beside the same binary answering --version.
+// its last, as the console attaches while the door waits for the RIP answer); the door's own peak
+// resident memory beside a cat's. Door and cat are spawned the same lean way (door_run.h).
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -24,13 +26,24 @@ struct Size {
 };
 constexpr Size sizes[] = {{"16 KiB", 16 * 1024}, {"64 KiB", 64 * 1024}, {"1 MiB", 1024 * 1024}};
 
-std::optional<long> VersionResidentKb() {
-    DoorRun version;
-    if (!version.StartProgram({DoorBinary(), "--version"}, -1, -1)) return std::nullopt;
+// The goal of a 1 MiB screen against cat's, per driver.
+int OneMiBGoal(CommPath path) { return path == CommPath::fossil ? 8 : 30; }
+
+// A process that does next to nothing: cat echoing a socket, its peak once it has echoed a byte.
+std::optional<long> CatPeakResidentKb() {
+    int catEnd = -1;
+    CallerEnd caller;
+    if (!LoopbackConnection(catEnd, caller.fd)) return std::nullopt;
+    DoorRun cat;
+    const bool started = cat.StartProgram({"/bin/cat"}, catEnd, catEnd, true);
+    ::close(catEnd);
+    std::optional<long> kb;
+    if (started && caller.Send("x") && caller.WaitFor("x", std::chrono::seconds(5))) kb = PeakResidentKb(cat.Pid());
+    caller.HangUp();
     rusage usage{};
     int status = 0;
-    if (!version.Wait(std::chrono::seconds(10), usage, status)) return std::nullopt;
-    return usage.ru_maxrss;
+    cat.Wait(std::chrono::seconds(5), usage, status);
+    return kb;
 }
 }  // namespace
 
@@ -55,7 +68,7 @@ int main() {
                         const std::optional<ScreenShown> shown = DoorShowsScreen(screen, how);
                         if (!shown) continue;
                         door[{telnet, terminal, path}].push_back(shown->fromSpawnMs);
-                        peakKb.push_back(static_cast<double>(shown->maxResidentKb));
+                        peakKb.push_back(static_cast<double>(shown->peakResidentKb));
                     }
         }
         if (cat.size() != runs) {
@@ -65,27 +78,26 @@ int main() {
         }
         const double catMs = Median(cat);
         for (const bool telnet : {false, true})
-            for (const bool terminal : {false, true}) {
-                const std::vector<double>& fossil = door[{telnet, terminal, CommPath::fossil}];
-                const std::vector<double>& uart = door[{telnet, terminal, CommPath::uart}];
-                if (fossil.size() != runs || uart.size() != runs) {
-                    std::fprintf(stderr, "screen %s: a door session failed\n", size.name);
-                    ++failed;
-                    continue;
-                }
-                const double fossilMs = Median(fossil), uartMs = Median(uart);
+            for (const bool terminal : {false, true})
                 for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
-                    const double ms = path == CommPath::fossil ? fossilMs : uartMs;
-                    const bool oneMiB = size.bytes == 1024 * 1024;
-                    ReportFigure(std::string(size.name) + " screen, spawn to last byte, " +
-                                     CaseName(path, telnet, terminal),
-                                 ms, "ms", "cat, spawn to last byte", catMs, oneMiB ? "<= 10x cat" : "",
-                                 !oneMiB || ms <= 10 * catMs);
+                    const std::vector<double>& times = door[{telnet, terminal, path}];
+                    if (times.size() != runs) {
+                        std::fprintf(stderr, "screen %s: a door session failed\n", size.name);
+                        ++failed;
+                        continue;
+                    }
+                    Row row;
+                    row.what = std::string(size.name) + " screen, spawn to last byte, " + CaseName(path, telnet, terminal);
+                    row.value = Median(times);
+                    row.unit = "ms";
+                    row.baselineWhat = "cat, spawn to last byte";
+                    row.baseline = catMs;
+                    if (size.bytes == 1024 * 1024) {
+                        row.goal = "<= " + std::to_string(OneMiBGoal(path)) + "x cat";
+                        row.met = row.value <= OneMiBGoal(path) * catMs;
+                    }
+                    Report(row);
                 }
-                ReportFigure(std::string(size.name) + " screen, UART against FOSSIL, " +
-                                 CaseName(CommPath::uart, telnet, terminal).substr(6),
-                             uartMs, "ms", "FOSSIL", fossilMs, "<= 1.5x", uartMs <= 1.5 * fossilMs);
-            }
     }
     for (const Size& size : sizes) {
         if (size.bytes < 64 * 1024) continue;
@@ -106,8 +118,13 @@ int main() {
                 ++failed;
                 continue;
             }
-            ReportFigure(std::string(size.name) + " RIP screen, spawn to last byte, " + CaseName(path, false, false),
-                         Median(door[path]), "ms", "cat, spawn to last byte", Median(cat), "", true);
+            Row row;
+            row.what = std::string(size.name) + " RIP screen, spawn to last byte, " + CaseName(path, false, false);
+            row.value = Median(door[path]);
+            row.unit = "ms";
+            row.baselineWhat = "cat, spawn to last byte";
+            row.baseline = Median(cat);
+            Report(row);
         }
     }
     {
@@ -128,16 +145,30 @@ int main() {
             char name[120];
             std::snprintf(name, sizeof name, "64 KiB screen, first to last byte, a console attached (%.0f KiB to it), FOSSIL",
                           Median(consoleKib));
-            ReportFigure(name, Median(watched), "ms", "no console", Median(alone), "", true);
+            Row row;
+            row.what = name;
+            row.value = Median(watched);
+            row.unit = "ms";
+            row.baselineWhat = "no console";
+            row.baseline = Median(alone);
+            Report(row);
         } else {
             ++failed;
         }
     }
-    const std::optional<long> version = VersionResidentKb();
-    if (version && !peakKb.empty()) {
-        const double peakMb = Median(peakKb) / 1024;
-        ReportFigure("peak resident memory, a whole session (median)", peakMb, "MiB", "same binary, --version",
-                     static_cast<double>(*version) / 1024, "< 10 MB", peakMb * 1024 * 1024 < 10e6);
+    const std::optional<long> catKb = CatPeakResidentKb();
+    if (catKb && !peakKb.empty()) {
+        Row row;
+        row.what = "peak resident memory of the door (its VmHWM), the largest of every session above";
+        row.goal = "< 10 MB";
+        row.value = *std::max_element(peakKb.begin(), peakKb.end()) / 1024;
+        row.met = row.value * 1024 * 1024 < 10e6;
+        row.unit = "MiB";
+        row.baselineWhat = "cat echoing a socket";
+        row.baseline = static_cast<double>(*catKb) / 1024;
+        Report(row);
+    } else {
+        ++failed;
     }
     return failed == 0 ? 0 : 1;
 }

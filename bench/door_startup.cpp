@@ -1,6 +1,6 @@
-// Start-up: from starting the door as a BBS does to the first byte on the caller's line (the RIP
-// query), beside the same binary started to print --version, to its first byte on a pipe.
-#include <fcntl.h>
+// Start-up: from the spawn of the door as a BBS starts it to the first byte on the caller's line
+// (the RIP query), beside cat spawned to send a file of the same bytes on the same kind of socket,
+// to its first byte there. Both are spawned the same lean way, by a small launcher.
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,9 +13,10 @@
 #include "support/door_run.h"
 
 namespace {
-constexpr int runs = 9;
+constexpr int runs = 15;
+constexpr double goalRatio = 2;
 
-std::optional<double> FirstByteOf(DoorRun& run, int fd) {
+std::optional<double> FirstByteOf(const DoorRun& run, int fd) {
     pollfd first{fd, POLLIN, 0};
     if (::poll(&first, 1, 10'000) != 1) return std::nullopt;
     return Milliseconds(BenchClock::now() - run.StartedAt());
@@ -26,6 +27,7 @@ std::optional<double> DoorStartUp() {
     DoorRun door;
     DoorStart start;
     start.board = &board;
+    start.lean = true;
     CallerEnd caller;
     const bool started = door.StartOnLoopback(start, caller);
     if (caller.fd < 0) return std::nullopt;
@@ -35,35 +37,44 @@ std::optional<double> DoorStartUp() {
     return ms;
 }
 
-std::optional<double> VersionStartUp() {
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
-    DoorRun version;
-    const bool started = version.StartProgram({DoorBinary(), "--version"}, -1, pipeEnds[1]);
-    ::close(pipeEnds[1]);
-    const std::optional<double> ms = started ? FirstByteOf(version, pipeEnds[0]) : std::nullopt;
+std::optional<double> CatStartUp(const ScratchDirectory& scratch) {
+    int catEnd = -1;
+    CallerEnd caller;
+    if (!LoopbackConnection(catEnd, caller.fd)) return std::nullopt;
+    DoorRun cat;
+    const bool started = cat.StartProgram({"/bin/cat", scratch.Path() + "/query"}, -1, catEnd, true);
+    ::close(catEnd);
+    const std::optional<double> ms = started ? FirstByteOf(cat, caller.fd) : std::nullopt;
     rusage usage{};
     int status = 0;
-    version.Wait(std::chrono::seconds(5), usage, status);
-    ::close(pipeEnds[0]);
+    cat.Wait(std::chrono::seconds(5), usage, status);
     return ms;
 }
 }  // namespace
 
 int main() {
-    std::vector<double> door, version;
-    for (int run = 0; run < runs; ++run) {
+    const ScratchDirectory scratch;
+    scratch.Write("query", "\x1b[!");
+    std::vector<double> door, cat;
+    for (int run = 0; run < runs; ++run) {  // interleaved: a busy moment weighs on both alike
         const std::optional<double> d = DoorStartUp();
-        const std::optional<double> v = VersionStartUp();
-        if (!d || !v) {
-            std::fprintf(stderr, "run %d failed\n", run);
+        const std::optional<double> c = CatStartUp(scratch);
+        if (!d || !c) {
+            std::fprintf(stderr, "start-up run %d failed\n", run);
             return 1;
         }
         door.push_back(*d);
-        version.push_back(*v);
+        cat.push_back(*c);
     }
-    const double doorMs = Median(door);
-    ReportFigure("start-up to the first byte on the line", doorMs, "ms", "same binary, --version", Median(version),
-                 "< 20 ms", doorMs < 20);
+    const double doorMs = Median(door), catMs = Median(cat);
+    Row row;
+    row.what = "start-up, spawn to the first byte on the line (median)";
+    row.goal = "<= 2x cat";
+    row.met = doorMs <= goalRatio * catMs;
+    row.value = doorMs;
+    row.unit = "ms";
+    row.baselineWhat = "cat, spawn to first byte";
+    row.baseline = catMs;
+    Report(row);
     return 0;
 }

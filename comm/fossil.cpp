@@ -4,8 +4,8 @@
 #include <array>
 
 #include "comm/comm_front.h"
+#include "platform/base/table_checks.h"
 #include "platform/dos/interrupts.h"
-#include "platform/dos/table_checks.h"
 
 namespace {
 constexpr std::uint8_t fossilInterrupt = 0x14;

@@ -2,11 +2,11 @@
 
 #include "comm/interrupt_controllers.h"
 #include "comm/uart_ring.h"
+#include "platform/base/table_checks.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/ports.h"
-#include "platform/dos/table_checks.h"
 
 namespace {
 // Register offsets from the port's base address.

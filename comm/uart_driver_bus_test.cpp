@@ -229,18 +229,23 @@ TEST_F(UartDriverBusTest, EveryConditionRestartsTheScanFromPortOne) {
               "w 20=20\n");
 }
 
+// The slave's line on the master (2) is opened with the slave's IRQ and stays open after it.
 TEST_F(UartDriverBusTest, TheSlaveGetsItsEndOfInterruptAndItsOwnMaskBack) {
-    UartSetPortTable(defaultPortBase, {11, 3, 4, 3});
-    ASSERT_TRUE(UartOpen(1, 2048, 2048));
-    EXPECT_EQ(inb(0x21), 0xB8);  // line 2 was open already
-    EXPECT_EQ(inb(0xA1), 0xF7);
-    EXPECT_EQ(GetInterruptVector(0x73), &UartInterrupt);
-    Listen();
-    RunRoutine();
-    EXPECT_EQ(transcript, "r 1.IIR\nw 20=20\nw A0=20\n");
-    UartClose(1);
-    EXPECT_EQ(inb(0xA1), 0xFF);
-    EXPECT_EQ(inb(0x21), 0xB8);
+    for (const std::uint8_t masterBefore : {0xB8, 0xBC}) {
+        SCOPED_TRACE(masterBefore);
+        outb(0x21, masterBefore);
+        UartSetPortTable(defaultPortBase, {11, 3, 4, 3});
+        ASSERT_TRUE(UartOpen(1, 2048, 2048));
+        EXPECT_EQ(inb(0x21), 0xB8);
+        EXPECT_EQ(inb(0xA1), 0xF7);
+        EXPECT_EQ(GetInterruptVector(0x73), &UartInterrupt);
+        Listen();
+        RunRoutine();
+        EXPECT_EQ(transcript, "r 1.IIR\nw 20=20\nw A0=20\n");
+        UartClose(1);
+        EXPECT_EQ(inb(0xA1), 0xFF);
+        EXPECT_EQ(inb(0x21), 0xB8);
+    }
 }
 
 TEST_F(UartDriverBusTest, AnIrqBeyondTheControllersFailsTheOpenUntouched) {

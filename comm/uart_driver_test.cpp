@@ -80,9 +80,12 @@ TEST_F(UartDriverTest, TheReceiveRingKeepsTheOldestCharactersAndDropsWhatDoesNot
     EXPECT_EQ(UartReceiveFree(1), 0);
 
     EXPECT_EQ(UartReadChar(1), 1);
+    EXPECT_EQ(UartReceiveFree(1), 1) << "the head wrapped to the first slot, behind the tail";
     line.Deliver(Characters(2050, 2050));
     LetTheLineDeliver(line);
-    EXPECT_EQ(ReadEverything(1), Characters(2, 2048) + Characters(2050, 2050));
+    EXPECT_EQ(UartReadChar(1), 2);
+    EXPECT_EQ(UartReceiveFree(1), 1) << "2047 held across the wrap";
+    EXPECT_EQ(ReadEverything(1), Characters(3, 2048) + Characters(2050, 2050));
 }
 
 TEST_F(UartDriverTest, WrittenCharactersLeaveThroughTheTransmitInterruptAndDrainWaitsForThem) {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "dropfiles/drop_file.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_output.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
+#include "runtime/text_file.h"
 
 namespace {
 bool localSwitch = false;

@@ -6,24 +6,23 @@
 #include <vector>
 
 #include "config/command_line.h"
-#include "dropfiles/drop_file.h"
+#include "platform/base/control_codes.h"
+#include "platform/base/table_checks.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
-#include "platform/dos/table_checks.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
+#include "runtime/setup_report.h"
+#include "runtime/text_file.h"
 
 namespace {
 constexpr std::string_view fallbackFileName = "quil.ctl";
 constexpr std::size_t pieceCapacity = 80;
 constexpr char space = ' ';
 constexpr char commentMark = ';';
-constexpr std::uint16_t errorPauseMs = 2000;
-constexpr std::string_view bells = "\a\a";
 
 using Piece = ShortText<pieceCapacity>;
 
@@ -35,7 +34,7 @@ struct ControlLine {
     Piece valueText;  // after the first word, outer spaces removed, case kept
 };
 
-// A ascii::tab separates as a blank does: an editor's ascii::tab after a keyword must not become part of it.
+// A tab separates as a blank does: an editor's tab after a keyword must not become part of it.
 bool IsBlank(char c) { return c == space || c == ascii::tab; }
 
 std::string_view NextWord(std::string_view& rest) {
@@ -108,15 +107,15 @@ struct ReadPosition {
 };
 ReadPosition position;
 ControlFileFindings findings;
-std::vector<std::string> reports;
 bool warnedThisRead = false;
-
-void Report(std::string_view message, std::string_view detail, bool pause);
 
 // A value the door reads anyway (as 0, or keeping the built-in entry): reported like a set-up
 // error, but only the first of a read pauses, so a file full of them cannot hold the start up.
 void Warn(std::string_view message) {
-    Report(message, {}, !warnedThisRead);
+    if (warnedThisRead)
+        ConfigReport(message);
+    else
+        ConfigError(message);
     warnedThisRead = true;
 }
 
@@ -266,21 +265,7 @@ bool OpenControlFile(TextFile& file, std::string_view fileName) {
     position.fileName = std::string(fileName);
     return true;
 }
-void Report(std::string_view message, std::string_view detail, bool pause) {
-    StandardWrite(bells);
-    const std::string report = "ERROR: " + std::string(message);
-    StandardWriteLine(report);
-    if (!detail.empty()) StandardWriteLine(detail);
-    StandardWrite(bells);
-    LogReport(report, detail);
-    NoteErrorReport(report);
-    reports.push_back(detail.empty() ? report : report + "\n" + std::string(detail));
-    if (pause) DelayMs(errorPauseMs);
-}
 }  // namespace
-
-void ConfigError(std::string_view message, std::string_view detail) { Report(message, detail, true); }
-void ConfigReport(std::string_view message, std::string_view detail) { Report(message, detail, false); }
 
 std::string_view BoardTypeWord(std::uint8_t boardType) {
     std::string_view found = "unknown";
@@ -319,10 +304,9 @@ void ReadControlFile(std::string_view fileName) {
 }
 
 const ControlFileFindings& LastControlFile() { return findings; }
-const std::vector<std::string>& SetUpReports() { return reports; }
 
 void ResetControlFile() {
     findings = ControlFileFindings{};
-    reports.clear();
+    ResetSetUpReports();
     position = ReadPosition{};
 }

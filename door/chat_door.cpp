@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "door/startup.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
@@ -16,7 +17,6 @@
 #include "runtime/line_input.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
-#include "runtime/startup.h"
 
 namespace {
 constexpr std::string_view menuScreen = "tolvane.rip";

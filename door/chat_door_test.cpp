@@ -149,10 +149,13 @@ TEST_F(ChatDoorTest, TheIgnoreNoticeStandsAboveTheIgnoreScreen) {
     EXPECT_NE(ScreenText().find("So, you decide to ignore this person....."), std::string::npos) << ScreenText();
 }
 
-TEST_F(ChatDoorTest, QuitFromTheMenuEndsTheDoor) {
+// Upper-case Q and P are read and ignored: the door ends only at the q two seconds later.
+TEST_F(ChatDoorTest, OnlyALowerCaseQQuitsFromTheMenu) {
     WriteTestFile("DOOR.SYS", DoorSys("RIP"));
-    Fossil().ReceiveAt(1000, "Qq");
+    Fossil().ReceiveAt(1000, "QP");
+    Fossil().ReceiveAt(3000, "q");
     EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+    EXPECT_GE(MonotonicMs(), 3000u) << "ended before the q";
     EXPECT_EQ(Fossil().sent.find(ReadSourceFile("demo/page.rip")), std::string::npos);
     EXPECT_TRUE(SpeakerEvents().empty());
 }
@@ -312,6 +315,9 @@ TEST_F(ChatDoorTest, TheChatScreenItsBannerAndTheLineColours) {
     EXPECT_NE(pageNotice, std::string::npos);
 
     // The local banner: rule, name, rule in 12, 11, 12; the help between empty lines in 14.
+    const std::string rule = "=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=";
+    EXPECT_EQ(ScreenRowText(1), rule);
+    EXPECT_EQ(ScreenRowText(3), rule);
     const int expected[] = {0x0C, 0x0B, 0x0C};
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(ScreenCellAt(1, row).attribute, expected[row - 1]) << row;
     EXPECT_EQ(ScreenCellAt(17, 5).attribute, 0x0E);

@@ -9,6 +9,7 @@
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "door/chat_door.h"
+#include "door/startup.h"
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/com_line_description.h"
@@ -20,7 +21,6 @@
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/printable_text.h"
-#include "runtime/startup.h"
 
 namespace {
 // How far the reading came: a set-up report can end it at either file.

@@ -1,7 +1,6 @@
 #include <array>
 #include <string>
 
-#include "config/control_file.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
 #include "platform/dos/exit_procedures.h"
@@ -9,6 +8,7 @@
 #include "platform/dos/parameters.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
+#include "runtime/setup_report.h"
 
 namespace {
 // Code page 437 box-drawing characters of the title box.

@@ -4,7 +4,7 @@
 
 #include "dropfiles/drop_file.h"
 #include "dropfiles/readers.h"
-#include "platform/dos/table_checks.h"
+#include "platform/base/table_checks.h"
 #include "runtime/door_state.h"
 
 namespace {

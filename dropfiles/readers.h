@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/short_text.h"
+#include "platform/base/short_text.h"
 
 void ReadDoorSys();
 void ReadDoor32Sys();

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RipSummaryState state;
     for (char c : bytes) {
         if (!splitter.Feed(static_cast<std::uint8_t>(c)).lineDone) continue;
-        for (const RipSummaryLine& line : SummariseRipLine(splitter.Line(), state))
+        SummariseRipLine(splitter.Line(), state);
+        for (const RipSummaryLine& line : TakeSceneWords(state))
             FUZZ_CHECK(line.text.size() <= splitter.Line().text.size() + 2 && line.colour >= 1 && line.colour <= 15);
     }
     return 0;

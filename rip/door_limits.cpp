@@ -6,13 +6,56 @@
 #include <set>
 #include <string>
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 #include "rip/rip_lines.h"
 
 namespace {
 constexpr int maxLines = 23;              // the more-prompt comes after the 23rd line feed
+constexpr int maxColumns = 79;            // readable in an 80-column editor and on the sysop's screen
 constexpr std::uint32_t resetBeforeCommand = 4;  // button style flag: reset the screen on click
+constexpr std::uint32_t mouseButton = 1024;      // button style flag: a click presses it
 constexpr std::uint32_t smallWindowRows = 4;
+constexpr std::size_t endMarksAsked = 3;          // RIP_NO_MORE repeated against line noise
+constexpr std::uint32_t backgroundColour = 0;
+
+// Pixel boxes, corners inclusive.
+struct Box {
+    std::uint32_t x0, y0, x1, y1;
+    bool Meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    bool Around(const Box& o) const { return x0 < o.x0 && y0 < o.y0 && x1 > o.x1 && y1 > o.y1; }
+};
+
+struct CellSize {
+    std::uint32_t width, height;
+};
+constexpr auto cellSizes = std::to_array<CellSize>({{8, 8}, {7, 8}, {8, 14}, {7, 14}, {16, 14}});
+
+std::uint32_t Low(std::uint32_t centre, std::uint32_t radius) { return centre > radius ? centre - radius : 0; }
+
+// What a command puts on the screen, as far as it is known without the font's widths: the
+// 8x8 font's text whole, a stroked font's text by its first pixel.
+bool DrawnBox(const RipCommand& c, std::uint32_t font, std::uint32_t size, Box& box) {
+    const std::string_view code = c.Code();
+    const auto& v = c.values;
+    if (code == "B" || code == "R" || code == "1U") {
+        box = {v[0], v[1], std::max(v[0], v[2]), std::max(v[1], v[3])};
+    } else if (code == "L") {
+        box = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+    } else if (code == "o" || code == "O" || code == "V" || code == "i") {
+        const std::uint32_t xr = v[v.size() - 2], yr = v[v.size() - 1];
+        box = {Low(v[0], xr), Low(v[1], yr), v[0] + xr, v[1] + yr};
+    } else if (code == "C" || code == "A" || code == "I") {
+        const std::uint32_t r = v.back();
+        box = {Low(v[0], r), Low(v[1], r), v[0] + r, v[1] + r};
+    } else if (code == "@") {
+        const bool bitmap = font == 0;
+        const auto width = static_cast<std::uint32_t>(c.text.size()) * 8 * size;
+        box = {v[0], v[1], bitmap && width > 0 ? v[0] + width - 1 : v[0], bitmap ? v[1] + 8 * size - 1 : v[1]};
+    } else {
+        return false;
+    }
+    return true;
+}
 
 struct NamedRole {
     std::string_view name;
@@ -45,6 +88,7 @@ struct Limits {
     void CheckBytes(std::string_view bytes) {
         RipPositionCounter counter;
         int lineFeeds = 0;
+        bool longReported = false;
         for (char c : bytes) {
             const RipPosition at = counter.Advance(static_cast<std::uint8_t>(c));
             if (c == ascii::ctrlZ) {
@@ -54,6 +98,10 @@ struct Limits {
             if (lineFeeds == maxLines) {
                 Finding(at, "more than 23 lines: the door stops the scene here with its more-prompt");
                 return;
+            }
+            if (at.column == maxColumns + 1 && c != '\r' && c != '\n' && !longReported) {
+                longReported = true;
+                Finding(at, "a line longer than 79 columns: split it after a command and start the rest with !|");
             }
             lineFeeds += c == '\n';
         }
@@ -66,9 +114,83 @@ struct Limits {
             Finding(first.position.front(),
                     "the screen's first line is a RIP line: the door sends colour codes right before a screen, "
                     "so it would not start at the left margin; begin the file with an empty line (CR LF)");
-        if (screen.commands.front().Code() != "*")
+        // Clearing first, as old files do with !|1K|*, is still a reset first.
+        const auto reset = std::ranges::find_if_not(screen.commands, ClearsOnly);
+        if (reset == screen.commands.end() || reset->Code() != "*")
             Finding(screen.commands.front().at,
                     "the screen does not start with a reset (!|*): it would be drawn over the screen before");
+    }
+
+    // Three end marks, as RIPscrip asks of a host, so that line noise cannot keep the buttons dead.
+    void CheckEnd() {
+        const auto& c = screen.commands;
+        std::size_t marks = 0;
+        while (marks < c.size() && c[c.size() - 1 - marks].Code() == "#") ++marks;
+        if (marks < endMarksAsked)
+            Finding(SceneEnd(), "the screen ends with " + std::to_string(marks) +
+                                    " RIP_NO_MORE: end it with three, !|#|#|#");
+    }
+
+    // Inside a RIP line, ESC starts an ANSI sequence in terminals that read both, and the fonts
+    // have nothing above 126.
+    void CheckRipBytes() {
+        for (const RipSourceLine& line : screen.ripLines)
+            for (std::size_t i = 0; i < line.text.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(line.text[i]);
+                if (byte >= ' ' && byte <= '~') continue;
+                Finding(line.position[i], (byte == ascii::escape ? std::string("an ESC") : "a byte " + std::to_string(byte)) +
+                                              " inside a RIP line: write its text in printable ASCII (32-126)");
+                break;
+            }
+    }
+
+    // The scene's own graphics and styles: a graphics window that is switched off, buttons that
+    // cannot be clicked or read, and drawing inside the text window, which the flow clears.
+    void CheckGraphics() {
+        const RipCommand* style = nullptr;
+        const RipCommand* window = nullptr;
+        std::uint32_t font = 0, size = 1, colour = 15, fillColour = 15, fillPattern = 1;
+        std::vector<std::pair<const RipCommand*, Box>> drawn;
+        std::set<const RipCommand*> styleReported;
+        for (const RipCommand& command : screen.commands) {
+            const std::string_view code = command.Code();
+            const auto& v = command.values;
+            if (code == "v" && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
+                Finding(command.at, "the graphics window is switched off (!|v00000000): nothing is drawn, yet the "
+                                    "buttons are live; give it the whole screen, !|v0000HR9P");
+            if (code == "w") window = &command;
+            if (code == "1B") style = &command;
+            if (code == "Y") font = v[0], size = v[2];
+            if (code == "c") colour = v[0];
+            if (code == "S") fillPattern = v[0], fillColour = v[1];
+            if (code == "1U" && style != nullptr && styleReported.insert(style).second) CheckButtonStyle(*style, command);
+            Box box{};
+            if (!DrawnBox(command, font, size, box)) continue;
+            // Black drawn where the flow clears to black changes nothing.
+            const bool background = code == "B" ? fillPattern == 0 || fillColour == backgroundColour
+                                                : code != "1U" && colour == backgroundColour;
+            if (!background) drawn.emplace_back(&command, box);
+        }
+        if (window == nullptr) return;
+        const auto& w = window->values;
+        if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) return;
+        const CellSize cell = cellSizes[std::min<std::size_t>(w[5], cellSizes.size() - 1)];
+        const Box text{w[0] * cell.width, w[1] * cell.height, (w[2] + 1) * cell.width - 1, (w[3] + 1) * cell.height - 1};
+        for (const auto& [command, box] : drawn)
+            if (box.Meets(text) && !(command->Code() == "R" && box.Around(text)))  // a frame around it
+                Finding(command->at, std::string(command->info->name) + " draws inside the text window (pixels " +
+                                         std::to_string(text.x0) + "," + std::to_string(text.y0) + " to " +
+                                         std::to_string(text.x1) + "," + std::to_string(text.y1) +
+                                         "), which the door's text clears: move it out or the window away");
+    }
+
+    void CheckButtonStyle(const RipCommand& style, const RipCommand& button) {
+        const auto& s = style.values;
+        if ((s[3] & mouseButton) == 0)
+            Finding(style.at, "the button style lacks the mouse flag (1024): its buttons cannot be clicked");
+        if (s[5] == s[9] && !SplitButtonText(button.text).label.empty())
+            Finding(style.at, "the button style draws its labels in the face's own colour (" + std::to_string(s[9]) +
+                                  "): they cannot be read; choose another label colour");
     }
 
     void CheckDrawingState() {
@@ -165,6 +287,11 @@ std::vector<RipFinding> CheckDoorLimits(std::string_view bytes, const RipScreen&
     Limits limits{screen, role, {}};
     limits.CheckBytes(bytes);
     limits.CheckStart();
+    limits.CheckRipBytes();
+    if (!screen.commands.empty()) {
+        limits.CheckEnd();
+        limits.CheckGraphics();
+    }
     limits.CheckDrawingState();
     limits.CheckText();
     if (!screen.commands.empty()) limits.CheckTextWindow();

@@ -49,6 +49,23 @@ TEST(RipDoorLimits, TheMenuPassesInEveryPart) {
     }
 }
 
+// What the door's limits leave to the artist.
+TEST(RipDoorLimits, WhatStaysWithinTheLimitsPasses) {
+    const std::vector<std::pair<std::string, Screen>> screens = {
+        {"clearing before the reset, as old files do", With(2, "!|1K|*")},
+        {"erasing both windows before the reset", With(2, "!|E|e|*")},
+        {"a frame around the text window", With(3, "!|w010M260N12", With(6, "!|=00000001|W00|R048GHN9F"))},
+        {"black drawn in the text window", With(6, "!|S0100|B0090HR9P")},
+        {"a stroked title above the text window", With(4, "!|Y01000400", With(7, "!|@5K8WMenu"))},
+        {"a line of 79 columns", With(7, "!|@0A2I" + std::string(72, 'x'))},
+    };
+    for (const auto& [name, lines] : screens) {
+        SCOPED_TRACE(name);
+        const auto findings = DoorFindings(CrLfLines(lines), RipScreenRole::Plain);
+        EXPECT_TRUE(findings.empty()) << DescribedFindings("screen", findings);
+    }
+}
+
 struct LimitCase {
     std::string name;
     std::string bytes;
@@ -93,6 +110,28 @@ std::vector<LimitCase> Cases() {
         {"an ignore region that leaves the window small", CrLfLines(With(11, "!|1M006Y5AAT661000000^M")),
          RipScreenRole::Ignore, 11, 2, "clr = 1"},
         {"an ignore screen without a way out", CrLfLines(noButtons), RipScreenRole::Ignore, 12, 2, "no button or mouse region"},
+        {"a clear after a drawing before the reset", CrLfLines(With(2, "!|1K|c0F|*")), RipScreenRole::Plain, 2, 2,
+         "does not start with a reset"},
+        {"a button style without the mouse flag", CrLfLines(With(8, "!|1B00000200LE0200080F080700000C07000000")),
+         RipScreenRole::Plain, 8, 2, "lacks the mouse flag (1024)"},
+        {"labels in the face's colour", CrLfLines(With(8, "!|1B00000201DU0207080F080700000C07000000")),
+         RipScreenRole::Plain, 8, 2, "labels in the face's own colour (7)"},
+        {"the graphics window switched off", CrLfLines(With(6, "!|v00000000")), RipScreenRole::Plain, 6, 2,
+         "graphics window is switched off"},
+        {"a title in the text window", CrLfLines(With(7, "!|@5K9AMenu")), RipScreenRole::Plain, 7, 2,
+         "RIP_TEXT_XY draws inside the text window (pixels 0,322 to 639,349)"},
+        {"a bar across the text window", CrLfLines(With(6, "!|S0101|B00008W9P")), RipScreenRole::Plain, 6, 8,
+         "RIP_BAR draws inside the text window"},
+        {"a button in the text window", CrLfLines(With(11, "!|1U4G8WDB9P3500<>Quit<>q")), RipScreenRole::Plain, 11, 2,
+         "RIP_BUTTON draws inside the text window"},
+        {"an ESC in a text", CrLfLines(With(7, "!|@5K2IMe\x1b[1mnu")), RipScreenRole::Plain, 7, 10,
+         "an ESC inside a RIP line"},
+        {"a byte above 126 in a text", CrLfLines(With(7, "!|@5K2IMen\xfc")), RipScreenRole::Plain, 7, 11,
+         "a byte 252 inside a RIP line"},
+        {"a line of 80 columns", CrLfLines(With(7, "!|@0A2I" + std::string(73, 'x'))), RipScreenRole::Plain, 7, 80,
+         "longer than 79 columns"},
+        {"one end mark", CrLfLines(With(12, "!|#")), RipScreenRole::Plain, 12, 2, "ends with 1 RIP_NO_MORE"},
+        {"no end mark", CrLfLines(With(12, "!|E", noButtons)), RipScreenRole::Plain, 12, 2, "ends with 0 RIP_NO_MORE"},
     };
 }
 

@@ -4,6 +4,7 @@
 
 namespace {
 constexpr std::size_t maxMouseFields = 128;  // regions and buttons together
+constexpr std::uint32_t iconButton = 128;     // button style flag: the icon gives the size
 
 void Finding(RipScreen& screen, RipPosition at, std::string message) {
     screen.findings.push_back({RipHalf::Format, at, std::move(message)});
@@ -40,20 +41,36 @@ void TakeText(RipScreen& screen, RipTextLine& text, const RipLineSplitter::Step&
     }
 }
 
+// A button's corners run from top left to bottom right, unless its style gives the size (a
+// width and height, or an icon): then the bottom right is written 0,0.
+void CheckButtonCorners(RipScreen& screen, const RipCommand& button, const RipCommand* style) {
+    const auto& v = button.values;
+    const bool sizedByStyle =
+        style != nullptr && ((style->values[0] != 0 && style->values[1] != 0) || (style->values[3] & iconButton) != 0);
+    if (sizedByStyle && v[2] == 0 && v[3] == 0) return;
+    if (v[0] >= v[2] || v[1] >= v[3])
+        Finding(screen, button.at,
+                "RIP_BUTTON (1U): the corners are not top left, then bottom right (a button of no width or height)");
+}
+
 void CheckScene(RipScreen& screen) {
     if (screen.commands.empty()) {
         Finding(screen, {}, "no RIP commands");
         return;
     }
-    const RipCommand& last = screen.commands.back();
-    if (last.Code() != "#")
-        Finding(screen, last.at, "the scene does not end with RIP_NO_MORE (!|#): its buttons may stay inactive");
     std::size_t mouseFields = 0;
+    const RipCommand* style = nullptr;
     for (const RipCommand& command : screen.commands) {
+        if (command.Code() == "1B") style = &command;
+        if (command.Code() == "1U") CheckButtonCorners(screen, command, style);
         std::string host;
         if (SendsHostCommand(command, host) && ++mouseFields == maxMouseFields + 1)
             Finding(screen, command.at, "more than 128 mouse regions and buttons");
     }
+    // Only buttons and mouse regions wait for the end of the scene.
+    const RipCommand& last = screen.commands.back();
+    if (last.Code() != "#" && mouseFields > 0)
+        Finding(screen, last.at, "the scene does not end with RIP_NO_MORE (!|#): its buttons stay inactive");
 }
 }  // namespace
 

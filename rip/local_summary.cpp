@@ -1,7 +1,11 @@
 #include "rip/local_summary.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int lightGrey = 7;
+constexpr std::uint32_t shadowOffset = 3;  // pixels between a text and its drop shadow
+constexpr std::uint32_t regionLineHeight = 8;
 constexpr int white = 15;
 
 // Black text is drawn on a coloured face in the scene; on the sysop's black screen it would vanish.
@@ -16,18 +20,47 @@ std::string Shown(const std::string& text) {
 }
 }  // namespace
 
-std::vector<RipSummaryLine> SummariseRipLine(const RipSourceLine& line, RipSummaryState& state) {
+bool SummariseRipLine(const RipSourceLine& line, RipSummaryState& state) {
     std::vector<RipFinding> ignored;
-    std::vector<RipSummaryLine> summary;
+    bool sceneEnded = false;
     for (const RipCommand& command : ParseRipLine(line, ignored)) {
         const std::string_view code = command.Code();
-        if (code == "c") state.drawingColour = command.values[0];
-        if ((code == "@" || code == "T" || code == "1t") && !command.text.empty())
-            summary.push_back({Shown(command.text), Visible(state.drawingColour)});
+        const auto& v = command.values;
+        if (code == "c") state.drawingColour = v[0];
+        if (code == "m" || code == "@") state.x = v[0], state.y = v[1];
+        if (code == "1T") state.x = v[0], state.y = v[1], state.regionTextLine = 0;
+        if (code == "1t") {
+            if (!command.text.empty())
+                state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x,
+                                       state.y + regionLineHeight * state.regionTextLine});
+            ++state.regionTextLine;
+        }
+        if ((code == "@" || code == "T") && !command.text.empty())
+            state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x, state.y});
         if (code == "1U") {
             const std::string label = SplitButtonText(command.text).label;
-            if (!label.empty()) summary.push_back({"[" + Shown(label) + "]", white});
+            if (!label.empty()) state.words.push_back({"[" + Shown(label) + "]", white, v[0], v[1]});
         }
+        sceneEnded = sceneEnded || code == "#";
     }
-    return summary;
+    return sceneEnded;
+}
+
+std::vector<RipSummaryLine> TakeSceneWords(RipSummaryState& state) {
+    std::vector<RipSummaryLine> words = std::move(state.words);
+    state.words.clear();
+    // A shadow is drawn first and the text over it: the text's own colour is the one kept.
+    std::vector<RipSummaryLine> once;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        const bool shadowed = std::ranges::any_of(once, [&](const RipSummaryLine& kept) {
+            const auto near = [](std::uint32_t a, std::uint32_t b) { return std::max(a, b) - std::min(a, b) <= shadowOffset; };
+            return kept.text == word->text && near(kept.x, word->x) && near(kept.y, word->y);
+        });
+        if (!shadowed) once.push_back(*word);
+    }
+    std::ranges::reverse(once);
+    std::ranges::stable_sort(once, [](const RipSummaryLine& a, const RipSummaryLine& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return once;
 }

@@ -1,10 +1,11 @@
 #include "rip/rip_lines.h"
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 
 namespace {
 
 bool IsLineEnd(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
+constexpr std::uint8_t ctrlA = 1, ctrlB = 2;  // begin a RIP line in the middle of a line
 }  // namespace
 
 RipPosition RipPositionCounter::Advance(std::uint8_t byte) {
@@ -20,9 +21,10 @@ RipPosition RipPositionCounter::Advance(std::uint8_t byte) {
 }
 
 void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
-    if (atMargin_ && byte == '!') {
+    if ((atMargin_ && byte == '!') || byte == ctrlA || byte == ctrlB) {
         mode_ = Mode::Bang;
         bangAt_ = at;
+        bang_ = byte;
         return;
     }
     step.text[step.textCount] = byte;
@@ -79,7 +81,7 @@ RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
                 return step;
             }
             // A "!" not followed by "|" is text, and so is what follows it.
-            step.text[0] = '!';
+            step.text[0] = bang_;
             step.textAt[0] = bangAt_;
             step.textCount = 1;
             atMargin_ = false;
@@ -103,7 +105,7 @@ RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
 RipLineSplitter::Step RipLineSplitter::Finish() {
     Step step;
     if (mode_ == Mode::Bang) {
-        step.text[0] = '!';
+        step.text[0] = bang_;
         step.textAt[0] = bangAt_;
         step.textCount = 1;
     } else if (InRipLine()) {

@@ -1,7 +1,8 @@
 #pragma once
 // A byte stream split the way a strict RIP terminal splits it: "!|" at the left margin (the very
-// start, or right after CR or LF) begins a RIP line, which runs to its line end, continuation
-// lines joined; every other byte is text for the text window. One step per byte, so the screen
+// start, or right after CR or LF) begins a RIP line, and so do Ctrl-A "|" and Ctrl-B "|"
+// anywhere in a line; it runs to its line end, continuation lines joined (its first byte read
+// as "!"); every other byte is text for the text window. One step per byte, so the screen
 // display, the file checker and the session reader all read the bytes alike.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,7 @@ private:
     bool atMargin_ = true;
     RipPositionCounter counter_;
     RipPosition bangAt_;
+    std::uint8_t bang_ = '!';  // the byte that may begin a RIP line
     RipSourceLine line_;
     bool cut_ = false;
     bool pendingReset_ = false;  // the finished line is cleared on the next byte

@@ -1,6 +1,6 @@
 #include "rip/rip_session.h"
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 #include "rip/rip_lines.h"
 
 namespace {
@@ -17,6 +17,7 @@ struct SessionReader {
     std::string textLine;  // the text bytes of the current line
     std::vector<RipPosition> textPositions;
     bool sceneOpen = false;
+    bool clearingBeforeReset = false;  // the scene has only cleared so far, before its reset
     std::size_t commandsInScene = 0;
     unsigned setSinceReset = 0;
     unsigned reportedInScene = 0;
@@ -60,9 +61,23 @@ struct SessionReader {
         RipSessionScene scene;
         scene.at = command.at;
         scene.startsWithReset = command.Code() == "*";
+        clearingBeforeReset = ClearsOnly(command);
         session.scenes.push_back(scene);
-        if (!scene.startsWithReset)
-            Finding(command.at, "a scene that does not start with a reset (!|*): it is drawn over the one before");
+        if (!scene.startsWithReset && !clearingBeforeReset) MissingReset(command);
+    }
+
+    void MissingReset(const RipCommand& command) {
+        Finding(command.at, "a scene that does not start with a reset (!|*): it is drawn over the one before");
+    }
+
+    // Clearing before the reset (!|1K|*) still starts the scene with it.
+    void AfterClearing(const RipCommand& command) {
+        if (!clearingBeforeReset || ClearsOnly(command)) return;
+        clearingBeforeReset = false;
+        if (command.Code() == "*")
+            Scene().startsWithReset = true;
+        else
+            MissingReset(command);
     }
 
     void CloseScene(RipPosition at) {
@@ -87,6 +102,7 @@ struct SessionReader {
             return;
         }
         if (!sceneOpen) OpenScene(command);
+        AfterClearing(command);
         ++commandsInScene;
         const unsigned missing = StepDrawingState(setSinceReset, command) & ~reportedInScene;
         if (missing != 0) {

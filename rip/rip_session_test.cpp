@@ -83,3 +83,19 @@ TEST(RipSession, AScreenWithoutItsEndIsNamed) {
     EXPECT_FALSE(session.scenes[0].ended);
 }
 }  // namespace
+
+namespace {
+TEST(RipSession, ClearingBeforeTheResetStillStartsTheSceneWithIt) {
+    for (const char* start : {"!|1K|*", "!|1K", "!|E|e|*"}) {
+        SCOPED_TRACE(start);
+        const bool resets = std::string(start).ends_with("*");
+        const RipSession session =
+            ReadRipSession(menu + "\x1b[30m" + CrLfLines({"", start, "!|W00|c0F|=00000001|R0G24HB95", "!|#|#|#"}));
+        ASSERT_EQ(session.scenes.size(), 2u);
+        EXPECT_EQ(session.scenes[1].startsWithReset, resets);
+        EXPECT_EQ(Has(session, 14, 2, "does not start with a reset"), !resets)
+            << DescribedFindings("session", session.findings);
+        EXPECT_TRUE(session.scenes[1].liveHostCommands.empty()) << "the scene's clearing killed the menu's buttons";
+    }
+}
+}  // namespace

@@ -4,7 +4,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "platform/dos/table_checks.h"
+#include "platform/base/table_checks.h"
 
 namespace {
 constexpr std::uint32_t anyValue = ~0u;  // a field whose every MegaNum is valid (reserved, flags)
@@ -13,7 +13,7 @@ struct Field {
     std::uint8_t width;  // MegaNum digits
     std::uint32_t low, high;
     std::string_view name;
-    bool oneDigitAllowed = false;  // art from the period writes it with one digit; terminals read it
+    bool clipped = false;  // past its range is past the screen's edge, which the terminal clips
 };
 
 constexpr std::size_t maxFields = 16;
@@ -33,14 +33,14 @@ constexpr CommandLayout Cmd(RipCommandInfo info, bool text, std::initializer_lis
     return c;
 }
 
-constexpr Field X{2, 0, ripScreenWidth - 1, "x"};
-constexpr Field Y{2, 0, ripScreenHeight - 1, "y"};
+constexpr Field X{2, 0, ripScreenWidth - 1, "x", true};
+constexpr Field Y{2, 0, ripScreenHeight - 1, "y", true};
 constexpr Field Colour{2, 0, 15, "colour"};
 constexpr Field Angle0{2, 0, 360, "start angle"};
 constexpr Field Angle1{2, 0, 360, "end angle"};
-constexpr Field Radius{2, 0, ripScreenWidth - 1, "radius"};
-constexpr Field XRadius{2, 0, ripScreenWidth - 1, "x radius"};
-constexpr Field YRadius{2, 0, ripScreenHeight - 1, "y radius"};
+constexpr Field Radius{2, 0, ripScreenWidth - 1, "radius", true};
+constexpr Field XRadius{2, 0, ripScreenWidth - 1, "x radius", true};
+constexpr Field YRadius{2, 0, ripScreenHeight - 1, "y radius", true};
 constexpr Field TextColumn{2, 0, 90, "text column"};
 constexpr Field TextRow{2, 0, 42, "text row"};
 constexpr Field PaletteValue{2, 0, 63, "palette value"};
@@ -70,7 +70,7 @@ constexpr auto commands = std::to_array<CommandLayout>({
          PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue, PaletteValue,
          PaletteValue, PaletteValue}),
     Cmd({"a", "RIP_ONE_PALETTE", 0, 0}, false, {Colour, PaletteValue}),
-    Cmd({"W", "RIP_WRITE_MODE", 0, writeMode}, false, {{2, 0, 1, "write mode", true}}),
+    Cmd({"W", "RIP_WRITE_MODE", 0, writeMode}, false, {{2, 0, 1, "write mode"}}),
     Cmd({"m", "RIP_MOVE", 0, drawingPosition}, false, {X, Y}),
     Cmd({"T", "RIP_TEXT", text | drawingPosition, drawingPosition}, true, {}),
     Cmd({"@", "RIP_TEXT_XY", text, drawingPosition}, true, {X, Y}),
@@ -126,7 +126,8 @@ constexpr auto commands = std::to_array<CommandLayout>({
 static_assert(KeysUnique(commands, [](const CommandLayout& c) { return c.info.code; }), "each command code once");
 
 // Corners that must run from top left to bottom right: first field index, and whether equal
-// corners are allowed (a region of one pixel is no region).
+// corners are allowed (a region of one pixel is no region). A button's corners depend on its
+// style and are checked with the scene.
 struct CornerRule {
     std::string_view code;
     std::size_t first;
@@ -134,7 +135,7 @@ struct CornerRule {
 };
 constexpr auto cornerRules = std::to_array<CornerRule>({
     {"w", 0, false}, {"v", 0, false}, {"1T", 0, false}, {"1C", 0, false}, {"1G", 0, false},
-    {"1M", 1, true}, {"1U", 0, true},
+    {"1M", 1, true},
 });
 static_assert(KeysUnique(cornerRules, [](const CornerRule& r) { return r.code; }) &&
                   std::ranges::all_of(cornerRules, [](const CornerRule& r) {
@@ -178,7 +179,9 @@ struct LineParser {
         if (i < line.position.size()) return line.position[i];
         return line.position.empty() ? RipPosition{} : RipPosition{line.position.back().line, line.position.back().column + 1};
     }
-    void Finding(std::size_t i, std::string message) { findings.push_back({RipHalf::Format, At(i), std::move(message)}); }
+    void Finding(std::size_t i, std::string message, bool warning = false) {
+        findings.push_back({RipHalf::Format, At(i), std::move(message), warning});
+    }
     bool AtCommandEnd() const { return pos >= Size() || line.text[pos] == '|'; }
     void SkipToNextCommand() {
         while (pos < Size() && line.text[pos] != '|') ++pos;
@@ -188,7 +191,8 @@ struct LineParser {
         return std::string(layout.info.name) + " (" + PrintableCode(layout.info.code) + ")";
     }
 
-    // One numeric field; false when the command cannot be read further.
+    // One numeric field; false when the command cannot be read further. The last field of a
+    // command without text may be written short ("!|cA"): the command's end closes it.
     bool ReadField(const CommandLayout& layout, const Field& field, bool last, RipCommand& command) {
         const std::size_t start = pos;
         std::uint64_t value = 0;
@@ -204,15 +208,18 @@ struct LineParser {
             ++digits;
             ++pos;
         }
-        if (digits < field.width && !(last && field.oneDigitAllowed && digits == 1)) {
+        if (digits < field.width && !(last && digits > 0)) {
             Finding(start, Label(layout) + ": the command ends inside its " + std::string(field.name) + " (" +
                                std::to_string(field.width) + " digits)");
             return false;
         }
         const std::uint64_t high = field.high == anyValue ? HighestOfWidth(field.width) : field.high;
         if (value < field.low || value > high)
-            Finding(start, Label(layout) + ": " + std::string(field.name) + " " + std::to_string(value) +
-                               " is outside " + std::to_string(field.low) + ".." + std::to_string(high));
+            Finding(start,
+                    Label(layout) + ": " + std::string(field.name) + " " + std::to_string(value) + " is outside " +
+                        std::to_string(field.low) + ".." + std::to_string(high) +
+                        (field.clipped ? ", past the screen's edge: the terminal clips it" : ""),
+                    field.clipped);
         command.values.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(value, anyValue)));
         return true;
     }
@@ -284,7 +291,8 @@ struct LineParser {
             command.at = At(at);
             bool complete = true;
             for (std::size_t f = 0; f < layout->fieldCount && complete; ++f)
-                complete = ReadField(*layout, layout->fields[f], f + 1 == layout->fieldCount && !layout->points, command);
+                complete = ReadField(*layout, layout->fields[f],
+                                     f + 1 == layout->fieldCount && !layout->points && !layout->text, command);
             if (complete && layout->points) {
                 const std::uint32_t count = std::min<std::uint32_t>(command.values[0], 512);
                 for (std::uint32_t p = 0; p < count && complete; ++p)
@@ -297,11 +305,13 @@ struct LineParser {
             if (layout->text) {
                 ReadText(*layout, command);
             } else if (!AtCommandEnd()) {
-                // A stray digit shifts every later field; what is left over shows it.
+                // Terminals ignore it, but a stray digit that shifts every later field shows here.
                 const std::size_t rest = pos;
                 SkipToNextCommand();
-                Finding(rest, Label(*layout) + ": unexpected \"" + line.text.substr(rest, pos - rest) + "\" after its " +
-                                  std::to_string(command.values.size()) + " arguments");
+                Finding(rest,
+                        Label(*layout) + ": \"" + line.text.substr(rest, pos - rest) + "\" after its " +
+                            std::to_string(command.values.size()) + " arguments is ignored",
+                        true);
             }
             CheckValues(*layout, command, at);
             parsed.push_back(std::move(command));
@@ -341,6 +351,11 @@ RipButtonText SplitButtonText(std::string_view text) {
         if (separator == std::string_view::npos) return parts;
         start = separator + 2;
     }
+}
+
+bool ClearsOnly(const RipCommand& command) {
+    const std::string_view code = command.Code();
+    return code == "1K" || code == "E" || code == "e";
 }
 
 bool SendsHostCommand(const RipCommand& command, std::string& hostCommand) {

@@ -19,6 +19,9 @@ struct RipFinding {
     RipHalf half;
     RipPosition at;
     std::string message;
+    // What a terminal copes with (drawing clipped at the screen's edge, text after a command's
+    // arguments ignored): valid art, but not what the door's own screens should hold.
+    bool warning = false;
 };
 
 // Drawing state a command relies on or sets, as bits. RIP_RESET_WINDOWS restores the windows,
@@ -71,6 +74,10 @@ struct RipButtonText {
     int parts = 0;
 };
 RipButtonText SplitButtonText(std::string_view text);
+
+// Commands that only clear (mouse fields, the graphics or text window) before a scene's reset:
+// old files start with !|1K|*.
+bool ClearsOnly(const RipCommand& command);
 
 // For a mouse region or button, the host command it sends; false for other commands.
 bool SendsHostCommand(const RipCommand& command, std::string& hostCommand);

@@ -15,7 +15,8 @@ constexpr int exitPassed = 0, exitFindings = 1, exitUnreadable = 2;
 constexpr std::string_view usage =
     "Usage: tolvane --check-screen [--format] FILE...\n"
     "Checks RIPscrip screens: the RIPscrip 1.54 format, and the door's own limits\n"
-    "(left out with --format, for art made for other boards).\n";
+    "(left out with --format, for art made for other boards; there, what a terminal\n"
+    "clips or ignores is a warning only).\n";
 
 bool Earlier(const RipFinding& a, const RipFinding& b) {
     if (a.half != b.half) return a.half == RipHalf::Format;
@@ -63,7 +64,12 @@ std::vector<RipFinding> CheckScreen(std::string_view bytes, std::string_view fil
 // hostile screen sends nothing to the sysop's terminal but words.
 std::string DescribeFinding(std::string_view fileName, const RipFinding& finding) {
     return std::string(fileName) + ":" + std::to_string(finding.at.line) + ":" + std::to_string(finding.at.column) +
-           (finding.half == RipHalf::Format ? ": format: " : ": door: ") + VisibleBytes(finding.message) + "\n";
+           (finding.half == RipHalf::Format ? ": format: " : ": door: ") + (finding.warning ? "warning: " : "") +
+           VisibleBytes(finding.message) + "\n";
+}
+
+bool RefusesScreen(const std::vector<RipFinding>& findings, bool formatOnly) {
+    return std::ranges::any_of(findings, [formatOnly](const RipFinding& f) { return !formatOnly || !f.warning; });
 }
 
 int RunScreenCheck(int argc, char** argv) {
@@ -85,7 +91,7 @@ int RunScreenCheck(int argc, char** argv) {
         }
         const std::vector<RipFinding> findings = CheckScreen(bytes, name, formatOnly);
         for (const RipFinding& finding : findings) WriteStandardOutput(DescribeFinding(name, finding));
-        if (findings.empty())
+        if (!RefusesScreen(findings, formatOnly))
             WriteStandardOutput(std::string(name) +
                                 (formatOnly ? ": valid RIPscrip 1.54\n" : ": valid RIPscrip 1.54 within the door's limits\n"));
         else if (exitCode == exitPassed)

@@ -12,8 +12,12 @@
 // its file name (tolvane.rip is the menu, and so on).
 std::vector<RipFinding> CheckScreen(std::string_view bytes, std::string_view fileName, bool formatOnly);
 
-// "FILE:LINE:COLUMN: format: message"
+// "FILE:LINE:COLUMN: format: message", "FILE:LINE:COLUMN: format: warning: message"
 std::string DescribeFinding(std::string_view fileName, const RipFinding& finding);
+
+// Whether the findings refuse the screen: any of them for the door's own screens, the format's
+// errors alone for art made for other boards (formatOnly), which may lean on the terminal.
+bool RefusesScreen(const std::vector<RipFinding>& findings, bool formatOnly);
 
 // The command itself, with the arguments after "--check-screen", reporting on standard output.
 // Exit code 0 when every file passed, 1 when any has a finding, 2 when a file cannot be read (or

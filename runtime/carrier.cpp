@@ -5,12 +5,12 @@
 #include <string>
 
 #include "comm/comm_front.h"
-#include "config/control_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
+#include "runtime/setup_report.h"
 
 namespace {
 // The delay looks at the line this often: a hang-up ends the door well within a second.

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ansi/ansi_colours.h"
+#include "platform/base/short_text.h"
 #include "platform/dos/com_ports.h"
 #include "platform/dos/exit_procedures.h"
-#include "runtime/short_text.h"
 
 // What the caller's terminal shows.
 enum GraphicsMode : std::uint8_t {
@@ -106,17 +107,3 @@ inline constexpr std::string_view buildDoorName = "Tolvane door";
 
 // Screen-file extension for graphics modes 1..4 (index 0 unused).
 inline constexpr std::array<std::string_view, 5> screenExtensions = {"", "", ".ASC", ".ANS", ".MUS"};
-inline constexpr std::array<int, 8> ansiForegroundCodes = {30, 34, 32, 36, 31, 35, 33, 37};
-inline constexpr std::array<int, 8> ansiBackgroundCodes = {40, 44, 42, 46, 41, 45, 43, 47};
-inline constexpr auto ansiToPcColour =
-    std::to_array<std::uint8_t>({0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15});
-// The PC colour of each ANSI colour undoes the code sent for it, normal and bright.
-static_assert([] {
-    if (ansiToPcColour.size() != 16) return false;
-    for (int pc = 0; pc < 8; ++pc) {
-        const int ansi = ansiForegroundCodes[pc] - 30;
-        if (ansiToPcColour[ansi] != pc || ansiToPcColour[ansi + 8] != pc + 8) return false;
-        if (ansiBackgroundCodes[pc] != ansiForegroundCodes[pc] + 10) return false;
-    }
-    return true;
-}(), "the ANSI colour tables agree");

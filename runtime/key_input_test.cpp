@@ -99,9 +99,11 @@ TEST_F(KeyInputTest, ARemoteCharacterInTheSamePollAsALocalKeyIsKeptForTheNextRea
 }
 
 TEST_F(KeyInputTest, FilteredKeysTurnControlAndHighCodesIntoDots) {
-    Fossil().Receive("\x1b[A\x1b\x7f\xe9\x08\x09\x0d ~");
+    // A lone line feed (no carriage return before it) is a key, and a filtered one.
+    Fossil().Receive("\n\x07\x0b\x0c\x1f\x1b[A\x1b\x7f\xe9\x08\x09\x0d ~");
     KeyboardPushExtendedAt(500, scan::f1);
-    EXPECT_EQ(Keys(9, &GetFilteredKey), (std::vector<int>{'.', '.', '.', '.', 8, 9, 13, ' ', '~'}));
+    EXPECT_EQ(Keys(14, &GetFilteredKey),
+              (std::vector<int>{'.', '.', '.', '.', '.', '.', '.', '.', '.', 8, 9, 13, ' ', '~'}));
     EXPECT_EQ(GetFilteredKey(), ';') << "a local extended key with a printable scan code stays printable";
 }
 
@@ -122,25 +124,35 @@ TEST_F(KeyInputTest, LocalModeNeverAsksTheLine) {
     EXPECT_TRUE(Fossil().calls.empty());
 }
 
+// Each update hides the cursor once. A key at n ms comes at poll n + 1 (idle polls of a
+// millisecond); the updates fall on polls 1, 1001, 2001, ...
 TEST_F(KeyInputTest, TheStatusLineIsUpdatedOnTheFirstPollAndEveryThousandth) {
-    door.statusLineEnabled = true;
-    door.minutesAllowed = 10;
-    door.doorName = "Tolvane";
-    door.nodeNumber = 1;
-    std::uint16_t hundredths;
-    GetClockTime(door.startHour, door.startMinute, door.startSecond, hundredths);
-    static SoftwareInterruptHandler video;
-    static int cursorHides;
-    video = GetSoftwareInterrupt(0x10);
-    cursorHides = 0;
-    SetSoftwareInterrupt(0x10, [](RegisterRecord& r) {
-        if (r.ah() == 0x01 && r.cx == 0x2000) ++cursorHides;
-        video(r);
-    });
-    KeyboardPushAt(2500, 'k');  // 2501 idle polls of a millisecond
-    SetWindow(1, 1, 80, 24);
-    GetKey();
-    EXPECT_EQ(cursorHides, 3) << "updates at polls 1, 1001 and 2001";
+    const struct {
+        std::uint64_t keyAtMs;
+        int updates;
+    } cases[] = {{0, 1}, {999, 1}, {1000, 2}, {2500, 3}};
+    for (const auto& c : cases) {
+        ResetEverything();
+        InstallScriptedFossil();
+        door.statusLineEnabled = true;
+        door.minutesAllowed = 10;
+        door.doorName = "Tolvane";
+        door.nodeNumber = 1;
+        std::uint16_t hundredths;
+        GetClockTime(door.startHour, door.startMinute, door.startSecond, hundredths);
+        static SoftwareInterruptHandler video;
+        static int cursorHides;
+        video = GetSoftwareInterrupt(0x10);
+        cursorHides = 0;
+        SetSoftwareInterrupt(0x10, [](RegisterRecord& r) {
+            if (r.ah() == 0x01 && r.cx == 0x2000) ++cursorHides;
+            video(r);
+        });
+        KeyboardPushAt(c.keyAtMs, 'k');
+        SetWindow(1, 1, 80, 24);
+        EXPECT_EQ(GetKey(), 'k');
+        EXPECT_EQ(cursorHides, c.updates) << "key at " << c.keyAtMs << " ms";
+    }
     EXPECT_EQ(ScreenRowText(25).substr(69), "9:58");
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #include "runtime/line_input.h"
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/short_text.h"
+#include "platform/base/short_text.h"
 
 // A line typed by either side, or the next piece of a line typed with ";" between commands.
 void ReadLine(ShortText<255>& line);

@@ -64,16 +64,25 @@ TEST_F(OutputTest, ForegroundTransitionsSendTheAttributesTheStepNeeds) {
     }
 }
 
+// Only black under light grey is the terminal's reset; every other step names the background.
 TEST_F(OutputTest, BackgroundChangesLeaveBrightAndBlinkAlone) {
-    door.currentForeground = 12;
-    SetBackground(1);
-    EXPECT_EQ(sent, "\x1b[44m");
-    EXPECT_EQ(TextAttribute() & attr::backgroundMask, 0x10);
-    sent.clear();
-    door.currentForeground = 7;
-    SetBackground(0);
-    EXPECT_EQ(sent, "\x1b[0m");
-    EXPECT_EQ(door.currentBackground, 0);
+    const struct {
+        int foreground, previous, next;
+        const char* expected;
+    } steps[] = {
+        {12, 0, 1, "\x1b[44m"}, {7, 1, 0, "\x1b[0m"},  {12, 1, 0, "\x1b[40m"},
+        {15, 2, 0, "\x1b[40m"}, {23, 3, 0, "\x1b[40m"}, {7, 0, 3, "\x1b[46m"},
+    };
+    for (const auto& step : steps) {
+        sent.clear();
+        door.currentForeground = static_cast<std::uint8_t>(step.foreground);
+        door.currentBackground = static_cast<std::uint8_t>(step.previous);
+        SetBackground(step.next);
+        EXPECT_EQ(sent, step.expected) << step.foreground << " on " << step.previous << " to " << step.next;
+        EXPECT_EQ(door.currentBackground, step.next);
+        EXPECT_EQ(door.currentForeground, step.foreground);
+        EXPECT_EQ(TextAttribute() & attr::backgroundMask, step.next << 4);
+    }
 }
 
 TEST_F(OutputTest, UnchangedOrOutOfRangeColoursDoNothingAtAll) {

@@ -8,10 +8,9 @@
 namespace {
 constexpr int blinking = 16;  // added to a colour for SetTextColor
 
-void Show(RipLocalView& view, const RipLineSplitter::Step& step) {
-    for (int i = 0; i < step.textCount; ++i) LocalAnsiWriteChar(step.text[i]);
-    if (!step.lineDone) return;
-    const std::vector<RipSummaryLine> lines = SummariseRipLine(view.splitter.Line(), view.summary);
+// The scene's words so far, before text of the file or at the scene's end.
+void ShowWords(RipLocalView& view) {
+    const std::vector<RipSummaryLine> lines = TakeSceneWords(view.summary);
     if (lines.empty()) return;
     // The file's own colours go on after the summary as if it had not been there.
     const std::uint8_t saved = TextAttribute();
@@ -23,8 +22,15 @@ void Show(RipLocalView& view, const RipLineSplitter::Step& step) {
     SetTextColor((saved & attr::foregroundMask) + ((saved & attr::blink) != 0 ? blinking : 0));
     SetTextBackground((saved & attr::backgroundMask) >> 4);
 }
+
+void Show(RipLocalView& view, const RipLineSplitter::Step& step, bool fileEnds) {
+    if (step.textCount > 0) ShowWords(view);
+    for (int i = 0; i < step.textCount; ++i) LocalAnsiWriteChar(step.text[i]);
+    const bool sceneEnded = step.lineDone && SummariseRipLine(view.splitter.Line(), view.summary);
+    if (sceneEnded || fileEnds) ShowWords(view);
+}
 }  // namespace
 
-void RipLocalView::Feed(std::uint8_t byte) { Show(*this, splitter.Feed(byte)); }
+void RipLocalView::Feed(std::uint8_t byte) { Show(*this, splitter.Feed(byte), false); }
 
-void RipLocalView::Finish() { Show(*this, splitter.Finish()); }
+void RipLocalView::Finish() { Show(*this, splitter.Finish(), true); }

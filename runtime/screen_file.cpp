@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "comm/comm_front.h"
+#include "platform/base/control_codes.h"
+#include "platform/base/short_text.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/control_codes.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
@@ -15,7 +16,6 @@
 #include "runtime/key_input.h"
 #include "runtime/output.h"
 #include "runtime/rip_local_view.h"
-#include "runtime/short_text.h"
 
 namespace {
 constexpr std::string_view ripQuery = "\x1b[!";

@@ -13,6 +13,7 @@
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 #include "support/door_test.h"
+#include "support/rip_test.h"
 #include "support/scripted_fossil.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(ScreenFileTest, TheMorePromptComesAfterEvery23LinesUnlessNonStop) {
          Lines(1, 23) + promptErased + Lines(24, 46) + promptErased + Lines(47, 50)},
         {"N shows the rest without prompts", 5, "page.rip", 60, "N",
          Lines(1, 23) + promptErased + Lines(24, 60)},
-        {"n as N", 5, "page.rip", 30, "n", Lines(1, 23) + promptErased + Lines(24, 30)},
+        {"n as N", 5, "page.rip", 60, "n", Lines(1, 23) + promptErased + Lines(24, 60)},
         {"S shows nothing more", 5, "page.rip", 30, "S", Lines(1, 23) + promptErased},
         {"s as S", 5, "page.rip", 30, "s", Lines(1, 23) + promptErased},
         {"a found .ANS file is non-stop", 3, "page", 30, "", Lines(1, 30)},
@@ -191,9 +192,10 @@ TEST_F(ScreenFileTest, ScreenFilesRenderLocallyThroughTheInterpreterAndKeepTheCo
     EXPECT_EQ(Fossil().sent, "\x1b[1;31mRed\x1b[44m!") << "the colour was 7 already: nothing is added";
 }
 
-// The sysop's screen shows a RIP line as its words (texts in their drawing colour, black as light
-// grey, button labels in white); every other byte, whatever the file's name, goes through the
-// local ANSI interpreter as before, and the caller gets the file byte for byte.
+// The sysop's screen shows RIP lines as their words (texts in their drawing colour, black as light
+// grey, button labels in white) in the order of the caller's screen, up to the next text; every
+// other byte, whatever the file's name, goes through the local ANSI interpreter as before, and
+// the caller gets the file byte for byte.
 TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnchanged) {
     const std::string file =
         "\x1b[1;33mANSI art\r\n"
@@ -212,8 +214,8 @@ TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnc
         std::uint8_t attribute;
     };
     const std::vector<Row> rows = {
-        {"ANSI art", 0x0E}, {"Title", 0x0B},         {"On a face", 0x07}, {"[Page  (p)]", 0x0F},
-        {"Long line", 0x07}, {"Wow!|not RIP", 0x0E}, {"!alone", 0x0E},    {"", 0x07},
+        {"ANSI art", 0x0E},    {"Title", 0x0B},        {"On a face", 0x07}, {"Long line", 0x07},
+        {"[Page  (p)]", 0x0F}, {"Wow!|not RIP", 0x0E}, {"!alone", 0x0E},    {"", 0x07},
     };
     for (const char* name : {"mixed.rip", "mixed.ans"}) {
         SCOPED_TRACE(name);
@@ -240,6 +242,22 @@ TEST_F(ScreenFileTest, RipLinesShowLocallyAsTheirWordsAndTheCallerGetsTheFileUnc
         EXPECT_EQ(CursorScreenRow(), 8);
         EXPECT_EQ(CursorScreenColumn(), 1);
     }
+}
+
+// Top to bottom, then left to right, as the caller reads the scene; a shadowed title once, in
+// the colour of the text over its shadow; each scene's words at its end.
+TEST_F(ScreenFileTest, TheSysopReadsAScenesWordsInTheOrderOfTheCallersScreen) {
+    SetWindow(1, 1, screenColumns, screenLines - 1);
+    door.localColor = true;
+    WriteTestFile("order.rip", CrLfLines({"", "!|*|Y00000100", "!|c08|@5D0ETitle", "!|c0E|@5C0DTitle",
+                                          "!|c0F|@5C5ALower", "!|@5C3AUpper, right|@0A3AUpper, left",
+                                          "!|1B00000201DU0200080F080700000C07000000", "!|1U4G4GDB4W3400<>Page<>p",
+                                          "!|m0A8W|TBottom", "!|#|#|#", "!|*|c0B|@0A0ANext scene", "!|#|#|#"}));
+    ShowScreenFile("order.rip");
+    const std::vector<std::string> rows = {"", "Title", "Upper, left", "Upper, right", "[Page]", "Lower", "Bottom",
+                                           "Next scene"};
+    for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(ScreenRowText(static_cast<int>(r) + 1), rows[r]) << r;
+    EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x0E) << "the title's own colour, not its shadow's";
 }
 
 TEST_F(ScreenFileTest, AMonochromeSysopScreenShowsTheWordsInTheFilesColours) {
@@ -325,12 +343,27 @@ TEST_F(DetectRipTest, NoReplyCostsTheWholePollTime) {
     EXPECT_EQ(ScreenText().find("Rip Detected"), std::string::npos);
 }
 
-TEST_F(DetectRipTest, AnAnsiDeviceReportIsConsumedAndNotShown) {
-    Fossil().ReceiveAt(start + 250, "\x1b[24;80R");
-    EXPECT_FALSE(DetectRip());
-    EXPECT_EQ(Fossil().Pending(), 0u);
-    EXPECT_EQ(ScreenText().find("24;80R"), std::string::npos);
-    EXPECT_EQ(Fossil().sent, "\x1b[! \r\n");
+// Only a reply whose first three characters are RIP counts; any other is consumed and not shown.
+TEST_F(DetectRipTest, AnyOtherReplyIsConsumedAndNotShown) {
+    const struct {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"an ANSI device report", "\x1b[24;80R"},
+        {"RI and then something else", "RIXSCRIP015400"},
+        {"RIP further in", "xRIPSCRIP01540"},
+    };
+    for (const auto& c : cases) {
+        ResetEverything();
+        InstallScriptedFossil();
+        start = MonotonicMs();
+        Fossil().ReceiveAt(start + 250, c.reply);
+        EXPECT_FALSE(DetectRip()) << c.name;
+        EXPECT_EQ(Fossil().Pending(), 0u) << c.name;
+        EXPECT_EQ(ScreenText().find(c.reply.substr(3)), std::string::npos) << c.name;
+        EXPECT_EQ(ScreenText().find("Rip Detected"), std::string::npos) << c.name;
+        EXPECT_EQ(Fossil().sent, "\x1b[! \r\n") << c.name;
+    }
 }
 
 TEST_F(DetectRipTest, CarrierLossDuringTheProbeEndsTheDoor) {

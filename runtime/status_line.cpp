@@ -6,12 +6,23 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/text_screen.h"
-#include "platform/dos/video_bios.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
 #include "runtime/output.h"
 
 namespace {
+// The video BIOS calls the status line makes (INT 10h, INT 11h). The names are the program's own,
+// on purpose: it knows the BIOS by its interface, not by the machine's implementation.
+namespace video {
+constexpr std::uint8_t interrupt = 0x10;
+constexpr std::uint8_t equipmentInterrupt = 0x11;
+constexpr std::uint8_t setCursorType = 0x01;
+constexpr std::uint8_t characterGenerator = 0x11;
+constexpr std::uint8_t alternateSelect = 0x12;
+constexpr std::uint8_t fontInformation = 0x30;
+constexpr std::uint8_t egaInformation = 0x10;
+}  // namespace video
+
 constexpr std::uint16_t hiddenCursorShape = 0x2000;
 constexpr int labelCentreColumn = 40;
 constexpr int timeColumn = 70;

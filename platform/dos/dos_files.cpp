@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/dos/ascii_case.h"
+#include "platform/base/ascii_case.h"
 #include "platform/dos/dos_files_in_memory.h"
 #include "platform/dos/machine_steps.h"
 

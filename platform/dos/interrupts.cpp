@@ -1,6 +1,6 @@
 #include "platform/dos/interrupts.h"
+#include "platform/base/scoped_flag.h"
 #include "platform/dos/power_on.h"
-#include "platform/dos/scoped_flag.h"
 #include "platform/dos/trace.h"
 
 #include <array>

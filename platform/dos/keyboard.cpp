@@ -1,8 +1,8 @@
 #include "platform/dos/keyboard.h"
 
 
+#include "platform/base/control_codes.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/control_codes.h"
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/text_screen.h"

@@ -1,7 +1,7 @@
 #include "platform/dos/text_screen.h"
 
 
-#include "platform/dos/control_codes.h"
+#include "platform/base/control_codes.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/speaker.h"
 #include <algorithm>

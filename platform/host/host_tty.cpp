@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/dos/table_checks.h"
+#include "platform/base/table_checks.h"
 
 namespace {
 struct TtySpeed {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/cp437.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
+#include "platform/host/cp437.h"
 #include "platform/host/host_line_setting.h"
 #include "platform/host/terminal_device.h"
 #include "platform/host/utf8.h"

@@ -7,8 +7,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "platform/dos/control_codes.h"
-#include "platform/dos/table_checks.h"
+#include "platform/base/control_codes.h"
+#include "platform/base/table_checks.h"
 
 namespace {
 // What we take on: binary both ways, suppress-go-ahead both ways, and echo from our side only

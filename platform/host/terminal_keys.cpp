@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/dos/control_codes.h"
-#include "platform/dos/cp437.h"
+#include "platform/base/control_codes.h"
+#include "platform/base/table_checks.h"
 #include "platform/dos/keyboard.h"
-#include "platform/dos/table_checks.h"
+#include "platform/host/cp437.h"
 
 namespace {
 using State = TerminalKeyDecoder::State;

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/base/table_checks.h"
 #include "platform/dos/interrupts.h"
-#include "platform/dos/table_checks.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 

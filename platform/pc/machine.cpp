@@ -9,21 +9,21 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/scoped_flag.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/parameters.h"
-#include "platform/dos/speaker.h"
-#include "platform/dos/text_screen.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/program_status.h"
-#include "platform/dos/scoped_flag.h"
+#include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
 #include "platform/dos/trace.h"
-#include "platform/dos/video_bios.h"
 #include "platform/pc/devices.h"
 #include "platform/pc/idle_pace.h"
+#include "platform/pc/video_bios.h"
 
 namespace {
 constexpr std::uint64_t pumpIntervalUs = 300;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/dos/machine_steps.h"
+#include "platform/dos/program_status.h"
 #include "support/door_test.h"
 
 namespace {
@@ -23,5 +28,23 @@ TEST_F(MachineSteps, ACardSeesInTheSamePumpWhatTheHostJustDelivered) {
     EXPECT_TRUE(cardSawIt);
     RemoveHostPoller(&HostPump);
     RemoveDeviceStep(&CardStep);
+}
+
+// A board that ends the door while it waits out a long delay (the page's four-second pause) is
+// obeyed within the delay, not after it.
+void SignalAtOneSecond() {
+    if (MonotonicMs() >= 1000 && ProgramEndingSignal() == 0) NoteTerminationSignal(SIGTERM);
+}
+
+TEST_F(MachineSteps, ASignalDuringALongDelayEndsTheProgramWithinIt) {
+    AddDeviceStep(&SignalAtOneSecond);
+    const int exitCode = RunProgram([] {
+        DelayMs(4000);
+        EndProgram(7);
+    });
+    RemoveDeviceStep(&SignalAtOneSecond);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ProgramEndingSignal(), SIGTERM);
+    EXPECT_LT(MonotonicMs(), 1100u);
 }
 }  // namespace

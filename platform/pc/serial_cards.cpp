@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/dos/ascii_case.h"
+#include "platform/base/ascii_case.h"
+#include "platform/base/table_checks.h"
 #include "platform/dos/exit_procedures.h"
-#include "platform/dos/table_checks.h"
 #include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cassert>
 
+#include "platform/base/table_checks.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/table_checks.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pic8259.h"

@@ -49,11 +49,32 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 }
 }  // namespace
 
+DoorRun::Launch::Launch(bool lean, const std::vector<std::string>& program, int reportFd)
+    : words(program), reportFd_(reportFd) {
+    int ends[2];
+    if (!lean || ::pipe2(ends, O_CLOEXEC) != 0) return;
+    // Above the descriptors the child places, so that none of them overwrites the pipe.
+    for (int i = 0; i < 2; ++i) {
+        report[i] = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 16);
+        ::close(ends[i]);
+    }
+    words.insert(words.begin(), {LeanStartBinary(), std::to_string(reportFd)});
+}
+
+DoorRun::Launch::~Launch() {
+    for (int fd : report)
+        if (fd >= 0) ::close(fd);
+}
+
+void DoorRun::Launch::PlaceReport() const {
+    if (report[1] >= 0) ::dup2(report[1], reportFd_);  // without close-on-exec: the launcher's to write
+}
+
 DoorRun::~DoorRun() {
-    if (pid_ > 0 && !reaped_) {
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+    if (child_ > 0 && !reaped_) {
+        ::kill(-child_, SIGKILL);
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
     }
     if (pidfd_ >= 0) ::close(pidfd_);
 }
@@ -85,15 +106,16 @@ bool DoorRun::Start(const DoorStart& start) {
     std::vector<std::string> words = start.wrapper;
     words.push_back(DoorBinary());
     words.insert(words.end(), start.arguments.begin(), start.arguments.end());
+    Launch launch(start.lean, words, handedDescriptor + 1);
     std::vector<std::string> environment = DoorEnvironment(start);
-    std::vector<char*> argv = Pointers(words);
+    std::vector<char*> argv = Pointers(launch.words);
     std::vector<char*> envp = Pointers(environment);
     const char* directory = start.board->Path().c_str();
     if (start.keepStandardError) errorFile_ = start.board->Path() + "/door-stderr.txt";
     started_ = BenchClock::now();
-    pid_ = ::fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
+    child_ = ::fork();
+    if (child_ < 0) return false;
+    if (child_ == 0) {
         ::setsid();
         const int null = ::open("/dev/null", O_RDWR);
         if (start.controllingTerminal >= 0) {
@@ -110,33 +132,51 @@ bool DoorRun::Start(const DoorStart& start) {
             ::fcntl(handedDescriptor, F_SETFD, 0);
         else if (start.line >= 0)
             ::dup2(start.line, handedDescriptor);
-        ::syscall(SYS_close_range, handedDescriptor + 1, ~0U, 0);
+        launch.PlaceReport();
+        ::syscall(SYS_close_range, handedDescriptor + 2, ~0U, 0);
         ::signal(SIGPIPE, SIG_DFL);  // as a board leaves it: the door takes care itself
         if (::chdir(directory) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    return pidfd_ >= 0;
+    return Started(launch);
 }
 
-bool DoorRun::StartProgram(const std::vector<std::string>& program, int standardInput, int standardOutput) {
-    std::vector<std::string> words = program;
-    std::vector<char*> argv = Pointers(words);
+bool DoorRun::StartProgram(const std::vector<std::string>& program, int standardInput, int standardOutput,
+                           bool lean) {
+    Launch launch(lean, program, 3);
+    std::vector<char*> argv = Pointers(launch.words);
     started_ = BenchClock::now();
-    pid_ = ::fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
+    child_ = ::fork();
+    if (child_ < 0) return false;
+    if (child_ == 0) {
         ::setsid();
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(standardInput >= 0 ? standardInput : null, STDIN_FILENO);
         ::dup2(standardOutput >= 0 ? standardOutput : null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
-        ::syscall(SYS_close_range, 3, ~0U, 0);
+        launch.PlaceReport();
+        ::syscall(SYS_close_range, 4, ~0U, 0);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return Started(launch);
+}
+
+bool DoorRun::Started(Launch& launch) {
+    pid_ = child_;
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+    if (launch.report[0] < 0) return pidfd_ >= 0;
+    ::close(launch.report[1]);
+    launch.report[1] = -1;
+    // The launcher's report: the program's pid and the moment just before its spawn.
+    std::int64_t started[2] = {0, 0};
+    pollfd reported{launch.report[0], POLLIN, 0};
+    if (::poll(&reported, 1, 10'000) != 1 ||
+        ::read(launch.report[0], started, sizeof started) != static_cast<ssize_t>(sizeof started))
+        return false;
+    pid_ = static_cast<pid_t>(started[0]);
+    started_ = BenchClock::time_point(std::chrono::nanoseconds(started[1]));
     return pidfd_ >= 0;
 }
 
@@ -146,21 +186,21 @@ bool DoorRun::Ended() const {
 }
 
 bool DoorRun::Wait(std::chrono::milliseconds timeout, rusage& usage, int& status) {
-    if (pid_ <= 0 || reaped_) return false;
+    if (child_ <= 0 || reaped_) return false;
     pollfd ended{pidfd_, POLLIN, 0};
     const bool inTime = ::poll(&ended, 1, static_cast<int>(timeout.count())) == 1;
-    if (!inTime) ::kill(-pid_, SIGKILL);
-    reaped_ = ::wait4(pid_, &status, 0, &usage) == pid_;
+    if (!inTime) ::kill(-child_, SIGKILL);
+    reaped_ = ::wait4(child_, &status, 0, &usage) == child_;
     return inTime && reaped_;
 }
 
 int DoorRun::WaitForExit(std::chrono::milliseconds timeout) {
     if (reaped_) return exitCode_;
     pollfd ended{pidfd_, POLLIN, 0};
-    if (pid_ <= 0 || ::poll(&ended, 1, static_cast<int>(timeout.count())) != 1) return -1;
+    if (child_ <= 0 || ::poll(&ended, 1, static_cast<int>(timeout.count())) != 1) return -1;
     int status = 0;
     rusage usage{};
-    reaped_ = ::wait4(pid_, &status, 0, &usage) == pid_;
+    reaped_ = ::wait4(child_, &status, 0, &usage) == child_;
     if (reaped_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return exitCode_;
 }
@@ -171,6 +211,17 @@ bool DoorRun::Stop(rusage& usage) {
     ::kill(pid_, SIGTERM);
     int status = 0;
     return Wait(std::chrono::seconds(5), usage, status) && WIFEXITED(status);
+}
+
+const char* LeanStartBinary() { return TOLVANE_LEAN_START; }
+
+long PeakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key)
+        if (key == "VmHWM:" && status >> kb) return kb;
+    return 0;
 }
 
 double CpuSeconds(pid_t pid) {
@@ -246,20 +297,20 @@ double Median(std::vector<double> values) {
 
 double Milliseconds(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-namespace {
-std::string Figure(double value, const std::string& unit) {
+std::string FigureText(double value, const std::string& unit) {
     char text[64];
     const char* format = value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : value >= 0.01 ? "%.3g %s" : "%.2f %s";
     std::snprintf(text, sizeof text, format, value, unit.c_str());
     return text;
 }
-}  // namespace
 
-void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
-                  double baseline, const std::string& target, bool met) {
-    const std::string ratio = baseline != 0 ? Figure(value / baseline, "x") : std::string();
-    const std::string base = baselineWhat.empty() ? std::string() : baselineWhat + ": " + Figure(baseline, unit);
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), Figure(value, unit).c_str(), base.c_str(),
-                ratio.c_str(), target.c_str(), met ? "met" : "**missed**");
+bool Report(const Row& row) {
+    const std::string figure = FigureText(row.value, row.unit) + (row.aside.empty() ? "" : " (" + row.aside + ")");
+    const std::string base = row.baselineWhat.empty() ? std::string() : row.baselineWhat + ": " + FigureText(row.baseline, row.unit);
+    const std::string ratio = !row.baselineWhat.empty() && row.baseline != 0 ? FigureText(row.value / row.baseline, "x") : "";
+    const char* verdict = row.goal.empty() ? "" : row.met ? "met" : row.gates ? "**missed: fails the run**" : "**missed**";
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", row.what.c_str(), row.goal.c_str(), figure.c_str(), base.c_str(),
+                ratio.c_str(), verdict);
     std::fflush(stdout);
+    return row.met || !row.gates || row.goal.empty();
 }

@@ -38,6 +38,9 @@ struct DoorStart {
     int standardOutput = -1;         // -1: /dev/null
     bool keepStandardError = false;  // in a file of the board's directory, else /dev/null
     std::vector<std::string> wrapper;  // a program that runs the door (valgrind), with its arguments
+    // Spawned by a small launcher, as cat is for the figures timed from the spawn: StartedAt() is
+    // the launcher's moment before its posix_spawn, Pid() the door's.
+    bool lean = false;
 };
 
 // The sysop's terminal of a benchmark: a pseudo-terminal of 80x25 whose screen side is read and
@@ -71,9 +74,10 @@ public:
     // Starts the door with start.line on a new loopback connection whose caller's end becomes
     // caller's (-1 when the connection could not be made); the door's end is closed here.
     bool StartOnLoopback(DoorStart start, CallerEnd& caller);
-    bool StartProgram(const std::vector<std::string>& argv, int standardInput, int standardOutput);
+    bool StartProgram(const std::vector<std::string>& argv, int standardInput, int standardOutput,
+                      bool lean = false);
     bool Started() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return pid_; }  // the program's, not its launcher's
     BenchClock::time_point StartedAt() const { return started_; }
     bool Ended() const;  // the process has ended (it may not be reaped yet)
     // Waits for the end; the process is killed when it has not ended by then.
@@ -81,12 +85,28 @@ public:
     // The exit code (128 + the signal when killed) once it has ended within the timeout, else -1
     // and it keeps running.
     int WaitForExit(std::chrono::milliseconds timeout);
-    bool Running() const { return pid_ > 0 && !reaped_; }
+    bool Running() const { return child_ > 0 && !reaped_; }
     std::string StandardError() const;  // what the door wrote there, when kept
     // Asks the door to end (SIGTERM) and waits for it.
     bool Stop(rusage& usage);
 
 private:
+    // The launcher between this process and a lean start, with the pipe of its report.
+    struct Launch {
+        std::vector<std::string> words;  // the command line of the process forked here
+        int report[2] = {-1, -1};
+        Launch(bool lean, const std::vector<std::string>& program, int reportFd);
+        ~Launch();
+        Launch(const Launch&) = delete;
+        Launch& operator=(const Launch&) = delete;
+        void PlaceReport() const;  // in the forked child
+
+    private:
+        int reportFd_;
+    };
+    bool Started(Launch& launch);
+
+    pid_t child_ = -1;  // forked here: the launcher of a lean start, else the program
     pid_t pid_ = -1;
     int pidfd_ = -1;
     bool reaped_ = false;
@@ -94,6 +114,13 @@ private:
     std::string errorFile_;
     BenchClock::time_point started_;
 };
+
+// The launcher of lean starts (tests/support/lean_start.cpp).
+const char* LeanStartBinary();
+
+// The peak resident memory of a running process (VmHWM in /proc/<pid>/status), in KiB; 0 when
+// it cannot be read.
+long PeakResidentKb(pid_t pid);
 
 // CPU time the process has used so far (user and system), in seconds.
 double CpuSeconds(pid_t pid);
@@ -109,7 +136,21 @@ ContextSwitches ContextSwitchesOf(pid_t pid);
 double Median(std::vector<double> values);
 double Milliseconds(BenchClock::duration d);
 
-// One row of the report's table (bench/run prints its head): the figure, its baseline, their ratio
-// and the target.
-void ReportFigure(const std::string& what, double value, const std::string& unit, const std::string& baselineWhat,
-                  double baseline, const std::string& target, bool met);
+// One row of the report's table (bench/run prints its head): what is measured, its goal, the
+// figure with what stands beside it, the baseline measured in the same run and timed the same
+// way, their ratio, and the verdict. A row that gates the run fails it when its goal is missed.
+struct Row {
+    std::string what;
+    std::string goal;  // empty: the row is shown for reference and has no verdict
+    bool met = true;
+    bool gates = false;
+    double value = 0;
+    std::string unit;
+    std::string aside;  // beside the figure, such as the worst of the run
+    std::string baselineWhat;
+    double baseline = 0;
+};
+// Prints the row; answers false when it gates the run and missed its goal.
+bool Report(const Row& row);
+// A figure as the table writes it: "20.3 ms".
+std::string FigureText(double value, const std::string& unit);

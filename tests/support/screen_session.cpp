@@ -44,6 +44,7 @@ std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const Scre
     start.board = &board;
     start.lineOptions = how.telnet ? ",telnet" : "";
     start.wrapper = how.wrapper;
+    start.lean = true;  // as cat is spawned
     if (how.terminal) start.controllingTerminal = sysop.Slave();
     CallerEnd caller;
     AttachedConsole console;
@@ -69,7 +70,8 @@ std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const Scre
     const BenchClock::time_point lastSeen = BenchClock::now();
     std::optional<ScreenShown> shown;
     if (arrived && caller.received.compare(at, screen.size(), screen) == 0)
-        shown = ScreenShown{Milliseconds(lastSeen - door.StartedAt()), Milliseconds(lastSeen - *firstSeen), 0};
+        shown = ScreenShown{Milliseconds(lastSeen - door.StartedAt()), Milliseconds(lastSeen - *firstSeen),
+                            PeakResidentKb(door.Pid())};
     caller.Send("q");
     caller.alongside = [&] {
         sysop.Drain();
@@ -80,7 +82,6 @@ std::optional<ScreenShown> DoorShowsScreen(const std::string& screen, const Scre
     int status = 0;
     const bool ended = door.Wait(std::chrono::seconds(5), usage, status);
     if (!shown || !ended) return std::nullopt;
-    shown->maxResidentKb = usage.ru_maxrss;
     shown->consoleBytes = console.Bytes();
     return shown;
 }
@@ -92,7 +93,7 @@ std::optional<double> CatSendsScreenMs(const std::string& screen) {
     if (!LoopbackConnection(doorEnd, callerEnd)) return std::nullopt;
     CallerEnd caller(callerEnd);
     DoorRun cat;
-    const bool started = cat.StartProgram({"/bin/cat", scratch.Path() + "/screen.rip"}, -1, doorEnd);
+    const bool started = cat.StartProgram({"/bin/cat", scratch.Path() + "/screen.rip"}, -1, doorEnd, true);
     ::close(doorEnd);
     std::size_t at = std::string::npos;
     std::optional<double> ms;

@@ -1,7 +1,7 @@
 #pragma once
 // A screen file shown to a caller on a TCP socket, the way the benchmarks time it: from the spawn
 // of the process to the last byte at the caller, for the door (the screen is its RIP menu) and
-// for cat sending the same file on the same kind of socket.
+// for cat sending the same file on the same kind of socket, both spawned by the lean launcher.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -31,7 +31,7 @@ struct ScreenCase {
 struct ScreenShown {
     double fromSpawnMs = 0;
     double fromFirstByteMs = 0;  // the first byte of the screen to its last
-    long maxResidentKb = 0;
+    long peakResidentKb = 0;  // the door's own (VmHWM) once the screen has arrived
     std::size_t consoleBytes = 0;  // what reached the console
 };
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos/table_checks.h"
+#include "platform/base/table_checks.h"
 
 inline constexpr auto cp437ToUnicode = std::to_array<char32_t>({
     // 0x00 - 0x1F: the glyphs the PC draws for control codes (NUL is blank)

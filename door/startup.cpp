@@ -1,4 +1,4 @@
-#include "runtime/startup.h"
+#include "door/startup.h"
 
 #include <string>
 
@@ -9,15 +9,15 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/host_notes.h"
-#include "platform/dos/text_screen.h"
 #include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
-#include "runtime/sysop_keys.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
 #include "runtime/status_line.h"
+#include "runtime/sysop_keys.h"
 
 namespace {
 constexpr std::uint8_t graphicsOverrideRip = 4;

@@ -1,4 +1,4 @@
-#include "runtime/startup.h"
+#include "door/startup.h"
 
 #include <string>
 #include <utility>
@@ -71,13 +71,28 @@ TEST_F(StartUpTest, ARemoteCallerOnComTwoIsOpenedThroughTheFossilAndClosedAtTheE
     EXPECT_FALSE(CursorHidden());
 }
 
+// The drop file says 1200; the FOSSIL's initialisation byte names the speed the line opened at.
 TEST_F(StartUpTest, ALockedSpeedWinsOverTheDropFile) {
-    WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nLOCKBAUD 9600\r\n");
-    WriteTestFile("DOOR.SYS", DoorSys("COM1:", "2400", "A B", "RIP"));
-    SetProgramParameters({"/B2400"});
-    Start();
-    EXPECT_EQ(Fossil().calls[2].ah(), 0x00);
-    EXPECT_EQ(Fossil().calls[2].al(), 0xA3) << "the command line's 2400 over LOCKBAUD 9600";
+    const struct {
+        const char* name;
+        std::vector<std::string> parameters;
+        int initialisation;
+    } cases[] = {
+        {"LOCKBAUD 9600 over the drop file", {}, 0xE3},
+        {"the command line's 2400 over LOCKBAUD 9600", {"/B2400"}, 0xA3},
+        {"/B alone unlocks: the drop file's 1200", {"/B"}, 0x83},
+    };
+    for (const auto& c : cases) {
+        ResetEverything();
+        InstallScriptedFossil();
+        WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nLOCKBAUD 9600\r\n");
+        WriteTestFile("DOOR.SYS", DoorSys("COM1:", "1200", "A B", "RIP"));
+        SetProgramParameters(c.parameters);
+        Start();
+        ASSERT_GE(Fossil().calls.size(), 3u) << c.name;
+        EXPECT_EQ(Fossil().calls[2].ah(), 0x00) << c.name;
+        EXPECT_EQ(Fossil().calls[2].al(), c.initialisation) << c.name;
+    }
 }
 
 TEST_F(StartUpTest, AFossilThatDoesNotAnswerIsReportedAndTheDoorGoesOn) {

@@ -1,4 +1,4 @@
-#include "platform/dos/video_bios.h"
+#include "platform/pc/video_bios.h"
 
 #include "platform/dos/interrupts.h"
 #include "platform/dos/text_screen.h"

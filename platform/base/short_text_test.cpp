@@ -1,4 +1,4 @@
-#include "runtime/short_text.h"
+#include "platform/base/short_text.h"
 
 #include <gtest/gtest.h>
 
