@@ -240,7 +240,13 @@ void LocalAnsiWrite(std::string_view text) {
     }
 }
 
-void LocalAnsiWriteChar(std::uint8_t c) { Step(c); }
+void LocalAnsiWriteChar(std::uint8_t c) {
+    // Outside a sequence, every byte from the space up is a character for the screen.
+    if (!ansi.inEscape && c >= ' ')
+        StandardWriteChar(c);
+    else
+        Step(c);
+}
 
 void LocalAnsiReset() {
     ansi.inEscape = false;

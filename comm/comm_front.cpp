@@ -2,7 +2,6 @@
 
 #include "comm/fossil.h"
 #include "comm/uart_driver.h"
-#include "platform/dos/exit_procedures.h"
 #include "platform/dos/machine_steps.h"
 
 namespace {
@@ -69,7 +68,9 @@ void CommSendChar(std::uint8_t ch) {
         return;
     }
     while (UartCtsLow(front.activePort) || UartTransmitterBusy(front.activePort)) {
-        if (!CommCarrier()) EndProgram(0);
+        // Nobody is there to take it: the byte is lost, as a FOSSIL loses it, and the door's next
+        // look at the carrier ends it as a carrier lost.
+        if (!CommCarrier()) return;
         MachineIdle();  // the wait costs no CPU, and a virtual clock moves on
     }
     UartWriteChar(front.activePort, ch);

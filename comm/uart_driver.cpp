@@ -95,9 +95,15 @@ struct UartPort {
     bool interrupted = false;      // an interrupt of this port came since the open
     bool sent = false;             // a byte went into the transmit ring since the open
     std::uint64_t firstSentUs = 0;
+    std::uint32_t conditionLimit = 0;  // conditions served in one entry before the port is let be
 };
 
 std::array<UartPort, comPortCount> ports;
+// The open ports' indices in port order, and whether one is on the slave: what the interrupt
+// routine scans and where it ends the interrupt, kept as ports open and close.
+std::array<std::size_t, comPortCount> openIndices{};
+std::size_t openCount = 0;
+bool openOnSlave = false;
 std::array<std::uint16_t, comPortCount> portBase{};
 std::array<std::uint8_t, comPortCount> portIrq{};
 std::uint8_t savedIer = 0;
@@ -141,10 +147,14 @@ bool SharedIrqStillOpen(std::size_t closing) {
     return false;
 }
 
-bool AnyOpenOnSlave() {
+void NoteOpenPorts() {
+    openCount = 0;
+    openOnSlave = false;
     for (std::size_t i = 0; i < comPortCount; ++i)
-        if (ports[i].isOpen && IrqOnSlave(ports[i].irq)) return true;
-    return false;
+        if (ports[i].isOpen) {
+            openIndices[openCount++] = i;
+            openOnSlave = openOnSlave || IrqOnSlave(ports[i].irq);
+        }
 }
 
 // A fresh transmitter-empty interrupt if one is due, so none is lost behind another condition.
@@ -215,6 +225,7 @@ void UartInitAll() {
     savedIer = 0;
     savedVectors.fill(nullptr);
     lastOpenOnSlave = false;
+    NoteOpenPorts();
 }
 
 std::string UartTableProblem(std::uint8_t port) {
@@ -276,6 +287,8 @@ bool UartOpen(std::uint8_t port, std::uint16_t receiveSize, std::uint16_t transm
     p.transmitStalled = false;
     p.noCard = noCard;
     p.interrupted = p.sent = false;
+    p.conditionLimit = std::uint32_t{p.receive.size} + p.transmit.size + extraConditionsPerEntry;
+    NoteOpenPorts();
     Restore(wasEnabled);
     return true;
 }
@@ -317,6 +330,7 @@ void UartClose(std::uint8_t port) {
     const bool wasEnabled = DisableKeeping();
     outb(Register(index, reg::interruptEnable), savedIer);
     p->isOpen = false;
+    NoteOpenPorts();
     if (!SharedIrqStillOpen(index)) {
         // The port's own IRQ picks the controller: with ports on both, the one opened last would
         // name the other controller. Master line 2 stays unmasked for the slave's other users.
@@ -415,27 +429,26 @@ bool UartCarrier(std::uint8_t port) {
 }
 
 // Entered with interrupts disabled, from the vector of every open port's IRQ. Serves every pending
-// condition of every open port, restarting the scan from port 1 after each, and only then ends the
-// interrupt once at the controllers: an edge-triggered line gives no second chance.
+// condition of every open port, restarting the scan from the first after each, and only then ends
+// the interrupt once at the controllers: an edge-triggered line gives no second chance.
 void UartInterrupt() {
     std::array<std::uint32_t, comPortCount> handled{};
-    std::size_t index = 0;
-    while (index < comPortCount) {
-        const UartPort& p = ports[index];
-        const std::uint32_t limit = std::uint32_t{p.receive.size} + p.transmit.size + extraConditionsPerEntry;
-        if (p.isOpen && handled[index] < limit) {
+    std::size_t next = 0;
+    while (next < openCount) {
+        const std::size_t index = openIndices[next];
+        if (handled[index] < ports[index].conditionLimit) {
             const std::uint8_t id = inb(Register(index, reg::interruptId));
             if ((id & iir::noInterruptPending) == 0) {
                 HandleCondition(index, id);
                 ++handled[index];
-                index = 0;
+                next = 0;
                 continue;
             }
         }
-        ++index;
+        ++next;
     }
     // Any open port on the slave, not only the one opened last: its in-service bit would stay set.
-    EndOfInterrupt(lastOpenOnSlave || AnyOpenOnSlave());
+    EndOfInterrupt(lastOpenOnSlave || openOnSlave);
 }
 
 void UartSetPortTable(const PerComPort<std::uint16_t>& bases, const PerComPort<std::uint8_t>& irqs) {

@@ -229,6 +229,20 @@ TEST_F(UartDriverBusTest, EveryConditionRestartsTheScanFromPortOne) {
               "w 20=20\n");
 }
 
+// A port closed beside one still open is neither scanned nor ended at its controller.
+TEST_F(UartDriverBusTest, AClosedPortIsScannedAndEndedNoMore) {
+    UartSetPortTable(defaultPortBase, {4, 11, 4, 3});  // COM2 on the slave, opened first
+    ASSERT_TRUE(UartOpen(2, 2048, 2048));
+    ASSERT_TRUE(UartOpen(1, 2048, 2048));
+    Listen();
+    RunRoutine();
+    EXPECT_EQ(transcript, "r 1.IIR\nr 2.IIR\nw 20=20\nw A0=20\n");
+    UartClose(2);
+    Listen();
+    RunRoutine();
+    EXPECT_EQ(transcript, "r 1.IIR\nw 20=20\n");
+}
+
 // The slave's line on the master (2) is opened with the slave's IRQ and stays open after it.
 TEST_F(UartDriverBusTest, TheSlaveGetsItsEndOfInterruptAndItsOwnMaskBack) {
     for (const std::uint8_t masterBefore : {0xB8, 0xBC}) {

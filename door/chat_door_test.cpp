@@ -233,7 +233,7 @@ TEST_F(ChatDoorTest, TheSessionReaderFindsScreensThatDoNotStartAfresh) {
     const std::string found = Described(session);
     EXPECT_THAT(found, ::testing::HasSubstr("RIP commands after \"ESC[0mESC[30m\" on the same line"));
     EXPECT_THAT(found, ::testing::HasSubstr("a scene that does not start with a reset"));
-    EXPECT_THAT(found, ::testing::HasSubstr("the button \"Quit  (q)\" of an earlier scene is still live here"));
+    EXPECT_THAT(found, ::testing::HasSubstr("the button \"Quit\" of an earlier scene is still live here"));
     EXPECT_THAT(found, ::testing::HasSubstr("RIP_RECTANGLE draws with the write mode, line style and thickness left from before"));
     ASSERT_EQ(session.scenes.size(), 3u);
     EXPECT_EQ(session.scenes[2].lineThickness, 3u);

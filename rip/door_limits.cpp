@@ -12,8 +12,6 @@
 namespace {
 constexpr int maxLines = 23;              // the more-prompt comes after the 23rd line feed
 constexpr int maxColumns = 79;            // readable in an 80-column editor and on the sysop's screen
-constexpr std::uint32_t resetBeforeCommand = 4;  // button style flag: reset the screen on click
-constexpr std::uint32_t mouseButton = 1024;      // button style flag: a click presses it
 constexpr std::uint32_t smallWindowRows = 4;
 constexpr std::size_t endMarksAsked = 3;          // RIP_NO_MORE repeated against line noise
 constexpr std::uint32_t backgroundColour = 0;
@@ -23,6 +21,7 @@ struct Box {
     std::uint32_t x0, y0, x1, y1;
     bool Meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
     bool Around(const Box& o) const { return x0 < o.x0 && y0 < o.y0 && x1 > o.x1 && y1 > o.y1; }
+    bool Covers(const Box& o) const { return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1; }
 };
 
 struct CellSize {
@@ -31,6 +30,18 @@ struct CellSize {
 constexpr auto cellSizes = std::to_array<CellSize>({{8, 8}, {7, 8}, {8, 14}, {7, 14}, {16, 14}});
 
 std::uint32_t Low(std::uint32_t centre, std::uint32_t radius) { return centre > radius ? centre - radius : 0; }
+
+// A button's face, sized by its style when the style has a width and height; with its edge, the
+// bevel (and the recess around that) drawn outside the face.
+Box ButtonBox(Box corners, const std::vector<std::uint32_t>& style, bool edge) {
+    constexpr std::uint32_t recessWidth = 2;
+    if (!edge) {
+        if (style[0] != 0 && style[1] != 0) corners.x1 = corners.x0 + style[0], corners.y1 = corners.y0 + style[1];
+        return corners;
+    }
+    const std::uint32_t out = style[4] + ((style[3] & ripbutton::recessed) != 0 ? recessWidth : 0);
+    return {Low(corners.x0, out), Low(corners.y0, out), corners.x1 + out, corners.y1 + out};
+}
 
 // What a command puts on the screen, as far as it is known without the font's widths: the
 // 8x8 font's text whole, a stroked font's text by its first pixel.
@@ -145,37 +156,40 @@ struct Limits {
     }
 
     // The scene's own graphics and styles: a graphics window that is switched off, buttons that
-    // cannot be clicked or read, and drawing inside the text window, which the flow clears.
+    // cannot be clicked or read, and drawing left visible inside the text window, which the flow
+    // clears to black.
     void CheckGraphics() {
         const RipCommand* style = nullptr;
-        const RipCommand* window = nullptr;
         std::uint32_t font = 0, size = 1, colour = 15, fillColour = 15, fillPattern = 1;
         std::vector<std::pair<const RipCommand*, Box>> drawn;
         std::set<const RipCommand*> styleReported;
+        Box text{};
+        const bool windowed = FinalTextWindow(text);
         for (const RipCommand& command : screen.commands) {
             const std::string_view code = command.Code();
             const auto& v = command.values;
             if (code == "v" && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
                 Finding(command.at, "the graphics window is switched off (!|v00000000): nothing is drawn, yet the "
                                     "buttons are live; give it the whole screen, !|v0000HR9P");
-            if (code == "w") window = &command;
             if (code == "1B") style = &command;
             if (code == "Y") font = v[0], size = v[2];
             if (code == "c") colour = v[0];
             if (code == "S") fillPattern = v[0], fillColour = v[1];
             if (code == "1U" && style != nullptr && styleReported.insert(style).second) CheckButtonStyle(*style, command);
-            Box box{};
-            if (!DrawnBox(command, font, size, box)) continue;
-            // Black drawn where the flow clears to black changes nothing.
-            const bool background = code == "B" ? fillPattern == 0 || fillColour == backgroundColour
-                                                : code != "1U" && colour == backgroundColour;
-            if (!background) drawn.emplace_back(&command, box);
+            Box face{};
+            if (!windowed || !DrawnBox(command, font, size, face)) continue;
+            const bool button = code == "1U" && style != nullptr;
+            // Black where the flow clears to black changes nothing, and black over the whole
+            // window hides what was drawn there before.
+            const bool black = code == "B"    ? fillPattern == 0 || fillColour == backgroundColour
+                               : button       ? style->values[9] == backgroundColour &&
+                                              SplitButtonText(command.text).label.empty()
+                                              : code != "1U" && colour == backgroundColour;
+            if (button) face = ButtonBox(face, style->values, false);
+            if (black && face.Covers(text)) drawn.clear();
+            if (black && (code != "1U" || face.Covers(text))) continue;
+            drawn.emplace_back(&command, button ? ButtonBox(face, style->values, true) : face);
         }
-        if (window == nullptr) return;
-        const auto& w = window->values;
-        if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) return;
-        const CellSize cell = cellSizes[std::min<std::size_t>(w[5], cellSizes.size() - 1)];
-        const Box text{w[0] * cell.width, w[1] * cell.height, (w[2] + 1) * cell.width - 1, (w[3] + 1) * cell.height - 1};
         for (const auto& [command, box] : drawn)
             if (box.Meets(text) && !(command->Code() == "R" && box.Around(text)))  // a frame around it
                 Finding(command->at, std::string(command->info->name) + " draws inside the text window (pixels " +
@@ -184,9 +198,23 @@ struct Limits {
                                          "), which the door's text clears: move it out or the window away");
     }
 
+    // The text window at the scene's end in pixels; false when there is none.
+    bool FinalTextWindow(Box& box) const {
+        const RipCommand* window = nullptr;
+        for (const RipCommand& command : screen.commands)
+            if (command.Code() == "w") window = &command;
+        if (window == nullptr) return false;
+        const auto& w = window->values;
+        if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) return false;
+        const CellSize cell = cellSizes[std::min<std::size_t>(w[5], cellSizes.size() - 1)];
+        box = {w[0] * cell.width, w[1] * cell.height, (w[2] + 1) * cell.width - 1, (w[3] + 1) * cell.height - 1};
+        return true;
+    }
+
+    // A button without a host command is drawing (a bevelled panel), and needs no mouse flag.
     void CheckButtonStyle(const RipCommand& style, const RipCommand& button) {
         const auto& s = style.values;
-        if ((s[3] & mouseButton) == 0)
+        if ((s[3] & ripbutton::mouse) == 0 && !SplitButtonText(button.text).hostCommand.empty())
             Finding(style.at, "the button style lacks the mouse flag (1024): its buttons cannot be clicked");
         if (s[5] == s[9] && !SplitButtonText(button.text).label.empty())
             Finding(style.at, "the button style draws its labels in the face's own colour (" + std::to_string(s[9]) +
@@ -247,12 +275,14 @@ struct Limits {
         for (const RipCommand& command : screen.commands) {
             if (command.Code() == "1B") styleFlags = command.values[3];
             std::string host;
-            if (!SendsHostCommand(command, host)) continue;
+            if (!SendsHostCommand(command, host) || (host.empty() && command.Code() == "1U")) continue;  // drawing
             hostCommands.insert(host);
             if (command.Code() != "1U") continue;
-            if (host.size() == 1 && command.values[4] != static_cast<unsigned char>(host[0]))
+            // Terminals match a typed key to a hotkey in either case; the upper case marks the
+            // label's capital.
+            if (host.size() == 1 && std::tolower(static_cast<int>(command.values[4])) != host[0])
                 Finding(command.at, "the button's hotkey is not its host command's key");
-            if (host == "q") quitResets = (styleFlags & resetBeforeCommand) != 0;
+            if (host == "q") quitResets = (styleFlags & ripbutton::resetScreen) != 0;
         }
         if (hostCommands != std::set<std::string>{"p", "q"})
             Finding(SceneEnd(), "the menu's host commands are not exactly p and q (the door takes only these)");

@@ -51,17 +51,26 @@ TEST(RipDoorLimits, TheMenuPassesInEveryPart) {
 
 // What the door's limits leave to the artist.
 TEST(RipDoorLimits, WhatStaysWithinTheLimitsPasses) {
-    const std::vector<std::pair<std::string, Screen>> screens = {
+    struct Passing {
+        std::string name;
+        Screen lines;
+        RipScreenRole role = RipScreenRole::Plain;
+    };
+    const std::vector<Passing> screens = {
         {"clearing before the reset, as old files do", With(2, "!|1K|*")},
         {"erasing both windows before the reset", With(2, "!|E|e|*")},
         {"a frame around the text window", With(3, "!|w010M260N12", With(6, "!|=00000001|W00|R048GHN9F"))},
         {"black drawn in the text window", With(6, "!|S0100|B0090HR9P")},
         {"a stroked title above the text window", With(4, "!|Y01000400", With(7, "!|@5K8WMenu"))},
         {"a line of 79 columns", With(7, "!|@0A2I" + std::string(72, 'x'))},
+        {"hotkeys in upper case", With(9, "!|1U4G3CDB4G2800<>Page<>p", With(11, "!|1U4G5ADB6E2900<>Quit<>q")),
+         RipScreenRole::Menu},
+        {"a bevelled panel drawn by a button without a host command",
+         With(8, "!|1B00000200LC0300000F080700000000000000", With(9, "!|1U0A0AHH1E0000<><>"))},
     };
-    for (const auto& [name, lines] : screens) {
-        SCOPED_TRACE(name);
-        const auto findings = DoorFindings(CrLfLines(lines), RipScreenRole::Plain);
+    for (const Passing& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const auto findings = DoorFindings(CrLfLines(screen.lines), screen.role);
         EXPECT_TRUE(findings.empty()) << DescribedFindings("screen", findings);
     }
 }
@@ -124,6 +133,8 @@ std::vector<LimitCase> Cases() {
          "RIP_BAR draws inside the text window"},
         {"a button in the text window", CrLfLines(With(11, "!|1U4G8WDB9P3500<>Quit<>q")), RipScreenRole::Plain, 11, 2,
          "RIP_BUTTON draws inside the text window"},
+        {"a button's bevel in the text window", CrLfLines(With(11, "!|1U4G8GDB8W3500<>Quit<>q")), RipScreenRole::Plain,
+         11, 2, "RIP_BUTTON draws inside the text window"},
         {"an ESC in a text", CrLfLines(With(7, "!|@5K2IMe\x1b[1mnu")), RipScreenRole::Plain, 7, 10,
          "an ESC inside a RIP line"},
         {"a byte above 126 in a text", CrLfLines(With(7, "!|@5K2IMen\xfc")), RipScreenRole::Plain, 7, 11,

@@ -4,7 +4,6 @@
 
 namespace {
 constexpr std::size_t maxMouseFields = 128;  // regions and buttons together
-constexpr std::uint32_t iconButton = 128;     // button style flag: the icon gives the size
 
 void Finding(RipScreen& screen, RipPosition at, std::string message) {
     screen.findings.push_back({RipHalf::Format, at, std::move(message)});
@@ -46,7 +45,7 @@ void TakeText(RipScreen& screen, RipTextLine& text, const RipLineSplitter::Step&
 void CheckButtonCorners(RipScreen& screen, const RipCommand& button, const RipCommand* style) {
     const auto& v = button.values;
     const bool sizedByStyle =
-        style != nullptr && ((style->values[0] != 0 && style->values[1] != 0) || (style->values[3] & iconButton) != 0);
+        style != nullptr && ((style->values[0] != 0 && style->values[1] != 0) || (style->values[3] & ripbutton::icon) != 0);
     if (sizedByStyle && v[2] == 0 && v[3] == 0) return;
     if (v[0] >= v[2] || v[1] >= v[3])
         Finding(screen, button.at,

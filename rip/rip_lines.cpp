@@ -5,20 +5,7 @@
 namespace {
 
 bool IsLineEnd(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
-constexpr std::uint8_t ctrlA = 1, ctrlB = 2;  // begin a RIP line in the middle of a line
 }  // namespace
-
-RipPosition RipPositionCounter::Advance(std::uint8_t byte) {
-    const RipPosition at = here;
-    if (byte == ascii::carriageReturn || (byte == ascii::lineFeed && !afterCr)) {
-        ++here.line;
-        here.column = 1;
-    } else if (byte != ascii::lineFeed) {
-        ++here.column;
-    }
-    afterCr = byte == ascii::carriageReturn;
-    return at;
-}
 
 void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
     if ((atMargin_ && byte == '!') || byte == ctrlA || byte == ctrlB) {

@@ -7,13 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/control_codes.h"
 #include "rip/ripscrip.h"
 
 // Where each byte of a stream stands; CR LF, CR and LF each end one line.
 struct RipPositionCounter {
     RipPosition here;
     bool afterCr = false;  // an LF now ends no further line
-    RipPosition Advance(std::uint8_t byte);  // the byte's position; moves on past it
+    // The byte's position; moves on past it.
+    RipPosition Advance(std::uint8_t byte) {
+        const RipPosition at = here;
+        if (byte == ascii::carriageReturn || (byte == ascii::lineFeed && !afterCr)) {
+            ++here.line;
+            here.column = 1;
+        } else if (byte != ascii::lineFeed) {
+            ++here.column;
+        }
+        afterCr = byte == ascii::carriageReturn;
+        return at;
+    }
 };
 
 class RipLineSplitter {
@@ -31,6 +43,16 @@ public:
 
     Step Feed(std::uint8_t byte);
     Step Finish();  // at the end of the stream: a pending line or "!" comes out
+    // A byte in the middle of a text line (past its first byte, no line end, no line finished
+    // just before) is text whatever it is: taken here without a step, as Feed would take it.
+    // False for any other byte, which then goes to Feed.
+    bool TakePlainText(std::uint8_t byte) {
+        if (mode_ != Mode::Text || atMargin_ || pendingReset_ || byte == ascii::carriageReturn || byte == ascii::lineFeed ||
+            byte == ctrlA || byte == ctrlB)
+            return false;
+        counter_.Advance(byte);
+        return true;
+    }
 
     const RipSourceLine& Line() const { return line_; }
     bool LineCut() const { return cut_; }
@@ -39,6 +61,7 @@ public:
     bool OpenContinuation() const { return mode_ == Mode::Continued || mode_ == Mode::ContinuedAfterCr; }
 
 private:
+    static constexpr std::uint8_t ctrlA = 1, ctrlB = 2;  // begin a RIP line in the middle of a line
     enum class Mode { Text, Bang, Rip, Continued, ContinuedAfterCr, AfterRipCr };
 
     void TextByte(Step& step, std::uint8_t byte, RipPosition at);

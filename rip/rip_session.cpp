@@ -19,6 +19,7 @@ struct SessionReader {
     bool sceneOpen = false;
     bool clearingBeforeReset = false;  // the scene has only cleared so far, before its reset
     std::size_t commandsInScene = 0;
+    std::uint32_t buttonStyleFlags = 0;
     unsigned setSinceReset = 0;
     unsigned reportedInScene = 0;
     std::array<std::uint32_t, 6> textWindow = fullTextWindow;
@@ -123,8 +124,11 @@ struct SessionReader {
             lineThickness = command.values[2];
             Scene().lineStyleSet = true;
         }
+        if (code == "1B") buttonStyleFlags = command.values[3];
         std::string host;
-        if (SendsHostCommand(command, host))
+        // A button of a style without the mouse flag is drawing only: nothing to click.
+        const bool clickable = code != "1U" || (buttonStyleFlags & ripbutton::mouse) != 0;
+        if (SendsHostCommand(command, host) && clickable)
             live.push_back({host, code == "1U" ? SplitButtonText(command.text).label : "region", session.scenes.size() - 1});
     }
 

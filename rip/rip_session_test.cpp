@@ -99,3 +99,16 @@ TEST(RipSession, ClearingBeforeTheResetStillStartsTheSceneWithIt) {
     }
 }
 }  // namespace
+
+namespace {
+// A button of a style without the mouse flag is how a screen draws a bevelled panel: it is no
+// mouse field, so it is neither live at the scene's end nor a ghost in the next.
+TEST(RipSession, ButtonsThatOnlyDrawAreNotLive) {
+    const std::string panel = CrLfLines({"", "!|*", "!|Y00000100|w000N270O12", "!|1B00000200LK0300000F080700000007000000",
+                                         "!|1U140MGN8C0000<><>", "!|1U140MGN8C0000<>Sign<>x", "!|#|#|#"});
+    const RipSession session = ReadRipSession(panel + "\x1b[30m" + CrLfLines({"", "!|1K", "!|#|#|#"}));
+    EXPECT_TRUE(session.findings.empty()) << DescribedFindings("session", session.findings);
+    ASSERT_EQ(session.scenes.size(), 2u);
+    EXPECT_TRUE(session.scenes[0].liveHostCommands.empty());
+}
+}  // namespace

@@ -38,6 +38,14 @@ inline constexpr int count = 7;
 }  // namespace ripstate
 std::string_view RipStateName(int bit);  // "line style and thickness" for bit 2
 
+// RIP_BUTTON_STYLE's flags the checker and the session reader look at.
+namespace ripbutton {
+inline constexpr std::uint32_t resetScreen = 4;  // reset the screen (as !|*) before the host command is sent
+inline constexpr std::uint32_t recessed = 16;
+inline constexpr std::uint32_t icon = 128;      // the icon gives the button's size
+inline constexpr std::uint32_t mouse = 1024;    // a click presses it; without it the button is drawing only
+}  // namespace ripbutton
+
 struct RipCommandInfo {
     std::string_view code;  // level digits and letter: "1U"
     std::string_view name;  // RIP_BUTTON

@@ -50,9 +50,9 @@ void LogEvent(std::string_view text) {
     line += Printable(text);
     line += '\n';
     std::string reason;
-    if (DosAppend(name, line, reason)) return;
+    if (HostAppend(name, line, reason)) return;
     failureReported = true;
-    const std::string report = "The log " + HostFullPathForDosName(name) + " cannot be written (" + reason +
+    const std::string report = "The log " + HostFullPath(name) + " cannot be written (" + reason +
                                "); the door goes on without it";
     StandardWriteLine(report);
     StandardErrorWriteLine(report);
@@ -68,7 +68,7 @@ void LogReport(std::string_view report, std::string_view detail) {
 
 std::string LogFileName() {
     const std::string name = LogName();
-    return name == noLog ? name : HostFullPathForDosName(name);
+    return name == noLog ? name : HostFullPath(name);
 }
 
 void KeepLogClosed() { keptClosed = true; }

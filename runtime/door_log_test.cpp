@@ -1,5 +1,9 @@
 #include "runtime/door_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +76,68 @@ TEST_F(DoorLogTest, AnUnwritableLogIsReportedOnceAndTheDoorGoesOn) {
     EXPECT_EQ(standardError, report + "\n");
     EXPECT_EQ(ScreenText().find("The log "), 0u);
     EXPECT_EQ(ScreenText().find("The log ", 1), std::string::npos);
+}
+
+// The log lives where others may write too (a board's shared directory): whatever was planted at
+// its name before the door ran, the door writes through none of it. A link (to a file the door
+// may write as root, or to a name it would create) is not followed, a FIFO's reader gets nothing,
+// and a name that differs only in case is another file.
+TEST_F(DoorLogTest, NothingPlantedAtTheLogsNameIsWrittenThrough) {
+    enum class Plant { linkToAFile, danglingLink, fifoWithAReader, otherCase };
+    struct Case {
+        const char* name;
+        Plant plant;
+        const char* reason;  // nothing: the log is written, to its own file
+    };
+    const Case cases[] = {
+        {"a link to another file", Plant::linkToAFile, "a symbolic link, not followed"},
+        {"a link to a name the door would create", Plant::danglingLink, "a symbolic link, not followed"},
+        {"a FIFO someone reads", Plant::fifoWithAReader, "not a regular file"},
+        {"TOLVANE.LOG", Plant::otherCase, nullptr},
+    };
+    const std::string log = TestDirectory() + "/tolvane.log", victim = TestDirectory() + "/victim";
+    for (const Case& c : cases) {
+        ResetDoorLog();
+        standardError.clear();
+        for (const char* name : {"tolvane.log", "TOLVANE.LOG", "victim"}) std::filesystem::remove(TestDirectory() + "/" + name);
+        int reader = -1;
+        switch (c.plant) {
+            case Plant::linkToAFile:
+                WriteTestFile("victim", "untouched\n");
+                std::filesystem::create_symlink("victim", log);
+                break;
+            case Plant::danglingLink: std::filesystem::create_symlink("victim", log); break;
+            case Plant::fifoWithAReader:
+                ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+                reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+                ASSERT_GE(reader, 0);
+                break;
+            case Plant::otherCase: WriteTestFile("TOLVANE.LOG", "planted\n"); break;
+        }
+        LogEvent("start: Mallory's line");
+        if (c.reason != nullptr) {
+            EXPECT_EQ(standardError, "The log " + log + " cannot be written (" + c.reason + "); the door goes on without it\n")
+                << c.name;
+        } else {
+            EXPECT_EQ(standardError, "") << c.name;
+            EXPECT_NE(FileText(log).find("start: Mallory's line"), std::string::npos) << c.name;
+        }
+        if (c.plant == Plant::linkToAFile) {
+            EXPECT_EQ(FileText(victim), "untouched\n");
+        }
+        if (c.plant == Plant::danglingLink) {
+            EXPECT_FALSE(std::filesystem::exists(victim)) << "made through the link";
+        }
+        if (c.plant == Plant::otherCase) {
+            EXPECT_EQ(FileText(TestDirectory() + "/TOLVANE.LOG"), "planted\n");
+        }
+        if (reader >= 0) {
+            char byte;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the FIFO's reader got the log's line";
+            ::close(reader);
+        }
+        std::filesystem::remove(log);
+    }
 }
 
 // Set-up reports and what the door ignored on its command line reach the log; the reports go to

@@ -31,6 +31,6 @@ void Show(RipLocalView& view, const RipLineSplitter::Step& step, bool fileEnds) 
 }
 }  // namespace
 
-void RipLocalView::Feed(std::uint8_t byte) { Show(*this, splitter.Feed(byte), false); }
+void RipLocalView::FeedStep(std::uint8_t byte) { Show(*this, splitter.Feed(byte), false); }
 
 void RipLocalView::Finish() { Show(*this, splitter.Finish(), true); }

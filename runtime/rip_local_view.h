@@ -4,6 +4,7 @@
 // as it comes. The caller's bytes are not touched here.
 #include <cstdint>
 
+#include "ansi/local_ansi.h"
 #include "rip/local_summary.h"
 #include "rip/rip_lines.h"
 
@@ -11,6 +12,16 @@ struct RipLocalView {
     RipLineSplitter splitter;
     RipSummaryState summary;
 
-    void Feed(std::uint8_t byte);
+    // Most bytes of a file stand in the middle of a text line, with no scene's words waiting to
+    // be shown before them: straight to the interpreter.
+    void Feed(std::uint8_t byte) {
+        if (summary.words.empty() && splitter.TakePlainText(byte))
+            LocalAnsiWriteChar(byte);
+        else
+            FeedStep(byte);
+    }
     void Finish();  // at the end of the file
+
+private:
+    void FeedStep(std::uint8_t byte);
 };

@@ -44,9 +44,12 @@ struct ScreenReader {
 
     ~ScreenReader() { DosClose(file); }
 
-    // The end of the file, or a Ctrl-Z: nothing after it is shown. A read error ends the program.
+    // The end of the file, or a Ctrl-Z: nothing after it is shown. A read error ends the program,
+    // and so does a lost carrier, looked at with each block: a line without an end may be endless,
+    // and a FOSSIL takes what nobody receives without a word.
     bool AtEnd() {
         if (position == length) {
+            CheckCarrier();
             length = DosRead(file, block.data(), block.size());
             position = 0;
             if (DosReadFailed(file)) EndProgram(0);

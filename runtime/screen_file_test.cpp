@@ -260,6 +260,21 @@ TEST_F(ScreenFileTest, TheSysopReadsAScenesWordsInTheOrderOfTheCallersScreen) {
     EXPECT_EQ(ScreenCellAt(1, 2).attribute, 0x0E) << "the title's own colour, not its shadow's";
 }
 
+// Ctrl-A or Ctrl-B and "|" begin a RIP line in the middle of a text line, as "!|" does at its start.
+TEST_F(ScreenFileTest, ARipLineBegunMidLineShowsAsItsWords) {
+    for (const char* start : {"\x01|", "\x02|"}) {
+        SCOPED_TRACE(static_cast<int>(start[0]));
+        ResetEverything();
+        InstallScriptedFossil();
+        SetWindow(1, 1, screenColumns, screenLines - 1);
+        WriteTestFile("mid.rip", std::string("\r\nplain ") + start + "*|c0F|@0A0AWords|#\r\nafter\r\n");
+        ShowScreenFile("mid.rip");
+        EXPECT_EQ(ScreenRowText(2), "plain");
+        EXPECT_EQ(ScreenRowText(3), "Words");
+        EXPECT_EQ(ScreenRowText(4), "after");
+    }
+}
+
 TEST_F(ScreenFileTest, AMonochromeSysopScreenShowsTheWordsInTheFilesColours) {
     door.localColor = false;
     WriteTestFile("mono.rip", "\r\n!|*|c0E|@0A0AYellow\r\nplain\r\n");

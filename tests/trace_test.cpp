@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -160,7 +161,11 @@ TEST_F(TraceTest, ATraceFileThatIsNotARegularFileIsRefusedAndNothingIsTraced) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = Keep(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // so that opening it to write works
     ASSERT_GE(reader, 0);
-    for (const std::string& name : {TestDirectory(), fifo, std::string("/dev/null")}) {
+    // A link is not followed either, even to a regular file: a root door would append to any file.
+    const std::string link = TestDirectory() + "/link", target = TestDirectory() + "/target";
+    WriteTestFile("target", "");
+    std::filesystem::create_symlink(target, link);
+    for (const std::string& name : {TestDirectory(), fifo, std::string("/dev/null"), link}) {
         standardError.clear();
         ::setenv("TOLVANE_TRACE", "all", 1);
         ::setenv("TOLVANE_TRACE_FILE", name.c_str(), 1);
@@ -169,6 +174,7 @@ TEST_F(TraceTest, ATraceFileThatIsNotARegularFileIsRefusedAndNothingIsTraced) {
         EXPECT_NE(standardError.find("TOLVANE_TRACE_FILE: " + name + " cannot be written"), std::string::npos)
             << standardError;
     }
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
 }
 
 // At the sysop's own terminal standard error is the screen the door draws on: without a trace

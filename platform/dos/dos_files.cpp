@@ -113,19 +113,38 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Only a regular file is a file: a FIFO would wait in open() for its other end, a device such as
 // /dev/zero never ends, a directory or socket holds no bytes. Opened without waiting, then looked
-// at; any other kind counts as not there.
-bool OpenRegularFile(DosFile& file, std::string_view dosName, int flags, const char* mode, std::string& reason) {
-    const std::string path = HostPathForDosName(dosName);
+// at; any other kind counts as not there. The descriptor, or -1 with the reason.
+int OpenRegularFile(const std::string& path, int flags, std::string& reason) {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
+        reason = (flags & O_NOFOLLOW) != 0 && errno == ELOOP ? "a symbolic link, not followed"
+                 : errno == ENXIO                           ? "not a regular file"  // a FIFO nobody reads
+                                                            : std::strerror(errno);
+        return -1;
     }
     struct stat info {};
-    std::FILE* stream = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, mode) : nullptr;
-    if (stream == nullptr) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         reason = "not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+// A file the program writes at its end, by its exact host path (see HostAppend).
+int OpenForAppend(std::string_view hostPath, std::string& reason) {
+    if (hostPath.empty() || hostPath.find('\0') != std::string_view::npos) {
+        reason = "no file name";
+        return -1;
+    }
+    return OpenRegularFile(std::string(hostPath), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, reason);
+}
+
+bool TakeStream(DosFile& file, int fd, const char* mode, std::string& reason) {
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) {
+        ::close(fd);
+        reason = std::strerror(errno);
         return false;
     }
     file.failed = false;
@@ -174,9 +193,11 @@ std::string HostPathForDosName(std::string_view dosName) {
     return path.empty() ? std::string(".") : path;
 }
 
-std::string HostFullPathForDosName(std::string_view dosName) {
+std::string HostFullPathForDosName(std::string_view dosName) { return HostFullPath(HostPathForDosName(dosName)); }
+
+std::string HostFullPath(std::string_view hostPath) {
     std::error_code ignored;
-    const std::filesystem::path full = std::filesystem::absolute(HostPathForDosName(dosName), ignored);
+    const std::filesystem::path full = std::filesystem::absolute(hostPath, ignored);
     std::string path = full.lexically_normal().string();
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -193,7 +214,8 @@ bool DosOpenRead(DosFile& file, std::string_view dosName) {
         return file.handle != 0;
     }
     std::string ignored;
-    return OpenRegularFile(file, dosName, O_RDONLY, "rb", ignored);
+    const int fd = OpenRegularFile(HostPathForDosName(dosName), O_RDONLY, ignored);
+    return fd >= 0 && TakeStream(file, fd, "rb", ignored);
 }
 
 int DosReadByte(DosFile& file) {
@@ -231,21 +253,13 @@ bool DosFileExists(std::string_view dosName) {
     return opened;
 }
 
-bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason) {
-    if (dosName.empty() || dosName.find('\0') != std::string_view::npos) {
-        reason = "no file name";
-        return false;
-    }
-    if (servingFromMemory) {
-        MemoryFile(dosName, true)->append(text);
+bool HostAppend(std::string_view hostPath, std::string_view text, std::string& reason) {
+    if (servingFromMemory && !hostPath.empty()) {
+        MemoryFile(hostPath, true)->append(text);
         return true;
     }
-    const std::string path = HostPathForDosName(dosName);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
+    const int fd = OpenForAppend(hostPath, reason);
+    if (fd < 0) return false;
     const ssize_t written = ::write(fd, text.data(), text.size());
     const int writeError = errno;
     ::close(fd);
@@ -254,17 +268,14 @@ bool DosAppend(std::string_view dosName, std::string_view text, std::string& rea
     return false;
 }
 
-bool DosOpenAppend(DosFile& file, std::string_view dosName, std::string& reason) {
+bool HostOpenAppend(DosFile& file, std::string_view hostPath, std::string& reason) {
     DosClose(file);
-    if (dosName.empty() || dosName.find('\0') != std::string_view::npos) {
-        reason = "no file name";
-        return false;
-    }
     if (servingFromMemory) {
         reason = "files are served from memory";
         return false;
     }
-    return OpenRegularFile(file, dosName, O_WRONLY | O_APPEND | O_CREAT, "ab", reason);
+    const int fd = OpenForAppend(hostPath, reason);
+    return fd >= 0 && TakeStream(file, fd, "ab", reason);
 }
 
 bool DosWrite(DosFile& file, std::string_view text) {

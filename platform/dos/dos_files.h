@@ -27,12 +27,18 @@ bool DosReadFailed(const DosFile& file);  // a read error, as opposed to the end
 void DosClose(DosFile& file);
 bool DosFileExists(std::string_view dosName);
 
-// Appends text to the file (created when missing) with one write, so that lines appended by
-// several programs at once never mix. False with the reason when it could not.
-bool DosAppend(std::string_view dosName, std::string_view text, std::string& reason);
+// The files the program writes, the log and the trace, are named by the sysop as host paths and
+// taken exactly as named (no DOS name, no other case): a planted TOLVANE.LOG is not tolvane.log.
+// They are created when missing and must be regular files: a symbolic link at the name is never
+// followed (it could lead a root door to any file), and a FIFO or a device is refused.
+std::string HostFullPath(std::string_view hostPath);  // absolute, for messages
 
-// A file the program keeps writing at its end (a trace): a regular file only, created when
-// missing, opened and written without waiting. False with the reason when it cannot be.
-bool DosOpenAppend(DosFile& file, std::string_view dosName, std::string& reason);
+// Appends text to such a file with one write, so that lines appended by several programs at once
+// never mix. False with the reason when it could not.
+bool HostAppend(std::string_view hostPath, std::string_view text, std::string& reason);
+
+// Such a file the program keeps writing at its end (a trace), opened and written without
+// waiting. False with the reason when it cannot be.
+bool HostOpenAppend(DosFile& file, std::string_view hostPath, std::string& reason);
 // Writes text at the end of a file opened so, in one write: false when not all of it was taken.
 bool DosWrite(DosFile& file, std::string_view text);

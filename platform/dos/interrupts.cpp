@@ -1,5 +1,4 @@
 #include "platform/dos/interrupts.h"
-#include "platform/base/scoped_flag.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/trace.h"
 
@@ -20,7 +19,32 @@ bool delivering = false;
 bool requestLine = false;  // the controller may hold a deliverable request
 InterruptAcknowledge controller = nullptr;
 constexpr int maxDeliveriesPerStep = 64;  // a stuck line must not hold the program forever
+
+void Update() {
+    interrupt_detail::deliverable = requestLine && interruptFlag && !delivering && controller != nullptr;
+}
+
+// A flag held for the length of a scope, as ScopedFlag, with the delivery's flag kept in step.
+class HeldFlag {
+public:
+    HeldFlag(bool& flag, bool value) : flag_(flag), after_(flag) {
+        flag_ = value;
+        Update();
+    }
+    ~HeldFlag() {
+        flag_ = after_;
+        Update();
+    }
+    HeldFlag(const HeldFlag&) = delete;
+    HeldFlag& operator=(const HeldFlag&) = delete;
+
+private:
+    bool& flag_;
+    bool after_;
+};
 }  // namespace
+
+bool interrupt_detail::deliverable = false;
 
 void CallInterrupt(std::uint8_t number, RegisterRecord& registers) {
     if (softwareHandlers[number] != nullptr) softwareHandlers[number](registers);
@@ -33,9 +57,13 @@ void SetInterruptVector(std::uint8_t number, InterruptVector vector) {
     vectors[number] = vector != nullptr ? vector : &UnusedVector;
 }
 
-void DisableInterrupts() { interruptFlag = false; }
+void DisableInterrupts() {
+    interruptFlag = false;
+    interrupt_detail::deliverable = false;
+}
 void EnableInterrupts() {
     interruptFlag = true;
+    Update();
     DeliverInterrupts();
 }
 bool InterruptsEnabled() { return interruptFlag; }
@@ -43,13 +71,16 @@ bool InterruptsEnabled() { return interruptFlag; }
 void SetInterruptController(InterruptAcknowledge acknowledge) {
     controller = acknowledge;
     requestLine = true;
+    Update();
 }
 
-void InterruptRequested() { requestLine = true; }
+void InterruptRequested() {
+    requestLine = true;
+    Update();
+}
 
-void DeliverInterrupts() {
-    if (!requestLine || !interruptFlag || delivering || controller == nullptr) return;
-    const ScopedFlag deliveringNow(delivering, true);
+void interrupt_detail::Deliver() {
+    const HeldFlag deliveringNow(delivering, true);
     for (int i = 0; i < maxDeliveriesPerStep; ++i) {
         const int vector = controller();
         if (vector < 0) {
@@ -58,7 +89,7 @@ void DeliverInterrupts() {
         }
         if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "vector %02X delivered", vector);
         // The processor clears the flag on entry; the routine's return restores it.
-        const ScopedFlag insideRoutine(interruptFlag, false);
+        const HeldFlag insideRoutine(interruptFlag, false);
         vectors[static_cast<std::uint8_t>(vector)]();
     }
 }
@@ -70,4 +101,5 @@ void ResetInterrupts() {
     delivering = false;
     requestLine = false;
     controller = nullptr;
+    Update();
 }

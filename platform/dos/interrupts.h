@@ -47,6 +47,16 @@ bool InterruptsEnabled();
 // the controller only then, so the many steps with nothing pending cost a flag test.
 using InterruptAcknowledge = int (*)();
 void SetInterruptController(InterruptAcknowledge acknowledge);
+
+namespace interrupt_detail {
+// A request may be deliverable now: the line raised, the flag set, no delivery in progress, a
+// controller connected. Checked at every touch point, so kept as one flag.
+extern bool deliverable;
+void Deliver();
+}  // namespace interrupt_detail
+
 void InterruptRequested();
-void DeliverInterrupts();
+inline void DeliverInterrupts() {
+    if (interrupt_detail::deliverable) interrupt_detail::Deliver();
+}
 

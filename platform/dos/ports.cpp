@@ -1,14 +1,13 @@
 #include "platform/dos/ports.h"
 
 namespace {
-PortBus connected{nullptr, nullptr};
 constexpr std::uint8_t floatingBus = 0xFF;
+std::uint8_t NoBusIn(std::uint16_t) { return floatingBus; }
+void NoBusOut(std::uint16_t, std::uint8_t) {}
 }  // namespace
 
-void ConnectPortBus(const PortBus& bus) { connected = bus; }
+PortBus port_detail::connected{&NoBusIn, &NoBusOut};
 
-std::uint8_t inb(std::uint16_t port) { return connected.in != nullptr ? connected.in(port) : floatingBus; }
-
-void outb(std::uint16_t port, std::uint8_t value) {
-    if (connected.out != nullptr) connected.out(port, value);
+void ConnectPortBus(const PortBus& bus) {
+    port_detail::connected = {bus.in != nullptr ? bus.in : &NoBusIn, bus.out != nullptr ? bus.out : &NoBusOut};
 }

@@ -128,8 +128,8 @@ void StartTrace() {
     const std::string fileName = GetEnvironment(std::string(fileVariable));
     toFile = !fileName.empty();
     std::string reason;
-    if (toFile && !DosOpenAppend(file, fileName, reason)) {
-        const std::string report = std::string(fileVariable) + ": " + HostFullPathForDosName(fileName) +
+    if (toFile && !HostOpenAppend(file, fileName, reason)) {
+        const std::string report = std::string(fileVariable) + ": " + HostFullPath(fileName) +
                                    " cannot be written (" + reason + "); nothing is traced";
         StandardErrorWriteLine(report);
         PostHostNote(report);

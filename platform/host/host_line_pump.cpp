@@ -65,6 +65,16 @@ void Receive(Line& l) {
     }
 }
 
+// A hang-up (end of stream, a reset, a tty hung up) drops the carrier at once, as a modem's DCD
+// does, however much the caller typed ahead: a line that takes no input for now would meet the
+// end of the stream only after the door has taken the rest at its key pace.
+void CheckHangUp(Line& l) {
+    if (l.state != LineState::Up || TakesInput(l)) return;  // a read meets the end itself
+    pollfd p{l.in.fd, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0)
+        LoseCarrier(l, "hung up with input still queued");
+}
+
 void CheckModemLines(Line& l) {
     if (!l.modemLines || l.state != LineState::Up) return;
     const int dcd = TtyCarrier(l.in.fd);
@@ -143,7 +153,7 @@ void CollectLines(std::vector<pollfd>& fds) {
         if (l.state == LineState::Listening) AddPoll(fds, l.pendingFd, POLLIN);
         if (l.state == LineState::Calling) AddPoll(fds, l.pendingFd, POLLOUT);
         if (l.state != LineState::Up) return;
-        if (TakesInput(l)) AddPoll(fds, l.in.fd, POLLIN);
+        AddPoll(fds, l.in.fd, TakesInput(l) ? POLLIN : POLLRDHUP);  // a hang-up wakes the door either way
         if (l.wireSent < l.wire.size() || !l.transmit.Empty()) AddPoll(fds, l.out.fd, POLLOUT);
     });
 }
@@ -215,6 +225,7 @@ void Service(Line& l) {
     if (l.state == LineState::Up) {
         Transmit(l);
         Receive(l);
+        CheckHangUp(l);
         CheckModemLines(l);
         Transmit(l);  // telnet answers to what just came in
         CheckStall(l);

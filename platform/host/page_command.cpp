@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ extern char** environ;
 namespace {
 constexpr const char* shell = "/bin/sh";
 constexpr std::size_t lineLimit = 200;
-constexpr int reportedLinesLimit = 20;  // then the rest is read and thrown away
+constexpr int reportedLinesLimit = 20;  // then the pipe is closed: the rest would only cost the door
 constexpr std::size_t readChunkBytes = 4096;
 constexpr int readsPerPump = 4;
 
@@ -31,6 +32,7 @@ struct Command {
     int outputFd = -1;
     std::string partialLine;
     int reportedLines = 0;
+    bool outputClosed = false;  // by the door, after the logged lines
 };
 Command command;
 
@@ -52,8 +54,16 @@ void ReportLine(std::string line) {
 }
 
 // The child: its own session, stdin from /dev/null, stdout and stderr into the pipe, no other
-// descriptor of the door (the caller's line above all) and the page's facts in its environment.
+// descriptor of the door (the caller's line above all), the page's facts in its environment, and
+// every signal as a new program expects it: the door's ignored SIGPIPE, SIGTTIN and SIGTTOU (and
+// any it blocks) would otherwise pass through exec.
 [[noreturn]] void RunInChild(const std::string& text, int outputFd, const std::vector<std::string>& variables) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
     const int nothing = ::open("/dev/null", O_RDONLY);
     if (nothing >= 0) ::dup2(nothing, 0);
@@ -95,7 +105,13 @@ void Run(const std::string& text) {
     command.outputFd = pipeFds[0];
     command.partialLine.clear();
     command.reportedLines = 0;
+    command.outputClosed = false;
     PostHostNote("page command started (pid " + std::to_string(pid) + ")");
+}
+
+void CloseOutput() {
+    ::close(command.outputFd);
+    command.outputFd = -1;
 }
 
 void ReadOutput() {
@@ -106,9 +122,7 @@ void ReadOutput() {
         if (n <= 0) {
             if (!command.partialLine.empty()) ReportLine(command.partialLine);
             command.partialLine.clear();
-            ::close(command.outputFd);
-            command.outputFd = -1;
-            return;
+            return CloseOutput();
         }
         for (ssize_t b = 0; b < n; ++b) {
             if (buffer[b] == '\n') {
@@ -117,6 +131,10 @@ void ReadOutput() {
             } else if (command.partialLine.size() < lineLimit) {
                 command.partialLine.push_back(buffer[b]);
             }
+        }
+        if (command.reportedLines > reportedLinesLimit) {
+            command.outputClosed = true;  // what it writes next ends it, as in any pipe nobody reads
+            return CloseOutput();
         }
     }
 }
@@ -127,7 +145,7 @@ void Reap() {
     command.pid = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         PostHostNote("page command failed with exit code " + std::to_string(WEXITSTATUS(status)));
-    else if (WIFSIGNALED(status))
+    else if (WIFSIGNALED(status) && !(command.outputClosed && WTERMSIG(status) == SIGPIPE))
         PostHostNote("page command ended by signal " + std::to_string(WTERMSIG(status)));
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
@@ -13,58 +12,68 @@
 namespace {
 constexpr std::uint8_t floatingBus = 0xFF;
 
+std::uint8_t FloatingRead(void*, std::uint16_t) { return floatingBus; }
+void IgnoredWrite(void*, std::uint16_t, std::uint8_t) {}
+
 struct Claim {
-    std::uint16_t first;
-    std::uint16_t count;
-    IoPortDevice device;
+    std::uint16_t first = 0;
+    std::uint16_t count = 0;
+    IoPortDevice device{&FloatingRead, &IgnoredWrite, nullptr};
 };
-std::vector<Claim> claims;
-// The decoder: for every port, 1 + the index of the claim that holds it, or 0. A port access is
+// The cards' claims from index 1 on; index 0 is the bus with no card: it reads as the floating
+// bus and ignores writes. A PC has a handful of cards, and the decoder's indices are bytes.
+constexpr std::size_t maxClaims = 32;
+std::array<Claim, maxClaims + 1> claims{};
+std::size_t claimCount = 0;
+// The decoder: for every port, the index of the claim that holds it (0: none). A port access is
 // the internal driver's every step, so it is decoded by one look-up.
 std::array<std::uint8_t, 0x10000> claimOfPort{};
 IoObserver observer = nullptr;
 
 void Redecode() {
     claimOfPort.fill(0);
-    for (std::size_t i = 0; i < claims.size(); ++i)
+    for (std::size_t i = 1; i <= claimCount; ++i)
         for (std::uint32_t p = claims[i].first; p < std::uint32_t{claims[i].first} + claims[i].count; ++p)
-            claimOfPort[p] = static_cast<std::uint8_t>(i + 1);
+            claimOfPort[p] = static_cast<std::uint8_t>(i);
 }
 
 // Every access is a point where interrupts get in. The host side moves at most every few hundred
 // microseconds anyway, so a full machine step (which reads the clock) is taken only every so many
-// accesses; a door sending one character does about a dozen.
+// accesses; a door sending one character does about a dozen. On a virtual clock every access
+// steps the machine.
 constexpr unsigned accessesPerMachineStep = 16;
-unsigned accessesSinceStep = 0;
+unsigned accessesUntilStep = accessesPerMachineStep;
 
 void TouchPoint() {
-    if (++accessesSinceStep >= accessesPerMachineStep || ClockIsVirtual()) {
-        accessesSinceStep = 0;
+    if (--accessesUntilStep == 0 || ClockIsVirtual()) {
+        accessesUntilStep = accessesPerMachineStep;
         MachinePortStep();
     } else {
         DeliverInterrupts();
     }
 }
 
-const Claim* Decode(std::uint16_t port) {
-    const std::uint8_t claim = claimOfPort[port];
-    return claim != 0 ? &claims[claim - 1u] : nullptr;
+// A tap or the trace: both off, an access costs one test of them.
+bool Watched() { return (observer != nullptr) | Tracing(TraceKind::Port); }
+[[gnu::noinline]] void Watch(IoAccess access) {
+    if (observer != nullptr) observer(access);
+    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, access.isWrite ? "out %04X %02X" : "in %04X %02X", access.port, access.value);
 }
+
 std::uint8_t BusIn(std::uint16_t port) {
-    std::uint8_t value = floatingBus;
-    if (const Claim* c = Decode(port); c != nullptr && c->device.read != nullptr)
-        value = c->device.read(c->device.context, static_cast<std::uint16_t>(port - c->first));
-    if (observer != nullptr) observer({port, value, false});
-    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, "in %04X %02X", port, value);
+    const Claim& c = claims[claimOfPort[port]];
+    const std::uint8_t value = c.device.read(c.device.context, static_cast<std::uint16_t>(port - c.first));
+    if (Watched()) [[unlikely]]
+        Watch({port, value, false});
     TouchPoint();
     return value;
 }
 
 void BusOut(std::uint16_t port, std::uint8_t value) {
-    if (const Claim* c = Decode(port); c != nullptr && c->device.write != nullptr)
-        c->device.write(c->device.context, static_cast<std::uint16_t>(port - c->first), value);
-    if (observer != nullptr) observer({port, value, true});
-    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, "out %04X %02X", port, value);
+    const Claim& c = claims[claimOfPort[port]];
+    c.device.write(c.device.context, static_cast<std::uint16_t>(port - c.first), value);
+    if (Watched()) [[unlikely]]
+        Watch({port, value, true});
     TouchPoint();
 }
 
@@ -72,16 +81,23 @@ void BusOut(std::uint16_t port, std::uint8_t value) {
 
 bool ClaimIoPorts(std::uint16_t first, std::uint16_t count, IoPortDevice device) {
     if (count == 0 || std::uint32_t{first} + count > 0x10000) return false;
-    for (const Claim& c : claims)
-        if (first < c.first + c.count && c.first < first + count) return false;
-    if (claims.size() >= 0xFF) return false;  // the decoder's indices are bytes; a PC has a handful of cards
-    claims.push_back({first, count, device});
+    for (std::size_t i = 1; i <= claimCount; ++i)
+        if (first < claims[i].first + claims[i].count && claims[i].first < first + count) return false;
+    if (claimCount == maxClaims) return false;
+    // A card that decodes only one direction floats on the other.
+    if (device.read == nullptr) device.read = &FloatingRead;
+    if (device.write == nullptr) device.write = &IgnoredWrite;
+    claims[++claimCount] = {first, count, device};
     Redecode();
     return true;
 }
 
 void ReleaseIoPorts(std::uint16_t first) {
-    std::erase_if(claims, [first](const Claim& c) { return c.first == first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i <= claimCount; ++i)
+        if (claims[i].first != first) claims[++kept] = claims[i];
+    for (std::size_t i = kept + 1; i <= claimCount; ++i) claims[i] = Claim{};
+    claimCount = kept;
     Redecode();
 }
 
@@ -89,8 +105,9 @@ void SetIoObserver(IoObserver newObserver) { observer = newObserver; }
 
 void ResetIoPorts() {
     ConnectPortBus({&BusIn, &BusOut});
-    claims.clear();
+    claims.fill(Claim{});
+    claimCount = 0;
     claimOfPort.fill(0);
     observer = nullptr;
-    accessesSinceStep = 0;
+    accessesUntilStep = accessesPerMachineStep;
 }

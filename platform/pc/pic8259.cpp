@@ -87,6 +87,7 @@ std::uint8_t MasterRequests() {
 }
 
 int Acknowledge() {
+    if ((master.irr | slave.irr) == 0) return -1;  // the common answer: no request latched at all
     const int line = Deliverable(master, MasterRequests());
     if (line < 0) return -1;
     assert((master.isr & (1u << line)) == 0 && "a line is acknowledged only above all in service");
@@ -170,14 +171,13 @@ void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
 void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
     assert(source != 0 && "each device drives a line with a bit of its own");
     if (irq >= lineSources.size() || irq == cascadeLine) return;
-    const bool wasHigh = lineSources[irq] != 0;
-    if (high)
-        lineSources[irq] |= source;
-    else
-        lineSources[irq] &= ~source;
-    const bool isHigh = lineSources[irq] != 0;
-    if (Tracing(TraceKind::Irq) && wasHigh != isHigh) Trace(TraceKind::Irq, "%u %s", unsigned{irq}, isHigh ? "raised" : "lowered");
-    if (wasHigh || !isHigh) return;
+    std::uint32_t& sources = lineSources[irq];
+    const bool wasHigh = sources != 0;
+    sources = high ? sources | source : sources & ~source;
+    const bool isHigh = sources != 0;
+    if (wasHigh == isHigh) return;  // another card keeps the line where it was
+    if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "%u %s", unsigned{irq}, isHigh ? "raised" : "lowered");
+    if (!isHigh) return;
     Controller& c = irq < linesPerController ? master : slave;
     c.irr |= static_cast<std::uint8_t>(1u << (irq % linesPerController));
     InterruptRequested();

@@ -222,46 +222,56 @@ void StepChips() {
         if (u.installed) Step(u);
 }
 
+// A read recomputes the chip's interrupt only where it may clear a pending source.
 std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
     assert(offset < reg::count && "the bus decodes eight ports per chip");
-    std::uint8_t value = floatingBus;
     switch (offset) {
-        case reg::receiveBuffer:
-            if (LatchOpen(u)) {
-                value = static_cast<std::uint8_t>(u.divisor & 0xFF);
-            } else {
-                value = u.rbr;
-                u.lsr &= static_cast<std::uint8_t>(~lsr::dataReady);
-                TakeFromLine(u);
-            }
-            break;
+        case reg::receiveBuffer: {
+            if (LatchOpen(u)) return static_cast<std::uint8_t>(u.divisor & 0xFF);
+            const std::uint8_t value = u.rbr;
+            u.lsr &= static_cast<std::uint8_t>(~lsr::dataReady);
+            TakeFromLine(u);
+            Recompute(u);
+            return value;
+        }
         case reg::interruptEnable: return LatchOpen(u) ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier;
-        case reg::interruptId:
-            value = u.iir;
-            if (value == iir::transmitterEmpty) u.thrEmptyPending = false;
-            break;
+        case reg::interruptId: {
+            const std::uint8_t value = u.iir;
+            if (value == iir::transmitterEmpty) {
+                u.thrEmptyPending = false;
+                Recompute(u);
+            }
+            return value;
+        }
         case reg::lineControl: return u.lcr;  // reading these changes nothing
         case reg::modemControl: return u.mcr;
-        case reg::lineStatus:
-            value = u.lsr;
+        case reg::lineStatus: {
+            std::uint8_t value = u.lsr;
             if (!u.thrFull) value |= lsr::transmitterHoldingEmpty | lsr::transmitterEmpty;
-            u.lsr &= static_cast<std::uint8_t>(~lsr::errors);
-            break;
-        case reg::modemStatus:
+            if ((u.lsr & lsr::errors) != 0) {
+                u.lsr &= static_cast<std::uint8_t>(~lsr::errors);
+                Recompute(u);
+            }
+            return value;
+        }
+        case reg::modemStatus: {
+            // Deltas this sample finds are read and cleared at once: the interrupt changes only
+            // when deltas were pending before.
+            const bool deltasPending = (u.msr & msr::deltas) != 0;
             SampleModemLines(u);
-            value = u.msr;
+            const std::uint8_t value = u.msr;
             u.msr &= static_cast<std::uint8_t>(~msr::deltas);
-            break;
+            if (deltasPending) Recompute(u);
+            return value;
+        }
         case reg::scratch: return u.scratch;
-        default: return value;
+        default: return floatingBus;
     }
-    Recompute(u);
-    return value;
 }
 
+// A write recomputes the chip's interrupt where it may change a source, the enables or OUT2.
 void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
     assert(offset < reg::count && "the bus decodes eight ports per chip");
-    const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
     switch (offset) {
         case reg::transmitHolding:
             if (LatchOpen(u)) {
@@ -288,16 +298,22 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
             const bool closing = LatchOpen(u) && (value & lcr::divisorLatchAccess) == 0;
             u.lcr = value;
             if (closing && u.divisor != u.announcedDivisor) AnnounceSpeed(u);
-            break;
+            return;
         }
-        case reg::modemControl: u.mcr = value & mcr::writable; break;
-        case reg::scratch: u.scratch = value; break;
-        default: break;  // FIFO control, and the status registers' factory-test writes
+        case reg::modemControl: {
+            const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
+            u.mcr = value & mcr::writable;
+            Recompute(u);
+            // Last, with the chip consistent: a modem may take its time to answer.
+            const std::uint8_t terminalReady = u.mcr & mcr::dataTerminalReady;
+            if (terminalReady != terminalReadyBefore && u.farSide != nullptr)
+                u.farSide->SetTerminalReady(terminalReady != 0);
+            return;
+        }
+        case reg::scratch: u.scratch = value; return;
+        default: return;  // FIFO control, and the status registers' factory-test writes
     }
     Recompute(u);
-    // Last, with the chip consistent: a modem may take its time to answer.
-    const std::uint8_t terminalReady = u.mcr & mcr::dataTerminalReady;
-    if (terminalReady != terminalReadyBefore && u.farSide != nullptr) u.farSide->SetTerminalReady(terminalReady != 0);
 }
 
 std::uint8_t ReadPort(void* context, std::uint16_t offset) { return ReadRegister(*static_cast<Uart*>(context), offset); }

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,10 +19,12 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/board.h"
 #include "support/board_session.h"
+#include "support/door_run.h"
 #include "support/pty_sysop.h"
 
 namespace {
@@ -144,6 +147,97 @@ TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, CallerHangsUp, ::testing::ValuesIn(hangUpCases),
                          [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
+
+// A caller who types far more than the line's receive queue holds (the door takes it at its key
+// pace) and then hangs up or resets the connection: the hang-up drops the carrier at once, as a
+// modem's DCD does, however much input is still queued.
+enum class HangUpHow { close, reset };
+struct TypeAheadCase {
+    const char* name;
+    CommPath path;
+    HangUpHow how;
+    bool atThePage;
+};
+constexpr TypeAheadCase typeAheadCases[] = {
+    {"FossilCloseAtTheMenu", CommPath::fossil, HangUpHow::close, false},
+    {"FossilResetAtTheMenu", CommPath::fossil, HangUpHow::reset, false},
+    {"FossilCloseDuringThePage", CommPath::fossil, HangUpHow::close, true},
+    {"UartCloseAtTheMenu", CommPath::uart, HangUpHow::close, false},
+    {"UartResetAtTheMenu", CommPath::uart, HangUpHow::reset, false},
+    {"UartResetDuringThePage", CommPath::uart, HangUpHow::reset, true},
+};
+constexpr std::size_t typedAheadBytes = 100'000;
+constexpr auto hungUpEndWithin = 1s;
+
+class TypedAheadHangUp : public ::testing::TestWithParam<TypeAheadCase> {};
+
+TEST_P(TypedAheadHangUp, EndsTheDoorAtOnce) {
+    const TypeAheadCase& c = GetParam();
+    BoardFiles files = BoardFilesFor(c.path);
+    files.caller.graphics = "RIP";
+    const Board board(files);
+    DoorRun door;
+    CallerEnd caller;
+    DoorStart start;
+    start.board = &board;
+    ASSERT_TRUE(door.StartOnLoopback(start, caller));
+    ASSERT_TRUE(caller.WaitFor(SourceFile("demo/tolvane.rip")));
+    if (c.atThePage) {
+        caller.Send("p");
+        ASSERT_TRUE(caller.WaitFor(SourceFile("demo/page.rip")));
+    }
+    // Keys the menu and the page take and throw away, sent as fast as the connection takes them.
+    const std::string keys(typedAheadBytes, 'z');
+    std::size_t sent = 0;
+    for (const Clock::time_point deadline = Clock::now() + startWithin; sent < keys.size() && Clock::now() < deadline;) {
+        const ssize_t n = ::send(caller.fd, keys.data() + sent, keys.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        pollfd p{caller.fd, POLLOUT, 0};
+        ::poll(&p, 1, 10);
+    }
+    ASSERT_EQ(sent, keys.size()) << "the connection took the keys";
+    std::this_thread::sleep_for(200ms);  // the door's queue fills
+    if (c.how == HangUpHow::reset) {
+        const linger abort{1, 0};  // close sends a reset
+        ASSERT_EQ(::setsockopt(caller.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+    }
+    ::close(caller.fd);
+    caller.fd = -1;
+    const Clock::time_point hungUp = Clock::now();
+    EXPECT_EQ(door.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(endWithin)), 0);
+    EXPECT_LT(Clock::now() - hungUp, hungUpEndWithin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TypedAheadHangUp, ::testing::ValuesIn(typeAheadCases),
+                         [](const ::testing::TestParamInfo<TypeAheadCase>& info) { return std::string(info.param.name); });
+
+// A screen with no line end in it, far longer than anything the caller takes (2 GiB, a sparse
+// file): a hang-up while it is sent ends the door at once on either driver, not when the file is
+// read to its end.
+class HangUpDuringAnEndlessLine : public ::testing::TestWithParam<CommPath> {};
+
+TEST_P(HangUpDuringAnEndlessLine, EndsTheDoorAtOnce) {
+    BoardFiles files = BoardFilesFor(GetParam());
+    files.caller.graphics = "RIP";
+    files.menu = "R";
+    const Board board(files);
+    ASSERT_EQ(::truncate((board.Path() + "/tolvane.rip").c_str(), 2LL << 30), 0);
+    DoorRun door;
+    CallerEnd caller;
+    DoorStart start;
+    start.board = &board;
+    ASSERT_TRUE(door.StartOnLoopback(start, caller));
+    ASSERT_TRUE(caller.ReadUntil([&] { return caller.received.size() >= 64 * 1024; })) << "the screen is on its way";
+    caller.HangUp();
+    const Clock::time_point hungUp = Clock::now();
+    EXPECT_EQ(door.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(endWithin)), 0);
+    EXPECT_LT(Clock::now() - hungUp, hungUpEndWithin);
+    const std::string log = FileBytes(board.Path() + "/tolvane.log");
+    EXPECT_NE(log.find(": end: carrier lost\n"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HangUpDuringAnEndlessLine, ::testing::Values(CommPath::fossil, CommPath::uart),
+                         [](const ::testing::TestParamInfo<CommPath>& info) { return std::string(CommPathName(info.param)); });
 
 class CallerStopsReading : public ::testing::TestWithParam<Driver> {};
 

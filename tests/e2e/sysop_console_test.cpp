@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,34 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
     std::vector<std::string> events;
     for (const std::string& event : Transcript(board.Log())) events.push_back(Normalized(event));
     EXPECT_EQ(events, expected) << board.Log();
+}
+
+// A page command that writes on and on (`yes`) costs the door nothing once its logged lines are
+// in: the door closes the pipe and the command's next write ends it, as in any shell pipe. It
+// starts as any program would: no signal ignored or blocked that the door ignores or blocks.
+TEST(PageCommand, StartsWithDefaultSignalsAndWritingOnPastItsLoggedLinesEndsIt) {
+    ConsoleBoard board;
+    auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=grep -E '^Sig(Blk|Ign)' /proc/self/status; yes; echo $? > yes-ended"});
+    board.AnswerProbe();
+    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+    board.caller.Send("p");
+    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/page.rip")));
+    const auto deadline = Clock::now() + 5s;
+    while (ReadFile(board.Path("yes-ended")).empty() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(ReadFile(board.Path("yes-ended")).empty()) << "yes still runs\n" << board.Log();
+    EXPECT_TRUE(door->Running()) << "the page still rings";
+    EXPECT_EQ(ReadFile(board.Path("yes-ended")), std::to_string(128 + SIGPIPE) + "\n") << "yes ended by SIGPIPE";
+    const std::string log = board.Log();
+    EXPECT_TRUE(std::regex_search(log, std::regex("page command: SigBlk:.0{16}\n"))) << log;
+    // What the door ignores; whatever else a test's parent left ignored is not the door's doing.
+    std::smatch ignored;
+    ASSERT_TRUE(std::regex_search(log, ignored, std::regex("page command: SigIgn:.([0-9a-f]{16})\n"))) << log;
+    const unsigned long long mask = std::stoull(ignored[1].str(), nullptr, 16);
+    for (int signal : {SIGPIPE, SIGTTIN, SIGTTOU}) EXPECT_EQ(mask >> (signal - 1) & 1, 0u) << "signal " << signal << " ignored";
+    EXPECT_NE(log.find("page command: more output, not logged"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ended by signal"), std::string::npos) << "the end the door caused is no news\n" << log;
+    board.caller.HangUp();
+    EXPECT_EQ(door->WaitForExit(10s), 0);
 }
 
 // A console client speaking the protocol by hand: a frame is a 4-byte length, a type, a payload.
