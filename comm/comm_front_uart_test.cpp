@@ -81,9 +81,10 @@ TEST_F(CommFrontUartTest, PortFiveIsNoLine) {
     EXPECT_EQ(line.sent, "");
 }
 
-// The send waits for CTS and for the holding register while carrier lasts, and ends the program
-// the moment carrier goes.
-TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
+// The send waits for CTS and for the holding register while carrier lasts, and gives up the
+// moment carrier goes: the byte is lost, as a FOSSIL loses it, and the door's own look at the
+// carrier ends it (as a carrier lost, which the log names so).
+TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsLosesTheByteAtOnce) {
     struct Row {
         const char* name;
         bool clearToSend;
@@ -110,7 +111,8 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsEndsTheProgram) {
             sendReturned = true;
         });
         EXPECT_EQ(exitCode, 0);
-        EXPECT_FALSE(sendReturned);
+        EXPECT_TRUE(sendReturned);
+        EXPECT_FALSE(CommCarrier());
         EXPECT_GE(MonotonicMs(), 500u);
         EXPECT_LT(MonotonicMs(), 600u);
         EXPECT_EQ(line.sent, "");

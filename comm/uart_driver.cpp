@@ -343,6 +343,12 @@ void UartClose(std::uint8_t port) {
     Restore(wasEnabled);
 }
 
+void UartLowerDtr(std::uint8_t port) {
+    if (OpenPort(port) == nullptr) return;
+    const std::uint16_t modemControl = Register(Index(port), reg::modemControl);
+    outb(modemControl, static_cast<std::uint8_t>(inb(modemControl) & ~mcr::dataTerminalReady));
+}
+
 void UartCloseAll() {
     for (std::uint8_t port = 1; port <= comPortCount; ++port) UartClose(port);
 }
@@ -373,6 +379,11 @@ void UartDrain(std::uint8_t port) {
     if (p == nullptr || UartCardSilence(port).kind != UartSilence::Kind::none) return;  // nothing would move
     const std::uint16_t interruptEnable = Register(Index(port), reg::interruptEnable);
     WaitForTransmitter(*p, [&] { return p->transmit.empty && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
+}
+
+bool UartCharWaiting(std::uint8_t port) {
+    const UartPort* p = OpenPort(port);
+    return p != nullptr && !p->receive.empty;
 }
 
 std::uint16_t UartReceiveFree(std::uint8_t port) {

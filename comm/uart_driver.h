@@ -18,12 +18,15 @@ std::string UartTableProblem(std::uint8_t port);
 void UartSetLine(std::uint8_t port, std::int32_t rate, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
 void UartClose(std::uint8_t port);
 void UartCloseAll();
+// Lowers DTR on an open port: the modem hangs up.
+void UartLowerDtr(std::uint8_t port);
 void UartPurge(std::uint8_t port, char which);
 // Both waits idle the machine and give up after 2 s of program clock in which the transmitter
 // did not move (no transmitter interrupts: a wrong IRQ, say): UartDrain then returns, and
 // UartWriteChar drops the character, as it drops every later one at once until the ring moves.
 void UartDrain(std::uint8_t port);
 std::uint16_t UartReceiveFree(std::uint8_t port);
+bool UartCharWaiting(std::uint8_t port);  // the receive ring holds a character (false when not open)
 std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);
 bool UartCtsLow(std::uint8_t port);

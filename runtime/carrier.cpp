@@ -6,6 +6,8 @@
 
 #include "comm/comm_front.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/dos_files.h"
+#include "runtime/door_log.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
@@ -43,6 +45,18 @@ void CarrierDropped() {
     StandardWriteLine("Carrier Dropped, returning to BBS.");
     door.carrierLost = true;
     EndProgram(0);
+}
+
+void HangUpOnCaller() {
+    if (door.lineOpened && !door.localMode) CommHangUp();
+    if (!door.dropFilePath.empty()) {
+        std::string directory(door.dropFilePath.view());  // ends with its separator
+        directory.pop_back();
+        const std::string path = (directory.empty() ? std::string() : HostPathForDosName(directory)) + "/hangup.now";
+        std::string reason;
+        if (!HostAppend(path, "", reason)) LogEvent("hangup.now not written: " + reason);
+    }
+    CarrierDropped();
 }
 
 void CheckCarrier() {

@@ -41,7 +41,7 @@ void CarryOut(std::uint8_t scanCode) {
         case scan::altH:
             LogEvent("the sysop hung up on the caller");
             SetDoorEnding("hung up by the sysop");
-            CarrierDropped();
+            HangUpOnCaller();
         case scan::altA: ChangeMinutes(sysopMinutesStep); break;
         case scan::altT: ChangeMinutes(-sysopMinutesStep); break;
         case scan::f1: ShowOnStatusLine(sysopKeysHelp, helpShownMs); break;

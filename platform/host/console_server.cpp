@@ -36,11 +36,14 @@ constexpr std::uint64_t helloWaitMs = 5'000;
 constexpr std::uint64_t closingWaitMs = 1'000;
 constexpr int finalFlushMs = 250;
 constexpr int finalFlushStepMs = 25;
-constexpr std::size_t keyboardRoom = 15;  // a BIOS keyboard buffer: keys beyond it are lost
-// A console types at most as fast as a quick typist (each key costs the door a pause), in bursts
-// of a few keys; what comes faster is lost.
+constexpr std::size_t keyboardRoom = 15;  // a BIOS keyboard buffer
+// A console's keys reach the door at most as fast as a quick typist types (each key costs the door
+// a pause, so a flood must not starve it), in bursts of a few keys. Those typed faster wait at the
+// console's queue, which holds a pasted text; only a flood beyond it is refused, never dropped unsaid.
 constexpr double keysPerSecond = 20;
 constexpr double keyBurst = 10;
+constexpr std::size_t keyQueueRoom = 512;
+constexpr std::uint64_t refusalLogIntervalMs = 10'000;  // a flood's line in the log, not one per message
 constexpr mode_t socketMode = 0660;
 constexpr int listenBacklog = 8;
 constexpr int largestClaimedNode = 255;  // the door's node is a byte
@@ -54,8 +57,12 @@ struct Client {
     bool gone = false;
     bool needsFull = false;
     std::uint64_t sinceMs = 0;
+    std::deque<PcKey> keys;  // typed, waiting for room in the door's keyboard
     double keyAllowance = keyBurst;
     std::uint64_t allowanceAtMs = 0;
+    std::size_t keysRefused = 0;  // since the last line in the log about it
+    std::uint64_t refusalLoggedMs = 0;
+    bool refusalLogged = false;
     ConsoleFrameReader in{consoleClientPayloadLimit};
     std::deque<std::string> out;
     std::size_t outSent = 0;  // of the front frame
@@ -214,13 +221,37 @@ void Accept() {
     }
 }
 
-void PushKeys(Client& client, const std::vector<PcKey>& keys) {
+// A flood's keys are refused with a bell at the console and a line in the log (then one at most
+// every refusalLogIntervalMs, with the count).
+void RefuseKeys(Client& client, std::size_t count) {
+    Queue(client, EncodeSound(bellEvent));
+    client.keysRefused += count;
+    const std::uint64_t now = MonotonicMs();
+    if (client.refusalLogged && now - client.refusalLoggedMs < refusalLogIntervalMs) return;
+    PostHostNote("console of " + client.user + ": " + std::to_string(client.keysRefused) + " keys refused, " +
+                 std::to_string(keyQueueRoom) + " are waiting for the door already");
+    client.keysRefused = 0;
+    client.refusalLogged = true;
+    client.refusalLoggedMs = now;
+}
+
+void QueueKeys(Client& client, const std::vector<PcKey>& keys) {
+    const std::size_t room = keyQueueRoom - std::min(keyQueueRoom, client.keys.size());
+    const std::size_t taken = std::min(room, keys.size());
+    client.keys.insert(client.keys.end(), keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (taken < keys.size()) RefuseKeys(client, keys.size() - taken);
+}
+
+// Moves waiting keys into the door's keyboard as the pace allows; the machine wakes for the next.
+void FeedKeys(Client& client) {
+    if (client.keys.empty()) return;
     const std::uint64_t now = MonotonicMs();
     client.keyAllowance = std::min(keyBurst, client.keyAllowance + (now - client.allowanceAtMs) * keysPerSecond / 1000);
     client.allowanceAtMs = now;
     SetKeyOrigin(KeyOrigin::attached);
-    for (const PcKey& key : keys) {
-        if (KeyboardQueued() >= keyboardRoom || client.keyAllowance < 1) break;
+    while (!client.keys.empty() && KeyboardQueued() < keyboardRoom && client.keyAllowance >= 1) {
+        const PcKey key = client.keys.front();
+        client.keys.pop_front();
         client.keyAllowance -= 1;
         if (key.scanCode != 0)
             KeyboardPushExtended(key.scanCode);
@@ -228,6 +259,7 @@ void PushKeys(Client& client, const std::vector<PcKey>& keys) {
             KeyboardPush(key.ascii);
     }
     SetKeyOrigin(KeyOrigin::console);
+    if (!client.keys.empty()) MachineWakeBy(MonotonicUs() + static_cast<std::uint64_t>(1'000'000 / keysPerSecond));
 }
 
 void Serve(Client& client, const ConsoleFrame& frame) {
@@ -255,7 +287,7 @@ void Serve(Client& client, const ConsoleFrame& frame) {
     if (frame.type == ConsoleMessage::keys && client.watching) {
         std::vector<PcKey> keys;
         if (!ParseKeys(frame.payload, keys)) return Drop(client, "malformed keys");
-        PushKeys(client, keys);
+        QueueKeys(client, keys);
         return;
     }
     Drop(client, "a message out of place (type " + std::to_string(static_cast<int>(frame.type)) + ")");
@@ -333,8 +365,14 @@ void Close(Client& client) {
 }
 
 void RemoveGone() {
-    for (Client& c : server.clients)
-        if (c.gone) Close(c);
+    for (Client& c : server.clients) {
+        if (!c.gone) continue;
+        if (c.keysRefused > 0)
+            PostHostNote("console of " + c.user + ": " + std::to_string(c.keysRefused) + " more keys refused");
+        if (!c.keys.empty())
+            PostHostNote("console of " + c.user + " gone with " + std::to_string(c.keys.size()) + " keys not yet typed");
+        Close(c);
+    }
     std::erase_if(server.clients, [](const Client& c) { return c.gone; });
 }
 
@@ -471,6 +509,7 @@ void PumpConsoles(bool) {
     if (server.clients.empty() && MachineHostQuiet()) return;  // nothing can be waiting
     Accept();
     for (Client& c : server.clients) Read(c);
+    for (Client& c : server.clients) FeedKeys(c);
     SendUpdates();
     for (Client& c : server.clients) {
         Flush(c);

@@ -9,6 +9,10 @@
 #include "platform/dos/trace.h"
 #include "platform/host/host_line_state.h"
 #include "platform/host/host_sockets.h"
+#include "platform/host/host_tty.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 #include "platform/dos/text_screen.h"
@@ -107,6 +111,23 @@ void HostLineClose(int comPort) {
     if (!AnyLineInPlay()) DisconnectLinePump();
 }
 
+// The door hangs up: what the host takes at once still goes out, then a socket is shut down both
+// ways (the caller's end sees the connection close, whoever else holds a copy) and a terminal
+// device's DTR drops. The line is closed as ever at the end.
+void HostLineHangUp(int comPort) {
+    Line* l = LineFor(comPort);
+    if (l == nullptr || l->state != LineState::Up) return;
+    Transmit(*l);
+    for (const Descriptor* d : {&l->in, &l->out}) {
+        if (d->fd < 0) continue;
+        if (d->socket)
+            ::shutdown(d->fd, SHUT_RDWR);
+        else if (::isatty(d->fd) == 1)
+            DropTtyTerminalReady(d->fd);
+    }
+    LoseCarrier(*l, "the door hung up");
+}
+
 void CloseAllHostLines() {
     for (int port = 1; port <= comPortCount; ++port) HostLineClose(port);
     for (Line& l : lines) l.problem.clear();
@@ -178,7 +199,7 @@ ComLineState PolledState(int comPort) {
 }  // namespace
 
 void PlugHostLines() {
-    ConnectComLines({&HostLineOpen, &HostLineProblem, &HostLineClose, &HostLineCarrier, &HostLineReceived,
+    ConnectComLines({&HostLineOpen, &HostLineProblem, &HostLineClose, &HostLineHangUp, &HostLineCarrier, &HostLineReceived,
                      &HostLineReadByte, &HostLineRoom, &HostLineOutputEmpty, &HostLineWriteByte,
                      &HostLinePurgeOutput, &HostLineWaitForRoom, &HostLineFlush, &HostLineSetSpeed, &PolledState});
 }

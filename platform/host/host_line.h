@@ -32,6 +32,7 @@ std::string HostLineProblem(int comPort);
 std::uint16_t HostLineListeningPort(int comPort);
 
 void HostLineClose(int comPort);
+void HostLineHangUp(int comPort);
 void CloseAllHostLines();
 
 // Carrier: the connection is up (DCD for a serial device). A hang-up, a reset or the end of the

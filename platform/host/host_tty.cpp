@@ -66,3 +66,8 @@ int TtyCarrier(int fd) {
     if (ioctl(fd, TIOCMGET, &lines) != 0) return -1;
     return (lines & TIOCM_CAR) != 0 ? 1 : 0;
 }
+
+void DropTtyTerminalReady(int fd) {
+    int lines = TIOCM_DTR;
+    ioctl(fd, TIOCMBIC, &lines);
+}

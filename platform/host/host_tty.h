@@ -13,5 +13,7 @@ bool MakeTtyRaw(int fd, bool modemControl, SavedTty& saved);
 void RestoreTty(int fd, const SavedTty& saved);
 // Sets the nearest speed the host knows at or below the rate.
 void SetTtySpeed(int fd, long bitsPerSecond);
+// Lowers DTR: a modem on the line hangs up. Nothing on a descriptor without modem lines.
+void DropTtyTerminalReady(int fd);
 // 1 when DCD is on, 0 when off, -1 when the device has no modem lines (a pseudo-terminal).
 int TtyCarrier(int fd);

@@ -10,6 +10,7 @@ const ComLineService nothingAttached{
     [](int) { return false; },
     [](int com) { return NoLineProblem(com); },
     [](int) {},
+    [](int) {},
     [](int) { return false; },
     [](int) -> std::size_t { return 0; },
     [](int, std::uint8_t&) { return false; },

@@ -22,6 +22,7 @@ struct ComLineService {
     bool (*open)(int com);            // brings the line up (may wait, bounded); true when it is up
     std::string (*problem)(int com);  // why open failed, in words for the sysop
     void (*close)(int com);
+    void (*hangUp)(int com);  // DTR dropped: the caller's connection is ended
     bool (*carrier)(int com);
     std::size_t (*received)(int com);  // bytes waiting
     bool (*readByte)(int com, std::uint8_t& byte);

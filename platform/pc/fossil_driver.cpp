@@ -18,6 +18,7 @@ constexpr std::uint8_t receive = 0x02;
 constexpr std::uint8_t status = 0x03;
 constexpr std::uint8_t initialise = 0x04;
 constexpr std::uint8_t deinitialise = 0x05;
+constexpr std::uint8_t terminalReady = 0x06;
 constexpr std::uint8_t flushOutput = 0x08;
 constexpr std::uint8_t purgeOutput = 0x09;
 }  // namespace fn
@@ -133,6 +134,9 @@ void FossilInterrupt(RegisterRecord& r) {
         case fn::status: Status(r, comPort); break;
         case fn::initialise: Initialise(r, comPort); break;
         case fn::deinitialise: Deinitialise(comPort); break;
+        case fn::terminalReady:
+            if (r.al() == 0 && comPort != 0) ComLines().hangUp(comPort);  // raising it again changes nothing
+            break;
         case fn::flushOutput: ComLines().flush(comPort); break;
         case fn::purgeOutput: ComLines().purgeOutput(comPort); break;
         default: break;  // not offered: the registers come back as they went in

@@ -69,7 +69,10 @@ struct ComLinePlug : UartFarSide {
         ComLines().setSpeed(com, bitsPerSecond);
     }
     void SetTerminalReady(bool ready) override {
-        if (!ready) return;
+        if (!ready) {
+            if (answered) ComLines().hangUp(com);  // closed as ever at the end
+            return;
+        }
         answered = OpenComLine(com);
         if (answered) ComLines().setSpeed(com, speed);
     }

@@ -7,6 +7,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -661,6 +663,7 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     EXPECT_NE(two.Log().find("the sysop gave 5 minutes; 65 left"), std::string::npos) << two.Log();
     EXPECT_NE(two.Log().find("the sysop hung up on the caller"), std::string::npos) << two.Log();
     EXPECT_NE(two.Log().find("end: hung up by the sysop"), std::string::npos) << two.Log();
+    EXPECT_FALSE(std::filesystem::exists(two.Path("hangup.now"))) << "no /P, no node directory to ask in";
 
     one.caller.Send("q");
     EXPECT_EQ(first->WaitForExit(10s), 0);
@@ -743,5 +746,125 @@ TEST(SysopConsole, TenDoorsStartingAtOnceOnAnyFreeNodeTakeTenNodes) {
         EXPECT_NE(listed.output.find("DOOR" + std::to_string(i) + " RIPLEY"), std::string::npos) << listed.output;
     for (auto& board : boards) board->caller.HangUp();
     for (auto& door : running) EXPECT_EQ(door->WaitForExit(20s), 0);
+}
+}  // namespace
+
+namespace {
+// Reads frames until one of type holds payload; false when none came in time.
+bool FrameArrives(const RawConsole& console, int type, const std::string& payload, std::chrono::seconds timeout) {
+    std::string got;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        while (got.size() >= 5) {
+            const std::size_t n = (std::size_t(std::uint8_t(got[0])) << 24) | (std::size_t(std::uint8_t(got[1])) << 16) |
+                                  (std::size_t(std::uint8_t(got[2])) << 8) | std::uint8_t(got[3]);
+            if (got.size() < 5 + n) break;
+            if (std::uint8_t(got[4]) == type && got.substr(5, n) == payload) return true;
+            got.erase(0, 5 + n);
+        }
+        pollfd p{console.fd, POLLIN, 0};
+        if (poll(&p, 1, 50) != 1) continue;
+        char buffer[16384];
+        const ssize_t n = read(console.fd, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+}
+
+constexpr int soundFrame = 21;
+const std::string bellPayload = "\xff\xff";
+
+TEST(SysopConsole, APasteAtAConsoleReachesTheChatWholeAndOnlyAFloodBeyondItIsRefused) {
+    ConsoleBoard board;
+    auto door = board.StartDoor();
+    ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+    // 3000 keys while the door waits for the probe's answer and reads none: 512 wait for it.
+    RawConsole flood(board.Socket());
+    std::string keys;
+    for (int i = 0; i < 250; ++i) keys += std::string{'z', 0};
+    std::string frames = RawConsole::Hello();
+    for (int i = 0; i < 12; ++i) frames += RawConsole::Frame(2, keys);
+    ASSERT_EQ(send(flood.fd, frames.data(), frames.size(), MSG_NOSIGNAL), ssize_t(frames.size()));
+    EXPECT_TRUE(FrameArrives(flood, soundFrame, bellPayload, 10s)) << "a bell for the refused keys";
+    int unread = 1;
+    for (int i = 0; i < 1000 && unread > 0 && ioctl(flood.fd, SIOCOUTQ, &unread) == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(unread, 0) << "the door has read every key";
+    close(flood.fd);
+    flood.fd = -1;
+    board.AnswerProbe();
+    ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+    {   // the log counts the refused keys, and those still waiting when the console went
+        std::string log;
+        for (int i = 0; i < 500 && (log = board.Log()).find("keys not yet typed") == std::string::npos; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_NE(log.find("keys refused, 512 are waiting for the door already"), std::string::npos) << log;
+        static const std::regex refused(R"(console of [^:\n]*: (\d+) (more )?keys refused)");
+        int count = 0;
+        for (std::sregex_iterator it(log.begin(), log.end(), refused), end; it != end; ++it) count += std::stoi((*it)[1]);
+        std::smatch untyped;
+        ASSERT_TRUE(std::regex_search(log, untyped, std::regex(R"(gone with (\d+) keys not yet typed)"))) << log;
+        // A few keys reach the door while the flood is read: the queue held the rest of 512.
+        EXPECT_GE(std::stoi(untyped[1]), 400) << log;
+        EXPECT_GE(count, 2400) << log;
+        EXPECT_LE(count + std::stoi(untyped[1]), 3000) << log;
+    }
+    PtySysop sysop(Console(board));
+    ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << sysop.ScreenText();
+    board.caller.Send("p");
+    ASSERT_TRUE(sysop.WaitForText("is requesting you to join him in TOLVANE.")) << sysop.ScreenText();
+    sysop.Type(" ");
+    ASSERT_TRUE(sysop.WaitForText("Type \"x\" on a blank line to exit TOLVANE.", ringingTimeout)) << sysop.ScreenText();
+    // Five lines of 59 letters and their Enters, pasted in one go: 300 keys.
+    std::string paste;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) {
+        lines.push_back(std::string(59, char('a' + i)));
+        paste += lines.back() + "\r";
+    }
+    ASSERT_EQ(paste.size(), 300u);
+    sysop.Type(paste);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(board.caller.WaitFor(line + "\r\n")) << "pasted line " << line[0] << " whole";
+    ASSERT_TRUE(sysop.WaitForText(lines.back())) << sysop.ScreenText();
+    board.caller.Send("x\r");
+    EXPECT_EQ(door->WaitForExit(20s), 0);
+    EXPECT_EQ(board.Log().find("keys refused", board.Log().find("answered")), std::string::npos) << board.Log();
+}
+}  // namespace
+
+namespace {
+// Synchronet keeps its own copy of the door's socket and ends the call only when a door asks for it
+// with hangup.now in the node directory; a front end's socket must be shut down, not only closed.
+TEST(SysopConsole, AltHEndsTheCallForTheCallerWhoeverHoldsACopyOfTheSocket) {
+    for (const char* controlFile : {"BBSTYPE DOORSYS\r\nFOSSIL\r\n", "BBSTYPE DOORSYS\r\n"}) {
+        SCOPED_TRACE(controlFile);
+        ConsoleBoard board;
+        board.directory.Write("tolvane.ctl", controlFile);  // the FOSSIL, or the door's own UART driver
+        const int boardsCopy = dup(board.line.doorEnd);
+        ASSERT_GE(boardsCopy, 0);
+        std::filesystem::create_directory(board.Path("node1"));
+        std::filesystem::rename(board.Path("DOOR.SYS"), board.Path("node1/DOOR.SYS"));
+        DoorRun door;
+        DoorStart start;
+        start.board = &board.directory;
+        start.line = board.line.doorEnd;
+        start.arguments = {"/P" + board.Path("node1")};
+        start.environment = {"TOLVANE_RUN_DIR=" + board.RunDirectory()};
+        ASSERT_TRUE(door.Start(start));
+        board.line.CloseDoorEnd();
+        board.AnswerProbe();
+        ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+        PtySysop sysop(Console(board));
+        ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << sysop.ScreenText();
+        sysop.Type("\x1b" "h");  // Alt-H
+        EXPECT_TRUE(board.caller.WaitForEnd(10s)) << "the caller's end sees the connection close";
+        EXPECT_EQ(door.WaitForExit(10s), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(board.Path("node1/hangup.now").c_str(), &info), 0) << board.Log();
+        EXPECT_EQ(info.st_size, 0);
+        EXPECT_NE(board.Log().find("end: hung up by the sysop"), std::string::npos) << board.Log();
+        close(boardsCopy);
+    }
 }
 }  // namespace
