@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/board.h"
 #include "support/pty_sysop.h"
-#include "support/scratch_directory.h"
 
 namespace {
 struct RequestCase {
@@ -31,8 +31,10 @@ class RequestAnywhere : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestAnywhere, IsAnsweredAndTheDoorDoesNotRun) {
     const RequestCase& request = GetParam();
-    ScratchDirectory board;
-    board.Write("tolvane.ctl", "BBSTYPE LOCAL\r\n");
+    BoardFiles files;
+    files.controlFile = "BBSTYPE LOCAL\r\n";
+    files.dropFile = false;
+    const Board board(files);
     std::vector<std::string> argv = {TOLVANE_BINARY};
     argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
     PtySysop sysop({argv, {}, board.Path(), {}});
