@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
-#include "platform/dos/keyboard.h"
 #include "platform/dos/host_notes.h"
+#include "platform/dos/keyboard.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
 #include "platform/host/console_protocol.h"
+#include "platform/host/host_pollers.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"
 
@@ -620,13 +621,13 @@ void PumpConsoles(bool) {
 
 void ConsoleServerStart() {
     server = Server{};
-    SetNodeClaimer(&ClaimNode);
-    AddHostPoller({&CollectConsoles, &PumpConsoles});
+    ConnectNodeClaimer(&ClaimNode);
+    ConnectHostPoller({.collect = &CollectConsoles, .pump = &PumpConsoles});
 }
 
 void ConsoleServerStop() {
-    RemoveHostPoller(&PumpConsoles);
-    SetNodeClaimer(nullptr);
+    DisconnectHostPoller(&PumpConsoles);
+    ConnectNodeClaimer(nullptr);
     EndRefusalBursts(true);
     if (server.listenFd < 0) return;
     std::string ending = PublishedProgramStatus().ending;
