@@ -78,15 +78,17 @@ std::uint16_t PortStatus(const ComLineState& state) {
     return static_cast<std::uint16_t>(line << 8 | modem);
 }
 
+[[gnu::noinline]] std::uint16_t StatusMadeAgain(PortState& p, int comPort, std::uint64_t now) {
+    p.status = PortStatus(ComLines().state(comPort));
+    p.statusAt = now;
+    p.statusKnown = true;
+    return p.status;
+}
+
 std::uint16_t PortStatus(int comPort) {
     PortState& p = Port(comPort);
     const std::uint64_t now = *p.changes;
-    if (!p.statusKnown || p.statusAt != now) {
-        p.status = PortStatus(ComLines().state(comPort));
-        p.statusAt = now;
-        p.statusKnown = true;
-    }
-    return p.status;
+    return p.statusKnown && p.statusAt == now ? p.status : StatusMadeAgain(p, comPort, now);
 }
 
 void SetSpeed(RegisterRecord& r, int comPort) {
