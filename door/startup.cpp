@@ -66,6 +66,7 @@ void OpenLine() {
 
 void DoorExitHandler() {
     if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
+    ConnectHostNotes(&LogEvent);  // a door that ends during its start still logs what the host said
     const std::string ending(PublishDoorEnding());
     LogEvent("end: " + ending);
     TranscriptEnds(ending);  // a chat the door's end broke off
