@@ -77,6 +77,8 @@ void DescribeSettings(std::string& out, const DoorState& set) {
     Row(out, "BBSNAME", set.bbsName);
     Row(out, "PAUSECODE", set.pauseCode);
     Row(out, "MAXTIME", std::to_string(set.maxTime));
+    Row(out, "PAGEWAIT", set.pageWaitSeconds == 0 ? "0: a page rings three cycles (18 seconds)"
+                                                  : std::to_string(set.pageWaitSeconds) + " seconds a page rings at most");
     Row(out, "STATUS", set.statusLineEnabled ? "ON" : "OFF");
     Row(out, "STATFORE", std::to_string(set.statusForeground));
     Row(out, "STATBACK", std::to_string(set.statusBackground));
