@@ -9,28 +9,28 @@ constexpr std::uint16_t defaultRingSize = 2048;
 constexpr std::int32_t fossilMaxRate = 19200;
 
 struct FrontState {
-    CommDriver commDriver = CommDriver::InternalUart;
     bool lineReady = false;
     std::uint16_t receiveRingSize = defaultRingSize;
     std::uint16_t transmitRingSize = defaultRingSize;
     std::uint8_t activePort = 1;
-    std::uint16_t fossilPort = 0;
 };
 FrontState front;
 
-bool UsingFossil() { return front.commDriver == CommDriver::Fossil; }
+bool UsingFossil() { return comm_detail::usingFossil; }
 }  // namespace
 
+bool comm_detail::usingFossil = false;
+
 void CommInit() {
-    front.commDriver = CommDriver::InternalUart;
+    comm_detail::usingFossil = false;
     front.activePort = 1;
     front.receiveRingSize = front.transmitRingSize = defaultRingSize;
     front.lineReady = false;
-    front.fossilPort = 0;
+    FossilSelectPort(0);
 }
 
-void SelectFossil() { front.commDriver = CommDriver::Fossil; }
-void SelectInternalUart() { front.commDriver = CommDriver::InternalUart; }
+void SelectFossil() { comm_detail::usingFossil = true; }
+void SelectInternalUart() { comm_detail::usingFossil = false; }
 
 void GetDefaultPortTable(PerComPort<std::uint16_t>& addresses, PerComPort<std::uint8_t>& irqs) {
     addresses = defaultPortBase;
@@ -45,7 +45,7 @@ void CommOpen(std::uint8_t port) {
     front.activePort = port;
     if (UsingFossil()) {
         FossilDeinit();  // still addresses the port of the previous open
-        front.fossilPort = static_cast<std::uint16_t>(port - 1);
+        FossilSelectPort(static_cast<std::uint16_t>(port - 1));
         front.lineReady = FossilInit();
     } else {
         UartCloseAll();
@@ -62,11 +62,7 @@ void CommSetSpeed(std::int32_t rate) {
         UartSetLine(front.activePort, rate, 8, 'N', 1);
 }
 
-void CommSendChar(std::uint8_t ch) {
-    if (UsingFossil()) {
-        FossilSendChar(ch);
-        return;
-    }
+void comm_detail::UartSendChar(std::uint8_t ch) {
     while (UartCtsLow(front.activePort) || UartTransmitterBusy(front.activePort)) {
         // Nobody is there to take it: the byte is lost, as a FOSSIL loses it, and the door's next
         // look at the carrier ends it as a carrier lost.
@@ -83,10 +79,7 @@ void CommReceiveChar(std::uint8_t& ch) {
         ch = UartReadChar(front.activePort);
 }
 
-bool CommCharWaiting() {
-    if (UsingFossil()) return FossilCharWaiting();
-    return UartReceiveFree(front.activePort) != UartReceiveSize(front.activePort);
-}
+bool comm_detail::UartCharWaiting() { return ::UartCharWaiting(front.activePort); }
 
 bool CommCarrier() { return UsingFossil() ? FossilCarrier() : UartCarrier(front.activePort); }
 
@@ -122,4 +115,4 @@ void CommClose() {
 
 bool CommLineReady() { return front.lineReady; }
 std::uint8_t CommActivePort() { return front.activePort; }
-std::uint16_t CommFossilPort() { return front.fossilPort; }
+std::uint16_t CommFossilPort() { return FossilPort(); }

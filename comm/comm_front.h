@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "comm/fossil.h"
 #include "comm/uart_driver.h"
 #include "platform/dos/com_ports.h"
-
-enum class CommDriver : std::uint8_t { Fossil = 0, InternalUart = 1 };
 
 inline constexpr PerComPort<std::uint16_t> defaultPortBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 inline constexpr PerComPort<std::uint8_t> defaultPortIrq = {4, 3, 4, 3};
@@ -23,9 +22,24 @@ void CommOpen(std::uint8_t port);
 // the sysop's words; empty when it can, and always for the FOSSIL (which reports its own failure).
 std::string CommPortProblem(std::uint8_t port);
 void CommSetSpeed(std::int32_t rate);
-void CommSendChar(std::uint8_t ch);
+
+namespace comm_detail {
+extern bool usingFossil;
+void UartSendChar(std::uint8_t ch);
+bool UartCharWaiting();
+}  // namespace comm_detail
+
+// A screen file's every character is a key check and a send: the driver's choice in line.
+inline void CommSendChar(std::uint8_t ch) {
+    if (comm_detail::usingFossil)
+        FossilSendChar(ch);
+    else
+        comm_detail::UartSendChar(ch);
+}
 void CommReceiveChar(std::uint8_t& ch);
-bool CommCharWaiting();
+inline bool CommCharWaiting() {
+    return comm_detail::usingFossil ? FossilCharWaiting() : comm_detail::UartCharWaiting();
+}
 bool CommCarrier();
 // The door's own driver on a card that does not answer (none with the FOSSIL).
 UartSilence CommLineSilence();

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <array>
 
-#include "comm/comm_front.h"
 #include "platform/base/table_checks.h"
 #include "platform/dos/interrupts.h"
 
 namespace {
-constexpr std::uint8_t fossilInterrupt = 0x14;
+using fossil_detail::Call;
 
 namespace fn {
 constexpr std::uint8_t setSpeed = 0x00;
-constexpr std::uint8_t transmit = 0x01;
 constexpr std::uint8_t receive = 0x02;
-constexpr std::uint8_t status = 0x03;
+constexpr std::uint8_t status = fossil_detail::status;
 constexpr std::uint8_t initialise = 0x04;
 constexpr std::uint8_t deinitialise = 0x05;
 constexpr std::uint8_t terminalReady = 0x06;  // AL 0 lowers DTR, 1 raises it
@@ -23,8 +21,8 @@ constexpr std::uint8_t purgeOutput = 0x09;
 }  // namespace fn
 
 namespace status {
-constexpr std::uint8_t receiveDataReady = 0x01;  // AH
-constexpr std::uint8_t carrierDetect = 0x80;     // AL
+constexpr std::uint8_t receiveDataReady = fossil_detail::receiveDataReady;  // AH
+constexpr std::uint8_t carrierDetect = 0x80;                                // AL
 }  // namespace status
 
 constexpr std::uint16_t fossilSignature = 0x1954;
@@ -41,13 +39,12 @@ static_assert(KeysUnique(rateCodes, [](const RateCode& c) { return c.rate; }) &&
               "each rate once, each code once");
 static_assert(std::ranges::all_of(rateCodes, [](const RateCode& c) { return c.bits <= 0b111; }), "codes of three bits");
 
-RegisterRecord Call(std::uint8_t function, RegisterRecord r = {}) {
-    r.setAh(function);
-    r.dx = CommFossilPort();
-    CallInterrupt(fossilInterrupt, r);
-    return r;
-}
 }  // namespace
+
+std::uint16_t fossil_detail::port = 0;
+
+void FossilSelectPort(std::uint16_t port) { fossil_detail::port = port; }
+std::uint16_t FossilPort() { return fossil_detail::port; }
 
 std::uint8_t FossilRateCode(std::uint16_t rate) {
     std::uint8_t bits = 0b000;  // a rate the driver does not know is set as 19200
@@ -62,12 +59,6 @@ void FossilSetSpeed(std::uint16_t rate) {
     Call(fn::setSpeed, r);
 }
 
-void FossilSendChar(std::uint8_t ch) {
-    RegisterRecord r;
-    r.setAl(ch);
-    Call(fn::transmit, r);
-}
-
 bool FossilReceiveChar(std::uint8_t& ch) {
     ch = 0;
     RegisterRecord r = Call(fn::status);
@@ -77,7 +68,6 @@ bool FossilReceiveChar(std::uint8_t& ch) {
     return true;
 }
 
-bool FossilCharWaiting() { return (Call(fn::status).ah() & status::receiveDataReady) != 0; }
 bool FossilCarrier() { return (Call(fn::status).al() & status::carrierDetect) != 0; }
 
 bool FossilInit() {

@@ -381,6 +381,11 @@ void UartDrain(std::uint8_t port) {
     WaitForTransmitter(*p, [&] { return p->transmit.empty && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
 }
 
+bool UartCharWaiting(std::uint8_t port) {
+    const UartPort* p = OpenPort(port);
+    return p != nullptr && !p->receive.empty;
+}
+
 std::uint16_t UartReceiveFree(std::uint8_t port) {
     const UartPort* p = OpenPort(port);
     if (p == nullptr) return 0;

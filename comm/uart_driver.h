@@ -26,6 +26,7 @@ void UartPurge(std::uint8_t port, char which);
 // UartWriteChar drops the character, as it drops every later one at once until the ring moves.
 void UartDrain(std::uint8_t port);
 std::uint16_t UartReceiveFree(std::uint8_t port);
+bool UartCharWaiting(std::uint8_t port);  // the receive ring holds a character (false when not open)
 std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);
 bool UartCtsLow(std::uint8_t port);

@@ -21,9 +21,10 @@ std::string Shown(const std::string& text) {
 }  // namespace
 
 bool SummariseRipLine(const RipSourceLine& line, RipSummaryState& state) {
-    std::vector<RipFinding> ignored;
+    state.ignoredFindings.clear();
+    ParseRipLine(line, state.ignoredFindings, state.commands);
     bool sceneEnded = false;
-    for (const RipCommand& command : ParseRipLine(line, ignored)) {
+    for (const RipCommand& command : state.commands) {
         const std::string_view code = command.Code();
         const auto& v = command.values;
         if (code == "c") state.drawingColour = v[0];

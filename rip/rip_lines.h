@@ -53,6 +53,14 @@ public:
         counter_.Advance(byte);
         return true;
     }
+    // A byte inside a RIP line that is no line end joins the line, as Feed would take it.
+    bool TakeRipByte(std::uint8_t byte) {
+        if ((mode_ != Mode::Rip && mode_ != Mode::Continued) || byte == ascii::carriageReturn || byte == ascii::lineFeed)
+            return false;
+        Append(byte, counter_.Advance(byte));
+        mode_ = Mode::Rip;
+        return true;
+    }
 
     const RipSourceLine& Line() const { return line_; }
     bool LineCut() const { return cut_; }

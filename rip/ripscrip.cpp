@@ -152,8 +152,9 @@ constexpr auto stateNames = std::to_array<std::string_view>({
 static_assert(stateNames.size() == ripstate::count);
 
 const CommandLayout* FindLayout(std::string_view code) {
-    for (const CommandLayout& c : commands)
-        if (c.info.code == code) return &c;
+    if (code.empty()) return nullptr;
+    for (const CommandLayout& c : commands)  // the first byte tells most codes apart
+        if (c.info.code[0] == code[0] && c.info.code == code) return &c;
     return nullptr;
 }
 
@@ -264,8 +265,10 @@ struct LineParser {
             Finding(at, Label(layout) + ": the text has more than icon<>label<>host command");
     }
 
-    std::vector<RipCommand> Parse() {
-        std::vector<RipCommand> parsed;
+    // The commands into parsed, whose commands' storage is used again: a screen's every RIP line
+    // is parsed as it plays.
+    void Parse(std::vector<RipCommand>& parsed) {
+        std::size_t used = 0;
         while (pos < Size()) {
             if (line.text[pos] != '|') {
                 Finding(pos, "expected | to start a command, found \"" + std::string(1, line.text[pos]) + "\"");
@@ -286,7 +289,11 @@ struct LineParser {
                 SkipToNextCommand();
                 continue;
             }
-            RipCommand command;
+            if (used == parsed.size()) parsed.emplace_back();
+            RipCommand& command = parsed[used];
+            command.values.clear();
+            command.text.clear();
+            command.bareBangs.clear();
             command.info = &layout->info;
             command.at = At(at);
             bool complete = true;
@@ -314,9 +321,9 @@ struct LineParser {
                         true);
             }
             CheckValues(*layout, command, at);
-            parsed.push_back(std::move(command));
+            ++used;
         }
-        return parsed;
+        parsed.resize(used);
     }
 };
 }  // namespace
@@ -334,9 +341,18 @@ std::string PrintableCode(std::string_view code) {
     return out;
 }
 
+void ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings, std::vector<RipCommand>& commands) {
+    if (line.text.empty() || line.text[0] != '!') {
+        commands.clear();
+        return;
+    }
+    LineParser{line, findings}.Parse(commands);
+}
+
 std::vector<RipCommand> ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings) {
-    if (line.text.empty() || line.text[0] != '!') return {};
-    return LineParser{line, findings}.Parse();
+    std::vector<RipCommand> commands;
+    ParseRipLine(line, findings, commands);
+    return commands;
 }
 
 RipButtonText SplitButtonText(std::string_view text) {

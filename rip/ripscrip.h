@@ -72,6 +72,8 @@ struct RipSourceLine {
 // Parses the commands of one line; format findings go to findings. Commands up to the first
 // framing fault are returned, so a reader can still use them.
 std::vector<RipCommand> ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings);
+// The same into commands, whose commands' storage is used again: for a reader of many lines.
+void ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings, std::vector<RipCommand>& commands);
 
 const RipCommandInfo* FindRipCommand(std::string_view code);
 std::string PrintableCode(std::string_view code);  // "1<ESC>" for the query's escape

@@ -13,11 +13,12 @@ struct RipLocalView {
     RipSummaryState summary;
 
     // Most bytes of a file stand in the middle of a text line, with no scene's words waiting to
-    // be shown before them: straight to the interpreter.
+    // be shown before them (straight to the interpreter), or inside a RIP line (shown as its
+    // words once it ends).
     void Feed(std::uint8_t byte) {
         if (summary.words.empty() && splitter.TakePlainText(byte))
             LocalAnsiWriteChar(byte);
-        else
+        else if (!splitter.TakeRipByte(byte))
             FeedStep(byte);
     }
     void Finish();  // at the end of the file

@@ -1,4 +1,5 @@
 #include "platform/dos/interrupts.h"
+#include "platform/base/scoped_flag.h"
 #include "platform/dos/power_on.h"
 #include "platform/dos/trace.h"
 
@@ -8,7 +9,6 @@ namespace {
 // A vector nobody installed: the default BIOS handler that just returns.
 void UnusedVector() {}
 
-std::array<SoftwareInterruptHandler, 256> softwareHandlers{};
 std::array<InterruptVector, 256> vectors = [] {
     std::array<InterruptVector, 256> table{};
     table.fill(&UnusedVector);
@@ -46,9 +46,9 @@ private:
 
 bool interrupt_detail::deliverable = false;
 
-void CallInterrupt(std::uint8_t number, RegisterRecord& registers) {
-    if (softwareHandlers[number] != nullptr) softwareHandlers[number](registers);
-}
+std::array<SoftwareInterruptHandler, 256> interrupt_detail::softwareHandlers{};
+using interrupt_detail::softwareHandlers;
+
 void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler) { softwareHandlers[number] = handler; }
 SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number) { return softwareHandlers[number]; }
 
@@ -88,8 +88,9 @@ void interrupt_detail::Deliver() {
             break;
         }
         if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "vector %02X delivered", vector);
-        // The processor clears the flag on entry; the routine's return restores it.
-        const HeldFlag insideRoutine(interruptFlag, false);
+        // The processor clears the flag on entry; the routine's return restores it. Nothing is
+        // deliverable meanwhile (a delivery is in progress), so the end of the delivery updates.
+        const ScopedFlag insideRoutine(interruptFlag, false);
         vectors[static_cast<std::uint8_t>(vector)]();
     }
 }

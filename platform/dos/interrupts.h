@@ -2,6 +2,7 @@
 // The processor side of interrupts: the register record of a software interrupt, the 256-entry
 // interrupt vector table, and the interrupt flag. Hardware interrupts reach the vectors through
 // the interrupt controller model, only at the points where the program touches the machine.
+#include <array>
 #include <cstdint>
 
 struct RegisterRecord {
@@ -27,7 +28,13 @@ struct RegisterRecord {
 
 // Software interrupts (INT n): the BIOS and resident drivers of the machine answer them.
 using SoftwareInterruptHandler = void (*)(RegisterRecord& registers);
-void CallInterrupt(std::uint8_t number, RegisterRecord& registers);
+namespace interrupt_detail {
+extern std::array<SoftwareInterruptHandler, 256> softwareHandlers;
+}
+inline void CallInterrupt(std::uint8_t number, RegisterRecord& registers) {
+    if (const SoftwareInterruptHandler handler = interrupt_detail::softwareHandlers[number]; handler != nullptr)
+        handler(registers);
+}
 void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler);
 SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number);
 
