@@ -27,6 +27,12 @@ void PublishPageRinging(bool ringing) {
     Publish();
 }
 
+void PublishPageOver(PageAnswer answer) {
+    status.paging = false;
+    status.pageAnswer = answer;
+    Publish();
+}
+
 void PublishMinutesLeft(int minutes) {
     if (minutes == status.minutesLeft) return;
     status.minutesLeft = minutes;

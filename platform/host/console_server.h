@@ -9,8 +9,12 @@
 // Nothing a console sends is trusted: the door checks each one's credentials, bounds what it
 // reads and queues, and drops a console that breaks the protocol; one that stops reading misses
 // updates and gets a fresh full screen when it reads again.
+#include <string>
+
 void ConsoleServerStart();
 // At the end: each attached console gets the last screen and how the program ended (its
 // published ending), within a bounded time; the socket is removed.
 void ConsoleServerStop();
 int AttachedConsoles();
+// Who typed at the console whose key reached the door's keyboard last ("" for none yet).
+const std::string& LastTypingConsole();

@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
+#include "platform/host/console_server.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"
 
@@ -25,6 +27,7 @@ constexpr std::size_t lineLimit = 200;
 constexpr int reportedLinesLimit = 20;  // then the pipe is closed: the rest would only cost the door
 constexpr std::size_t readChunkBytes = 4096;
 constexpr int readsPerPump = 4;
+constexpr std::size_t waitingEventsLimit = 2;  // a page's answer and nothing more can follow it
 
 struct Command {
     bool wasPaging = false;
@@ -33,6 +36,9 @@ struct Command {
     std::string partialLine;
     int reportedLines = 0;
     bool outputClosed = false;  // by the door, after the logged lines
+    // Events that came while the last run still ran: the environment of each, run in turn.
+    std::deque<std::vector<std::string>> waiting;
+    bool ending = false;  // the door ends: runs nobody waits for
 };
 Command command;
 
@@ -77,36 +83,55 @@ void ReportLine(std::string line) {
     ::_exit(127);
 }
 
-void Run(const std::string& text) {
-    if (command.pid > 0) {
-        PostHostNote("page command: the last one still runs; not started again");
-        return;
-    }
+// The page's facts at the event, in the command's environment.
+std::vector<std::string> EventVariables(const std::string& event) {
     const ProgramStatus& status = PublishedProgramStatus();
-    const std::vector<std::string> variables = {"TOLVANE_NODE=" + std::to_string(status.node),
-                                                "TOLVANE_CALLER=" + status.caller,
-                                                "TOLVANE_RUN_DIR=" + RunDirectoryPath()};
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    std::vector<std::string> variables = {"TOLVANE_EVENT=" + event, "TOLVANE_NODE=" + std::to_string(status.node),
+                                          "TOLVANE_CALLER=" + status.caller, "TOLVANE_RUN_DIR=" + RunDirectoryPath()};
+    if (status.pageAnswer == PageAnswer::attached)
+        variables.push_back("TOLVANE_ANSWERED_BY=console of " + LastTypingConsole());
+    else if (status.pageAnswer == PageAnswer::console)
+        variables.push_back("TOLVANE_ANSWERED_BY=the local keyboard");
+    return variables;
+}
+
+// Output to the log while the door runs; at its end, to nowhere (nobody would read it).
+void Start(const std::string& text, const std::vector<std::string>& variables, bool logged) {
+    int pipeFds[2] = {-1, -1};
+    if (logged ? ::pipe2(pipeFds, O_CLOEXEC) != 0 : (pipeFds[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0) {
         PostHostNote(std::string("page command not run: ") + std::strerror(errno));
         return;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
         PostHostNote(std::string("page command not run: ") + std::strerror(errno));
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
+        for (int fd : pipeFds)
+            if (fd >= 0) ::close(fd);
         return;
     }
     if (pid == 0) RunInChild(text, pipeFds[1], variables);
     ::close(pipeFds[1]);
-    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    if (logged) ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     command.pid = pid;
     command.outputFd = pipeFds[0];
     command.partialLine.clear();
     command.reportedLines = 0;
     command.outputClosed = false;
-    PostHostNote("page command started (pid " + std::to_string(pid) + ")");
+    PostHostNote("page command started for the " + variables.front().substr(variables.front().find('=') + 1) +
+                 " event (pid " + std::to_string(pid) + ")");
+}
+
+// A run of one event at a time: one that comes while the last still runs waits for its end.
+void Run(const std::string& event) {
+    const std::string text = Setting();
+    if (text.empty()) return;
+    if (command.ending) return Start(text, EventVariables(event), false);
+    if (command.pid <= 0) return Start(text, EventVariables(event), true);
+    if (command.waiting.size() >= waitingEventsLimit) {
+        PostHostNote("page command: the last one still runs; the " + event + " event not run");
+        return;
+    }
+    command.waiting.push_back(EventVariables(event));
 }
 
 void CloseOutput() {
@@ -147,6 +172,26 @@ void Reap() {
         PostHostNote("page command failed with exit code " + std::to_string(WEXITSTATUS(status)));
     else if (WIFSIGNALED(status) && !(command.outputClosed && WTERMSIG(status) == SIGPIPE))
         PostHostNote("page command ended by signal " + std::to_string(WTERMSIG(status)));
+    if (command.outputFd >= 0) {  // what it wrote before it ended is logged first
+        ReadOutput();
+        if (command.outputFd >= 0) CloseOutput();
+    }
+    if (!command.waiting.empty()) {
+        const std::vector<std::string> next = command.waiting.front();
+        command.waiting.pop_front();
+        Start(Setting(), next, true);
+    }
+}
+
+// The page's events, from the program's status: it began, or it is over (answered, or not: a
+// door that ends while the page rings was not answered).
+void FollowPage() {
+    const ProgramStatus& status = PublishedProgramStatus();
+    if (status.paging != command.wasPaging)
+        Run(status.paging ? "page" : status.pageAnswer == PageAnswer::console || status.pageAnswer == PageAnswer::attached
+                                         ? "answered"
+                                         : "unanswered");
+    command.wasPaging = status.paging;
 }
 
 void CollectCommand(std::vector<pollfd>& fds) {
@@ -154,11 +199,7 @@ void CollectCommand(std::vector<pollfd>& fds) {
 }
 
 void PumpCommand(bool idle) {
-    const bool paging = PublishedProgramStatus().paging;
-    if (paging && !command.wasPaging) {
-        if (const std::string text = Setting(); !text.empty()) Run(text);
-    }
-    command.wasPaging = paging;
+    FollowPage();
     if (command.outputFd >= 0 && !MachineHostQuiet()) ReadOutput();
     if (idle) Reap();
 }
@@ -179,5 +220,10 @@ void PageCommandStop() {
         int status = 0;
         if (::waitpid(command.pid, &status, WNOHANG) == 0) PostHostNote("page command still runs; left behind");
     }
+    // What waits, and the end of a page that rang until the door ended, are told by runs nobody
+    // waits for.
+    command.ending = true;
+    for (const std::vector<std::string>& variables : command.waiting) Start(Setting(), variables, false);
+    FollowPage();
     command = Command{};
 }
