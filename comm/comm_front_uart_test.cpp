@@ -23,7 +23,7 @@ struct CommFrontUartTest : DoorTest {
     ScriptedLine line;
     void SetUp() override {
         DoorTest::SetUp();
-        AttachUartFarSide(1, &line);
+        ConnectUartFarSide(1, &line);
         sendReturned = false;
         PerComPort<std::uint16_t> bases;
         PerComPort<std::uint8_t> irqs;
@@ -94,7 +94,7 @@ TEST_F(CommFrontUartTest, CarrierLostWhileASendWaitsLosesTheByteAtOnce) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ResetEverything();
-        AttachUartFarSide(1, &line);
+        ConnectUartFarSide(1, &line);
         line = ScriptedLine{};
         line.clearToSend = row.clearToSend;
         line.room = row.room;

@@ -45,7 +45,7 @@ struct UartDriverTest : DoorTest {
     ScriptedLine line;
     void SetUp() override {
         DoorTest::SetUp();
-        AttachUartFarSide(1, &line);
+        ConnectUartFarSide(1, &line);
         UartSetPortTable(defaultPortBase, defaultPortIrq);
         for (std::uint8_t v : {irq3Vector, irq4Vector, irq10Vector}) SetInterruptVector(v, &BiosHandler);
     }
@@ -132,7 +132,7 @@ TEST_F(UartDriverTest, OpenAndCloseLeaveTheControllersVectorsAndHeapAsTheyWere) 
 
 TEST_F(UartDriverTest, TwoPortsOnIrq4ShareTheRoutineAndOnlyTheLastCloseRestores) {
     ScriptedLine com3;
-    AttachUartFarSide(3, &com3);
+    ConnectUartFarSide(3, &com3);
     const MachineSnapshot before = Snapshot();
     OpenAt115200(1);
     OpenAt115200(3);
@@ -160,7 +160,7 @@ TEST_F(UartDriverTest, APortOnTheSlaveKeepsWorkingBesideOneOnTheMaster) {
     ScriptedLine com2;
     RemoveUart8250(2);
     ASSERT_TRUE(InstallUart8250(2, 0x2F8, 10));
-    AttachUartFarSide(2, &com2);
+    ConnectUartFarSide(2, &com2);
     UartSetPortTable(defaultPortBase, {4, 10, 4, 3});
     const MachineSnapshot before = Snapshot();
 

@@ -259,6 +259,8 @@ bool ApplyLine(std::string_view text) {
     if (line.keyword.empty()) return true;
     for (const Keyword& keyword : keywords)
         if (line.keyword == keyword.keyword) return keyword.apply(line);
+    // Ignored, as the door always has; --check names it, since a typo changes what the door does.
+    findings.unknownLines.push_back({position.line, line.keyword.str()});
     return true;
 }
 
@@ -306,6 +308,16 @@ void ReadControlFile(std::string_view fileName) {
 }
 
 const ControlFileFindings& LastControlFile() { return findings; }
+
+std::string DescribeUnknownLine(const UnknownControlLine& unknown) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // an editor's UTF-8 signature
+    const std::string where = "line " + std::to_string(unknown.line) + ": ";
+    const std::string_view word = unknown.keyword;
+    if (word.starts_with(byteOrderMark))
+        return where + "a byte-order mark (EF BB BF) stands before \"" + std::string(word.substr(byteOrderMark.size())) +
+               "\", so the line is ignored; save the file without it (plain ASCII)";
+    return where + "\"" + std::string(word) + "\" is no keyword of this door; the line is ignored";
+}
 
 void ResetControlFile() {
     findings = ControlFileFindings{};

@@ -16,12 +16,21 @@ std::string_view BoardTypeWord(std::uint8_t boardType);
 // The exit code when neither control file can be opened.
 inline constexpr int missingControlFileExitCode = 1;
 
-// What the last ReadControlFile found: the host path of the file it read and its line ends
-// (lineEnd bits).
+// What the last ReadControlFile found: the host path of the file it read, its line ends
+// (lineEnd bits), and the lines it ignored for a first word that is no keyword.
+struct UnknownControlLine {
+    int line;
+    std::string keyword;  // upper case, as read
+};
 struct ControlFileFindings {
     std::string fileName;
     std::uint8_t lineEnds = 0;
+    std::vector<UnknownControlLine> unknownLines;
 };
+
+// Why a control-file line was ignored, for the sysop: "BBSTYP is no keyword of this door", or
+// the byte-order mark before a keyword.
+std::string DescribeUnknownLine(const UnknownControlLine& unknown);
 const ControlFileFindings& LastControlFile();
 
 void ResetControlFile();

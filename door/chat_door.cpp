@@ -19,10 +19,8 @@
 #include "runtime/screen_file.h"
 
 namespace {
-constexpr std::string_view menuScreen = "tolvane.rip";
-constexpr std::string_view pagingScreen = "page.rip";
-constexpr std::string_view ignoreScreen = "sysop.rip";
-constexpr std::string_view chatScreens[4] = {"tv0.rip", "tv1.rip", "tv2.rip", "tv0.rip"};
+// The first chat screen comes up twice as often as the others.
+constexpr std::string_view chatScreenDraws[4] = {chatScreens[0], chatScreens[1], chatScreens[2], chatScreens[0]};
 constexpr std::string_view endOfChat = "x";
 constexpr std::string_view chatHelp = "                Type \"x\" on a blank line to exit TOLVANE.";
 constexpr std::string_view banner = "Tolvane v1.0 - sysop chat for RIP callers";
@@ -75,7 +73,7 @@ void ExplainRip() {
 void Chat() {
     ChatBegins();
     SetForeground(0);
-    ShowScreenFile(chatScreens[RandomBetween(0, 3)]);
+    ShowScreenFile(chatScreenDraws[RandomBetween(0, 3)]);
     ClearBoth();
     const std::string rule = RuleLine();
     SetTextColor(12);

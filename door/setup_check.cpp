@@ -18,6 +18,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_output.h"
+#include "rip/screen_check.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/printable_text.h"
@@ -189,10 +190,17 @@ int RunSetUpCheck(int argc, char** argv) {
 
     std::string out;
     std::vector<std::string> warnings;
-    std::vector<std::string> problems;
+    std::vector<std::string> problems;       // the door would not reach its caller
+    std::vector<std::string> setUpProblems;  // it would, but not as the sysop means it
     if (progress.controlFileRead) {
         DescribeSettings(out, progress.afterControlFile);
         NoteLineEnds(LastControlFile().fileName, LastControlFile().lineEnds, warnings);
+        for (const UnknownControlLine& unknown : LastControlFile().unknownLines)
+            setUpProblems.push_back(LastControlFile().fileName + " " + DescribeUnknownLine(unknown));
+        // A screen that is missing or broken shows the caller an error line or a broken scene.
+        for (std::string_view screen : doorScreens)
+            if (const std::string problem = ScreenFileProblem(screen); !problem.empty())
+                setUpProblems.push_back(problem);
     }
     // A drop file that stops the start is shown as far as it was read.
     if (progress.controlFileRead) {
@@ -213,11 +221,13 @@ int RunSetUpCheck(int argc, char** argv) {
     }
     List(out, "Reports, as a start shows them", SetUpReports());
     List(out, "Warnings", warnings);
-    List(out, "Problems", problems);
-    const bool wouldRun = progress.dropFileRead && problems.empty();
-    out += wouldRun ? "The door would run.\n"
-                    : progress.dropFileRead ? "The door would not reach its caller.\n"
-                                            : "The door would stop at set-up.\n";
+    setUpProblems.insert(setUpProblems.end(), problems.begin(), problems.end());
+    List(out, "Problems", setUpProblems);
+    const bool wouldRun = progress.dropFileRead && setUpProblems.empty();
+    out += wouldRun                  ? "The door would run.\n"
+           : !progress.dropFileRead  ? "The door would stop at set-up.\n"
+           : !problems.empty()       ? "The door would not reach its caller.\n"
+                                     : "The door would run, but not as set up: see the problems.\n";
     // Names and values come from the files as they are: their control codes reach the sysop's
     // terminal as '?', never as escape sequences.
     for (char& c : out)

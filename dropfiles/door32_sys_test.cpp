@@ -10,6 +10,7 @@
 #include "platform/dos/parameters.h"
 #include "platform/host/host_line.h"
 #include "platform/host/host_line_setting.h"
+#include "platform/pc/com_lines.h"
 #include "support/line_test.h"
 
 namespace {
@@ -165,9 +166,9 @@ TEST_F(Door32Test, HandedSocketCarriesTheCallerAndStaysTheBoards) {
     const int handle = HandedSocket();
     const int flags = fcntl(handle, F_GETFL);
     ReadLinesAs(door32, Sample(handle));
-    ASSERT_TRUE(HostLineOpen(1)) << HostLineProblem(1);
-    ASSERT_TRUE(HostLineWriteByte(1, 'x'));
-    ASSERT_TRUE(HostLineFlush(1));
+    ASSERT_TRUE(OpenComLine(1)) << ComLines().problem(1);
+    ASSERT_TRUE(ComLines().writeByte(1, 'x'));
+    ASSERT_TRUE(FlushComLine(1));
     EXPECT_EQ(ReadWaiting(callerEnd), "x");
     CloseAllHostLines();
     EXPECT_GE(fcntl(handle, F_GETFD), 0) << "never closed";

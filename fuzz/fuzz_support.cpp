@@ -33,7 +33,7 @@ void FreshDoor(std::uint64_t deadlineMs) {
         booted = true;
     }
     ResetDosState();
-    ConnectMachine({&NoStep, &IdleOneMs, &SleepAtOnce, &NoStep});
+    ConnectMachine({.pump = &NoStep, .idle = &IdleOneMs, .sleepUntil = &SleepAtOnce, .dosCall = &NoStep});
     ClearMemoryFiles();
     ResetDoorModules();
     endWhenInputIsUsedUp = false;

@@ -72,6 +72,17 @@ bool RefusesScreen(const std::vector<RipFinding>& findings, bool formatOnly) {
     return std::ranges::any_of(findings, [formatOnly](const RipFinding& f) { return !formatOnly || !f.warning; });
 }
 
+std::string ScreenFileProblem(std::string_view fileName) {
+    std::string bytes, why;
+    if (!ReadScreen(fileName, bytes, why)) return std::string(fileName) + ": " + why;
+    const std::vector<RipFinding> findings = CheckScreen(bytes, fileName, false);
+    if (!RefusesScreen(findings, false)) return "";
+    std::string first = DescribeFinding(fileName, findings.front());
+    first.pop_back();  // its line end
+    if (findings.size() > 1) first += " (and " + std::to_string(findings.size() - 1) + " more: tolvane --check-screen)";
+    return first;
+}
+
 int RunScreenCheck(int argc, char** argv) {
     int first = 0;
     const bool formatOnly = argc > 0 && std::string_view(argv[0]) == "--format";

@@ -19,6 +19,10 @@ std::string DescribeFinding(std::string_view fileName, const RipFinding& finding
 // errors alone for art made for other boards (formatOnly), which may lean on the terminal.
 bool RefusesScreen(const std::vector<RipFinding>& findings, bool formatOnly);
 
+// For a screen file the door shows: "" when it passes both halves, or what is wrong with it,
+// "cannot be opened" or its first finding as "FILE:LINE:COLUMN: door: message".
+std::string ScreenFileProblem(std::string_view fileName);
+
 // The command itself, with the arguments after "--check-screen", reporting on standard output.
 // Exit code 0 when every file passed, 1 when any has a finding, 2 when a file cannot be read (or
 // none was named).

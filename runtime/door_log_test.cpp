@@ -12,10 +12,10 @@
 
 #include "config/command_line.h"
 #include "config/control_file.h"
-#include "support/drop_file_test.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_error.h"
+#include "support/drop_file_test.h"
 
 namespace {
 std::string standardError;
@@ -25,7 +25,7 @@ struct DoorLogTest : DoorTest {
         DoorTest::SetUp();
         ::unsetenv("TOLVANE_LOG");
         standardError.clear();
-        SetStandardErrorSink([](std::string_view line) { standardError += std::string(line) + "\n"; });
+        ConnectStandardErrorSink([](std::string_view line) { standardError += std::string(line) + "\n"; });
     }
     void TearDown() override {
         ::unsetenv("TOLVANE_LOG");

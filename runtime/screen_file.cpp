@@ -12,6 +12,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/carrier.h"
+#include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "runtime/output.h"
@@ -23,6 +24,7 @@ constexpr std::uint16_t ripSettleMs = 200;
 constexpr int ripMaxPolls = 667;  // about two thirds of a second at 1 ms a poll
 constexpr int ripReplyLength = 14;  // "RIPSCRIP" and six version digits
 constexpr std::uint16_t ripPollMs = 1;
+constexpr int missingScreenColour = 12;  // light red: an error, readable on black
 
 constexpr std::uint8_t ctrlC = 3;
 constexpr std::uint8_t ctrlK = 11;
@@ -149,7 +151,13 @@ void ShowScreenFile(std::string_view name) {
 
     ScreenReader reader;
     if (!DosOpenRead(reader.file, chosen)) {
+        // The flow sets black before a RIP screen: the line would not show on either screen.
+        const int savedForeground = door.currentForeground;
+        const bool unseen = door.currentForeground == door.currentBackground;
+        if (unseen) SetForeground(missingScreenColour);
         WriteLineBoth("File " + given + " missing - please inform sysop");
+        if (unseen) SetForeground(savedForeground);
+        LogEvent("screen file " + std::string(chosen.view()) + " missing");
         door.localAnsi = savedLocalAnsi;
         return;
     }

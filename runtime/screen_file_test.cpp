@@ -12,6 +12,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
+#include "runtime/output.h"
 #include "support/door_test.h"
 #include "support/rip_test.h"
 #include "support/scripted_fossil.h"
@@ -91,6 +92,21 @@ TEST_F(ScreenFileTest, ErrorIsTheLastResortOfTheSearchButNotOfAnExactName) {
     ShowScreenFile("menu.rip");
     EXPECT_EQ(Fossil().sent, "File menu.rip missing - please inform sysop\r\n");
     EXPECT_NE(ScreenText().find("File menu.rip missing - please inform sysop"), std::string::npos);
+}
+
+// Before a RIP screen the flow sets black on black; the line says what is missing in light red on
+// both screens, the flow's colour comes back after it, and the log has it.
+TEST_F(ScreenFileTest, TheMissingFileLineShowsWhereTheColourWouldHideIt) {
+    SetWindow(1, 1, screenColumns, screenLines - 1);
+    door.localColor = true;
+    SetForeground(0);
+    Fossil().sent.clear();
+    ShowScreenFile("page.rip");
+    EXPECT_EQ(Fossil().sent, "\x1b[1;31mFile page.rip missing - please inform sysop\r\n\x1b[0;30m");
+    EXPECT_EQ(ScreenRowText(1), "File page.rip missing - please inform sysop");
+    EXPECT_EQ(ScreenCellAt(1, 1).attribute, 0x0C);
+    EXPECT_EQ(door.currentForeground, 0);
+    EXPECT_NE(FileContents(TestDirectory() + "/tolvane.log").find(": screen file page.rip missing\n"), std::string::npos);
 }
 
 TEST_F(ScreenFileTest, TheMissingFileLineLeavesTheLocalModeAsItWas) {

@@ -22,6 +22,7 @@
 #include "platform/dos/ports.h"
 #include "platform/dos/standard_error.h"
 #include "platform/host/host_line.h"
+#include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
 #include "support/line_test.h"
 #include "support/scripted_line.h"
@@ -39,8 +40,8 @@ struct TraceTest : LineTest {
     void SetUp() override {
         LineTest::SetUp();
         standardError.clear();
-        SetStandardErrorSink([](std::string_view line) { standardError += std::string(line) + "\n"; });
-        AttachUartFarSide(1, &uartLine);
+        ConnectStandardErrorSink([](std::string_view line) { standardError += std::string(line) + "\n"; });
+        ConnectUartFarSide(1, &uartLine);
         UartSetPortTable(defaultPortBase, defaultPortIrq);
         SetInterruptVector(irq4Vector, &BiosHandler);
     }
@@ -122,9 +123,9 @@ TEST_F(TraceTest, APeerThatTakesNothingShowsAsAStallAndThenAsCarrierLoss) {
     CallerPair(1);
     SetSendBuffer(DoorEnd(), 4096);
     TurnOn("lines");
-    ASSERT_TRUE(HostLineOpen(1));
-    while (HostLineRoom(1) > 0) HostLineWriteByte(1, 'a');
-    for (std::uint64_t ms = 0; ms <= hostLineStallMs && HostLineCarrier(1); ++ms) {
+    ASSERT_TRUE(OpenComLine(1));
+    while (ComLines().room(1) > 0) ComLines().writeByte(1, 'a');
+    for (std::uint64_t ms = 0; ms <= hostLineStallMs && ComLines().carrier(1); ++ms) {
         AdvanceVirtualUs(1000);
         MachinePump();
     }
@@ -183,7 +184,7 @@ TEST_F(TraceTest, WithNoFileAndStandardErrorLeadingNowhereTheLogSaysWhereToSendI
     static std::string notes;
     notes.clear();
     ConnectHostNotes([](std::string_view note) { notes += std::string(note) + "\n"; });
-    SetStandardErrorPlaceCheck([] { return false; });
+    ConnectStandardErrorPlaceCheck([] { return false; });
     ::setenv("TOLVANE_TRACE", "ports", 1);
     StartTrace();
     EXPECT_FALSE(Tracing(TraceKind::Port));
@@ -205,7 +206,7 @@ TEST_F(TraceTest, LinesThatCannotBeWrittenAreDroppedWithOneNote) {
     static std::string written;
     full = true;
     written.clear();
-    SetStandardErrorTryWriter([](std::string_view lines) {
+    ConnectStandardErrorTryWriter([](std::string_view lines) {
         if (!full) written += lines;
         return !full;
     });

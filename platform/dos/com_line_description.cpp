@@ -6,7 +6,7 @@ namespace {
 ComLineDescriber describer = nullptr;
 }  // namespace
 
-void SetComLineDescriber(ComLineDescriber newDescriber) { describer = newDescriber; }
+void ConnectComLineDescriber(ComLineDescriber newDescriber) { describer = newDescriber; }
 
 ComLineDescription DescribeComLine(int com) {
     if (describer != nullptr) return describer(com);

@@ -14,6 +14,6 @@ struct ComLineDescription {
 };
 
 using ComLineDescriber = ComLineDescription (*)(int com);
-void SetComLineDescriber(ComLineDescriber describer);
+void ConnectComLineDescriber(ComLineDescriber describer);
 // Without a describer, every port has no line.
 ComLineDescription DescribeComLine(int com);

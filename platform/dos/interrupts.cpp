@@ -68,7 +68,7 @@ void EnableInterrupts() {
 }
 bool InterruptsEnabled() { return interruptFlag; }
 
-void SetInterruptController(InterruptAcknowledge acknowledge) {
+void ConnectInterruptController(InterruptAcknowledge acknowledge) {
     controller = acknowledge;
     requestLine = true;
     Update();

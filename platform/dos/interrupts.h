@@ -53,7 +53,7 @@ bool InterruptsEnabled();
 // request line (InterruptRequested) whenever a request may have become deliverable; delivery asks
 // the controller only then, so the many steps with nothing pending cost a flag test.
 using InterruptAcknowledge = int (*)();
-void SetInterruptController(InterruptAcknowledge acknowledge);
+void ConnectInterruptController(InterruptAcknowledge acknowledge);
 
 namespace interrupt_detail {
 // A request may be deliverable now: the line raised, the flag set, no delivery in progress, a

@@ -20,7 +20,7 @@ std::uint64_t ProgramStatusVersion() { return version; }
 void RecordEndingSignal(int signalNumber) { endingSignal = signalNumber; }
 int ProgramEndingSignal() { return endingSignal; }
 
-void SetNodeClaimer(NodeClaimer claimer) { nodeClaimer = claimer; }
+void ConnectNodeClaimer(NodeClaimer claimer) { nodeClaimer = claimer; }
 int ClaimFreeNode() { return nodeClaimer != nullptr ? nodeClaimer() : 0; }
 
 void ResetProgramStatus() {

@@ -34,5 +34,5 @@ int ProgramEndingSignal();
 // and hands out the lowest free one, held for this program from then on. 0: no host answers
 // (tests, a check of the set-up) or no node is free.
 using NodeClaimer = int (*)();
-void SetNodeClaimer(NodeClaimer claimer);
+void ConnectNodeClaimer(NodeClaimer claimer);
 int ClaimFreeNode();

@@ -26,7 +26,7 @@ void StopTone() {
 bool ToneSounding() { return sounding; }
 void Beep() { Record(bellEvent); }
 const std::vector<SpeakerEvent>& SpeakerEvents() { return events; }
-void SetSpeakerSink(SpeakerSink newSink) { sink = newSink; }
+void ConnectSpeakerSink(SpeakerSink newSink) { sink = newSink; }
 void ResetSpeaker() {
     events.clear();
     sounding = false;

@@ -19,5 +19,5 @@ const std::vector<SpeakerEvent>& SpeakerEvents();
 
 // Where sound reaches the host; the sysop's terminal installs one.
 using SpeakerSink = void (*)(int frequencyHz);
-void SetSpeakerSink(SpeakerSink sink);
+void ConnectSpeakerSink(SpeakerSink sink);
 

@@ -12,13 +12,13 @@ void StandardErrorWriteLine(std::string_view text) {
     if (sink != nullptr) sink(text);
 }
 
-void SetStandardErrorSink(StandardErrorSink newSink) { sink = newSink; }
+void ConnectStandardErrorSink(StandardErrorSink newSink) { sink = newSink; }
 
 bool StandardErrorTryWrite(std::string_view lines) { return tryWriter != nullptr && tryWriter(lines); }
-void SetStandardErrorTryWriter(StandardErrorTryWriter writer) { tryWriter = writer; }
+void ConnectStandardErrorTryWriter(StandardErrorTryWriter writer) { tryWriter = writer; }
 
 bool StandardErrorLeadsSomewhere() { return placeCheck == nullptr || placeCheck(); }
-void SetStandardErrorPlaceCheck(StandardErrorPlaceCheck check) { placeCheck = check; }
+void ConnectStandardErrorPlaceCheck(StandardErrorPlaceCheck check) { placeCheck = check; }
 
 void ResetStandardError() {
     sink = nullptr;

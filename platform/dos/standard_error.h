@@ -8,17 +8,17 @@
 void StandardErrorWriteLine(std::string_view text);
 
 using StandardErrorSink = void (*)(std::string_view line);
-void SetStandardErrorSink(StandardErrorSink sink);
+void ConnectStandardErrorSink(StandardErrorSink sink);
 
 // Whole lines at once for a trace, which must never hold the program up: written only if they go
 // without waiting. False when they did not all go (a full pipe, nowhere to go).
 bool StandardErrorTryWrite(std::string_view lines);
 using StandardErrorTryWriter = bool (*)(std::string_view lines);
-void SetStandardErrorTryWriter(StandardErrorTryWriter writer);
+void ConnectStandardErrorTryWriter(StandardErrorTryWriter writer);
 
 // Whether standard error leads anywhere at all: the host says no when it is the caller's line or
 // the terminal the sysop's screen is drawn on (a pipe that is full for now still leads somewhere).
 // Until the host connects its answer, yes.
 bool StandardErrorLeadsSomewhere();
 using StandardErrorPlaceCheck = bool (*)();
-void SetStandardErrorPlaceCheck(StandardErrorPlaceCheck check);
+void ConnectStandardErrorPlaceCheck(StandardErrorPlaceCheck check);

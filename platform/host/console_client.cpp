@@ -20,7 +20,9 @@
 #include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
+#include "platform/host/boot.h"
 #include "platform/host/console_protocol.h"
+#include "platform/host/host_pollers.h"
 #include "platform/host/run_directory.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/machine.h"
@@ -272,7 +274,7 @@ void SendKeys(const std::vector<PcKey>& keys) {
 }
 
 void AttachedConsole() {
-    AddHostPoller({&CollectLink, &PumpLink});
+    ConnectHostPoller({.collect = &CollectLink, .pump = &PumpLink});
     std::vector<PcKey> keys;
     while (!link.ended && !link.gone) {
         while (KeyAvailable()) {
@@ -309,17 +311,13 @@ int Attach(int node, char* program) {
         ::close(link.fd);
         return static_cast<int>(Exit::noDoor);
     }
-    char* parameters[] = {program, nullptr};
-    MachineBoot(1, parameters);
-    if (!SysopTerminalOpen()) {
-        MachineShutdown();
+    if (!ConsoleBoot(program)) {
         ::close(link.fd);
         std::fprintf(stderr, "tolvane: --sysop needs a terminal to draw node %d on\n", node);
         return static_cast<int>(Exit::noDoor);
     }
     RunProgram(&AttachedConsole);
-    SysopTerminalClose();
-    MachineShutdown();
+    ConsoleShutdown();
     ::close(link.fd);
     if (link.detached)
         std::printf("tolvane: detached from node %d; the door runs on\n", node);

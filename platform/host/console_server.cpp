@@ -16,23 +16,31 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
-#include "platform/dos/keyboard.h"
 #include "platform/dos/host_notes.h"
+#include "platform/dos/keyboard.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
 #include "platform/host/console_protocol.h"
+#include "platform/host/host_pollers.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"
 
 namespace {
-constexpr std::size_t maxClients = 8;
+constexpr std::size_t maxConsoles = 8;  // attached at once
+// Connections that have not said hello (or are being answered) hold no console's slot: at most
+// this many wait, the oldest giving way to a new one, each for a short time only.
+constexpr std::size_t maxWaiting = 16;
 constexpr std::size_t outputLimitBytes = 64 * 1024;  // a client further behind misses updates
 constexpr std::size_t readChunkBytes = 1024;
 constexpr int readsPerPump = 4;
 constexpr std::uint64_t redrawIntervalUs = 15'000;  // as the sysop's terminal redraws
-constexpr std::uint64_t helloWaitMs = 5'000;
+constexpr std::uint64_t helloWaitMs = 1'000;  // a console says hello as it connects
+// A refusal that comes again and again (a script connecting in a loop) is logged once, and how
+// many more there were when the burst is over.
+constexpr std::uint64_t refusalBurstMs = 10'000;
+constexpr std::size_t refusalKindsKept = 16;
 constexpr std::uint64_t closingWaitMs = 1'000;
 constexpr int finalFlushMs = 250;
 constexpr int finalFlushStepMs = 25;
@@ -69,8 +77,15 @@ struct Client {
     std::size_t outBytes = 0;
 };
 
+struct RefusalBurst {
+    std::string note;
+    std::uint64_t sinceMs = 0;
+    int more = 0;
+};
+
 struct Server {
     bool tried = false;
+    std::vector<RefusalBurst> refusals;
     int listenFd = -1;
     std::string path;
     dev_t device = 0;  // the socket file's identity: at the end only our own is removed
@@ -181,6 +196,35 @@ void QueueFresh(Client& client) {
     Queue(client, EncodeSound(server.tone));
 }
 
+void EndRefusalBurst(const RefusalBurst& burst) {
+    if (burst.more > 0)
+        PostHostNote(burst.note + " (and " + std::to_string(burst.more) + " more times in " +
+                     std::to_string((MonotonicMs() - burst.sinceMs + 999) / 1000) + " s)");
+}
+
+// The log's line for a refused or dropped connection: the first of a burst now, the rest counted.
+void NoteRefusal(const std::string& note) {
+    for (RefusalBurst& burst : server.refusals)
+        if (burst.note == note) {
+            ++burst.more;
+            return;
+        }
+    if (server.refusals.size() >= refusalKindsKept) {
+        for (const RefusalBurst& burst : server.refusals) EndRefusalBurst(burst);
+        server.refusals.clear();
+    }
+    PostHostNote(note);
+    server.refusals.push_back({note, MonotonicMs(), 0});
+}
+
+void EndRefusalBursts(bool all) {
+    std::erase_if(server.refusals, [&](const RefusalBurst& burst) {
+        if (!all && MonotonicMs() - burst.sinceMs < refusalBurstMs) return false;
+        EndRefusalBurst(burst);
+        return true;
+    });
+}
+
 void Refuse(Client& client, const std::string& why) {
     Queue(client, EncodeText(ConsoleMessage::refused, why));
     client.closing = true;
@@ -188,8 +232,28 @@ void Refuse(Client& client, const std::string& why) {
 }
 
 void Drop(Client& client, const std::string& why) {
-    PostHostNote("console of " + client.user + " dropped: " + why);
+    const std::string note = "console of " + client.user + " dropped: " + why;
+    if (client.watching)
+        PostHostNote(note);
+    else
+        NoteRefusal(note);
     client.gone = true;
+}
+
+// Room for one more connection that has yet to say hello: the oldest such one goes.
+void MakeRoomToWait() {
+    std::size_t waiting = 0;
+    Client* oldest = nullptr;
+    for (Client& c : server.clients) {
+        if (c.watching || c.gone) continue;
+        ++waiting;
+        if (oldest == nullptr || c.sinceMs < oldest->sinceMs) oldest = &c;
+    }
+    if (waiting < maxWaiting || oldest == nullptr) return;
+    if (oldest->closing)
+        oldest->gone = true;  // its answer is given up
+    else
+        Drop(*oldest, "no hello while newer connections came");
 }
 
 void Accept() {
@@ -210,13 +274,10 @@ void Accept() {
         if (peer.uid != ::geteuid() && peer.uid != 0 && !MemberOfGroup(peer, server.group)) {
             const std::string why = client.user + " is not the door's user, root or a member of group " +
                                     GroupName(server.group);
-            PostHostNote("console refused: " + why);
+            NoteRefusal("console refused: " + why);
             Refuse(client, "refused: " + why);
-        } else if (server.clients.size() >= maxClients) {
-            PostHostNote("console of " + client.user + " refused: " + std::to_string(maxClients) +
-                            " consoles are attached already");
-            Refuse(client, "refused: " + std::to_string(maxClients) + " consoles are attached already");
         }
+        MakeRoomToWait();
         server.clients.push_back(std::move(client));
         Flush(server.clients.back());
     }
@@ -270,7 +331,7 @@ void Serve(Client& client, const ConsoleFrame& frame) {
         ConsolePurpose purpose{};
         if (!ParseHello(frame.payload, version, purpose)) return Drop(client, "a malformed hello");
         if (version != consoleProtocolVersion) {
-            PostHostNote("console of " + client.user + " refused: protocol version " + std::to_string(version));
+            NoteRefusal("console of " + client.user + " refused: protocol version " + std::to_string(version));
             return Refuse(client, "refused: this door speaks console protocol version " +
                                       std::to_string(consoleProtocolVersion) + ", not " + std::to_string(version));
         }
@@ -279,6 +340,11 @@ void Serve(Client& client, const ConsoleFrame& frame) {
             client.closing = true;
             client.sinceMs = MonotonicMs();
             return;
+        }
+        if (static_cast<std::size_t>(Watchers()) >= maxConsoles) {
+            NoteRefusal("console of " + client.user + " refused: " + std::to_string(maxConsoles) +
+                        " consoles are attached already");
+            return Refuse(client, "refused: " + std::to_string(maxConsoles) + " consoles are attached already");
         }
         client.watching = true;
         PostHostNote("console attached: " + client.user);
@@ -319,7 +385,7 @@ void Read(Client& client) {
 void Expire(Client& client) {
     const std::uint64_t waited = MonotonicMs() - client.sinceMs;
     if (client.closing && (client.out.empty() || waited >= closingWaitMs)) client.gone = true;
-    if (!client.watching && !client.closing && waited >= helloWaitMs) Drop(client, "no hello within 5 seconds");
+    if (!client.watching && !client.closing && waited >= helloWaitMs) Drop(client, "no hello within a second");
 }
 
 void SendUpdates() {
@@ -416,7 +482,40 @@ void Warn(const std::string& text) {
     StandardErrorWriteLine(text);
 }
 
-enum class Listening { yes, taken, failed };
+enum class Listening { yes, taken, blocked, failed };
+
+const char* KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "a device";
+}
+
+// What holds a node's name when it is not this door's to take: a live door's socket (taken), a
+// dead door's (replaced), or something that is no socket at all. That is replaced when it is the
+// door's user's, as a socket left behind would be; another's is reported as what it is.
+Listening FreeTheName(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? Listening::yes : Listening::failed;
+    if (S_ISSOCK(info.st_mode)) {
+        if (!SocketIsStale(path)) return Listening::taken;
+        ::unlink(path.c_str());
+        PostHostNote("replaced the stale console socket " + path);
+        return Listening::yes;
+    }
+    const std::string what = std::string(KindOf(info.st_mode)) + ", not a console socket";
+    if (info.st_uid != ::geteuid()) {
+        Warn("No sysop console: " + path + " is " + what + ", of uid " + std::to_string(info.st_uid) + ".");
+        return Listening::blocked;
+    }
+    if ((S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0) {
+        Warn("No sysop console: " + path + " is " + what + ", and cannot be removed: " + std::strerror(errno) + ".");
+        return Listening::blocked;
+    }
+    PostHostNote("replaced " + path + ", " + what);
+    return Listening::yes;
+}
 
 // The socket is made listening under a name of this process's own, then linked to the node's
 // name, which fails while another door's is there: a door starting on the node never sees
@@ -446,16 +545,16 @@ Listening Listen(int node) {
         return Listening::failed;
     }
     bool linked = ::link(own.c_str(), path.c_str()) == 0;
-    if (!linked && errno == EEXIST && SocketIsStale(path)) {
-        ::unlink(path.c_str());
-        PostHostNote("replaced the stale console socket " + path);
-        linked = ::link(own.c_str(), path.c_str()) == 0;
+    Listening holder = Listening::failed;
+    if (!linked && errno == EEXIST) {
+        holder = FreeTheName(path);
+        if (holder == Listening::yes) linked = ::link(own.c_str(), path.c_str()) == 0;
     }
     const int linkError = errno;
     ::unlink(own.c_str());
     if (!linked) {
         ::close(fd);
-        if (linkError == EEXIST) return Listening::taken;
+        if (holder == Listening::taken || holder == Listening::blocked) return holder;
         Warn("No sysop console: cannot listen on " + path + ": " + std::strerror(linkError) + ".");
         return Listening::failed;
     }
@@ -508,6 +607,7 @@ void PumpConsoles(bool) {
         Open(node);
     }
     if (server.listenFd < 0) return;
+    if (!server.refusals.empty()) EndRefusalBursts(false);
     if (server.clients.empty() && MachineHostQuiet()) return;  // nothing can be waiting
     Accept();
     for (Client& c : server.clients) Read(c);
@@ -523,13 +623,14 @@ void PumpConsoles(bool) {
 
 void ConsoleServerStart() {
     server = Server{};
-    SetNodeClaimer(&ClaimNode);
-    AddHostPoller({&CollectConsoles, &PumpConsoles});
+    ConnectNodeClaimer(&ClaimNode);
+    ConnectHostPoller({.collect = &CollectConsoles, .pump = &PumpConsoles});
 }
 
 void ConsoleServerStop() {
-    RemoveHostPoller(&PumpConsoles);
-    SetNodeClaimer(nullptr);
+    DisconnectHostPoller(&PumpConsoles);
+    ConnectNodeClaimer(nullptr);
+    EndRefusalBursts(true);
     if (server.listenFd < 0) return;
     std::string ending = PublishedProgramStatus().ending;
     if (ending.empty()) ending = "the door ended";

@@ -2,6 +2,9 @@
 // host_line_descriptors.cpp prepares and puts back what a line uses.
 #include "platform/host/host_line.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 
@@ -10,9 +13,6 @@
 #include "platform/host/host_line_state.h"
 #include "platform/host/host_sockets.h"
 #include "platform/host/host_tty.h"
-
-#include <sys/socket.h>
-#include <unistd.h>
 #include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 #include "platform/dos/text_screen.h"
@@ -37,7 +37,43 @@ bool AnyLineInPlay() {
 
 bool HostLineConfigured(int comPort) { return ValidPort(comPort) && !HostLineValue(comPort).empty(); }
 
-bool HostLineBegin(int comPort) {
+std::uint16_t HostLineListeningPort(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l != nullptr && l->state == LineState::Listening ? BoundPort(l->pendingFd) : 0;
+}
+
+namespace {
+void CloseLine(int comPort) {
+    Line* l = LineFor(comPort);
+    if (l == nullptr || !InPlay(*l)) return;
+    Transmit(*l);  // what the host takes at once still goes out; nothing waits here
+    if (Tracing(TraceKind::Line)) {
+        TraceMoved(*l);
+        Trace(TraceKind::Line, "COM%d closed", comPort);
+    }
+    ReleaseLine(*l);
+    l->problem.clear();
+    if (!AnyLineInPlay()) DisconnectLinePump();
+}
+
+// The door hangs up: what the host takes at once still goes out, then a socket is shut down both
+// ways (the caller's end sees the connection close, whoever else holds a copy) and a terminal
+// device's DTR drops. The line is closed as ever at the end.
+void HangUpLine(int comPort) {
+    Line* l = LineFor(comPort);
+    if (l == nullptr || l->state != LineState::Up) return;
+    Transmit(*l);
+    for (const Descriptor* d : {&l->in, &l->out}) {
+        if (d->fd < 0) continue;
+        if (d->socket)
+            ::shutdown(d->fd, SHUT_RDWR);
+        else if (::isatty(d->fd) == 1)
+            DropTtyTerminalReady(d->fd);
+    }
+    LoseCarrier(*l, "the door hung up");
+}
+
+bool BeginLine(int comPort) {
     Line* l = LineFor(comPort);
     if (l == nullptr) return false;
     if (l->state == LineState::Lost) {
@@ -60,135 +96,87 @@ bool HostLineBegin(int comPort) {
         return false;
     }
     ConnectLinePump();
+    // The sysop who tries the door by hand has to know where to call it.
+    if (l->state == LineState::Listening)
+        StandardWriteLine(PortName(comPort) + " waits for a caller on " + BoundAddress(l->pendingFd));
     return true;
 }
 
-bool HostLineOpen(int comPort) {
-    if (!HostLineBegin(comPort)) return false;
-    Line& l = *LineFor(comPort);
-    // The sysop who tries the door by hand has to know where to call it.
-    if (l.state == LineState::Listening)
-        StandardWriteLine(PortName(comPort) + " waits for a caller on " + BoundAddress(l.pendingFd));
-    while (l.state == LineState::Listening || l.state == LineState::Calling) {
-        const bool listening = l.state == LineState::Listening;
-        if (MonotonicUs() - l.waitStartUs >= (listening ? hostLineListenMs : hostLineCallMs) * usPerMs) {
-            l.problem = listening ? "no caller came" : "the call was not answered";
-            l.state = LineState::Closed;
-            break;
-        }
-        MachineIdle();
-        Service(l);
-    }
-    if (l.state != LineState::Closed) return l.state == LineState::Up;
+// A listen or a call that ran out of time, or a call refused: the line is given up.
+ComLineOpening GiveUp(Line& l) {
+    const int comPort = PortOf(l);
     const std::string why = l.problem;
     if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d not opened: %s", comPort, why.c_str());
     ReleaseLine(l);
     l.problem = PortName(comPort) + " (" + HostLineValue(comPort) + "): " + why;
     if (!AnyLineInPlay()) DisconnectLinePump();
-    return false;
+    return ComLineOpening::failed;
 }
 
-std::string HostLineProblem(int comPort) {
+ComLineOpening OpenLine(int comPort) {
+    if (!BeginLine(comPort)) return ComLineOpening::failed;
+    Line& l = *LineFor(comPort);
+    Service(l);
+    if (l.state == LineState::Listening || l.state == LineState::Calling) {
+        const bool listening = l.state == LineState::Listening;
+        if (MonotonicUs() - l.waitStartUs < (listening ? hostLineListenMs : hostLineCallMs) * usPerMs)
+            return ComLineOpening::pending;
+        l.problem = listening ? "no caller came" : "the call was not answered";
+        l.state = LineState::Closed;
+    }
+    if (l.state == LineState::Closed) return GiveUp(l);
+    return l.state == LineState::Up ? ComLineOpening::up : ComLineOpening::failed;
+}
+
+std::string LineProblem(int comPort) {
     const Line* l = LineFor(comPort);
     return l != nullptr ? l->problem : PortName(comPort) + " is not a port of this machine";
 }
 
-std::uint16_t HostLineListeningPort(int comPort) {
-    const Line* l = LineFor(comPort);
-    return l != nullptr && l->state == LineState::Listening ? BoundPort(l->pendingFd) : 0;
-}
-
-void HostLineClose(int comPort) {
-    Line* l = LineFor(comPort);
-    if (l == nullptr || !InPlay(*l)) return;
-    Transmit(*l);  // what the host takes at once still goes out; nothing waits here
-    if (Tracing(TraceKind::Line)) {
-        TraceMoved(*l);
-        Trace(TraceKind::Line, "COM%d closed", comPort);
-    }
-    ReleaseLine(*l);
-    l->problem.clear();
-    if (!AnyLineInPlay()) DisconnectLinePump();
-}
-
-// The door hangs up: what the host takes at once still goes out, then a socket is shut down both
-// ways (the caller's end sees the connection close, whoever else holds a copy) and a terminal
-// device's DTR drops. The line is closed as ever at the end.
-void HostLineHangUp(int comPort) {
-    Line* l = LineFor(comPort);
-    if (l == nullptr || l->state != LineState::Up) return;
-    Transmit(*l);
-    for (const Descriptor* d : {&l->in, &l->out}) {
-        if (d->fd < 0) continue;
-        if (d->socket)
-            ::shutdown(d->fd, SHUT_RDWR);
-        else if (::isatty(d->fd) == 1)
-            DropTtyTerminalReady(d->fd);
-    }
-    LoseCarrier(*l, "the door hung up");
-}
-
-void CloseAllHostLines() {
-    for (int port = 1; port <= comPortCount; ++port) HostLineClose(port);
-    for (Line& l : lines) l.problem.clear();
-}
-
-bool HostLineCarrier(int comPort) {
+bool LineCarrier(int comPort) {
     const Line* l = LineFor(comPort);
     return l != nullptr && l->state == LineState::Up && l->dcdOn;
 }
 
-std::size_t HostLineReceived(int comPort) {
+std::size_t LineReceived(int comPort) {
     const Line* l = LineFor(comPort);
     return l != nullptr ? l->receive.Size() : 0;
 }
 
-bool HostLineReadByte(int comPort, std::uint8_t& byte) {
+bool LineReadByte(int comPort, std::uint8_t& byte) {
     Line* l = LineFor(comPort);
     if (l == nullptr || l->receive.Empty()) return false;
     byte = l->receive.Pop();
     return true;
 }
 
-std::size_t HostLineRoom(int comPort) {
+std::size_t LineRoom(int comPort) {
     const Line* l = LineFor(comPort);
     return l != nullptr && l->state == LineState::Up ? l->transmit.Room() : 0;
 }
 
-bool HostLineOutputEmpty(int comPort) {
+bool LineOutputEmpty(int comPort) {
     const Line* l = LineFor(comPort);
     return l == nullptr || (l->transmit.Empty() && l->wireSent == l->wire.size());
 }
 
-bool HostLineWriteByte(int comPort, std::uint8_t byte) {
+bool LineWriteByte(int comPort, std::uint8_t byte) {
     Line* l = LineFor(comPort);
     return l != nullptr && l->state == LineState::Up && l->transmit.Push(byte);
 }
 
-void HostLinePurgeOutput(int comPort) {
+void LinePurgeOutput(int comPort) {
     // Bytes already encoded for the wire stay: a telnet answer or half of a doubled 0xFF must
     // not be cut.
     if (Line* l = LineFor(comPort)) l->transmit.Clear();
 }
 
-bool HostLineWaitForRoom(int comPort) {
-    Line* l = LineFor(comPort);
-    return l != nullptr && WaitWhile(*l, [](const Line& line) { return line.transmit.Room() == 0; });
-}
-
-bool HostLineFlush(int comPort) {
-    Line* l = LineFor(comPort);
-    return l != nullptr &&
-           WaitWhile(*l, [](const Line& line) { return !line.transmit.Empty() || line.wireSent < line.wire.size(); });
-}
-
-void HostLineSetSpeed(int comPort, long bitsPerSecond) {
+void LineSetSpeed(int comPort, long bitsPerSecond) {
     const Line* l = LineFor(comPort);
     if (l != nullptr && l->state == LineState::Up && l->setting.kind == HostLineKind::Tty)
         SetTtySpeed(l->out.fd, bitsPerSecond);
 }
 
-namespace {
 ComLineState PolledState(int comPort) {
     const Line* l = LineFor(comPort);
     if (l == nullptr) return {};
@@ -196,10 +184,27 @@ ComLineState PolledState(int comPort) {
     return {up && l->dcdOn, !l->receive.Empty(), up && l->transmit.Room() > 0,
             l->transmit.Empty() && l->wireSent == l->wire.size()};
 }
+
+constexpr ComLineService hostLines{
+    .open = &OpenLine,
+    .problem = &LineProblem,
+    .close = &CloseLine,
+    .hangUp = &HangUpLine,
+    .carrier = &LineCarrier,
+    .received = &LineReceived,
+    .readByte = &LineReadByte,
+    .room = &LineRoom,
+    .outputEmpty = &LineOutputEmpty,
+    .writeByte = &LineWriteByte,
+    .purgeOutput = &LinePurgeOutput,
+    .setSpeed = &LineSetSpeed,
+    .state = &PolledState,
+};
 }  // namespace
 
-void PlugHostLines() {
-    ConnectComLines({&HostLineOpen, &HostLineProblem, &HostLineClose, &HostLineHangUp, &HostLineCarrier, &HostLineReceived,
-                     &HostLineReadByte, &HostLineRoom, &HostLineOutputEmpty, &HostLineWriteByte,
-                     &HostLinePurgeOutput, &HostLineWaitForRoom, &HostLineFlush, &HostLineSetSpeed, &PolledState});
+void CloseAllHostLines() {
+    for (int port = 1; port <= comPortCount; ++port) CloseLine(port);
+    for (Line& l : lines) l.problem.clear();
 }
+
+void ConnectHostLines() { ConnectComLines(&hostLines); }

@@ -6,8 +6,9 @@
 //
 // Speed by design: a byte written is only queued, and a byte received was read earlier. The
 // machine's pump moves bytes between the queues and the host (writes in batches, reads what has
-// arrived); every question below is answered from the state it left. Callers pump the machine
-// (MachinePump) before asking, which refreshes it at most every few hundred microseconds.
+// arrived); every question the machine asks is answered from the state it left. A listen waits
+// for its caller at most hostLineListenMs, a call for its answer hostLineCallMs: the machine's
+// wait asks again until the line is up or has failed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,42 +20,12 @@ inline constexpr std::uint64_t hostLineStallMs = 10'000;     // a peer that take
 inline constexpr std::uint64_t hostLineCallMs = 10'000;      // connect: time to reach the other side
 inline constexpr std::uint64_t hostLineListenMs = 300'000;   // listen: time to wait for the caller
 
+// What the machine's COM ports reach (platform/pc/com_lines.h): the lines below, one per port.
+// Connected at boot; nothing in the service waits.
+void ConnectHostLines();
+
 // A port whose variable is set (it may still fail to open).
 bool HostLineConfigured(int comPort);
-
-// Opens the port's line: waits at the idle point for a listen caller or a call to connect
-// (bounded). True when the line is up; an open line answers true at once. On false,
-// HostLineProblem says why, in words for the sysop.
-bool HostLineOpen(int comPort);
-// Starts opening without waiting: a listen line is listening after it (tests read the port).
-bool HostLineBegin(int comPort);
-std::string HostLineProblem(int comPort);
+// The port a listen line listens on (0 when it does not): a test calls the door there.
 std::uint16_t HostLineListeningPort(int comPort);
-
-void HostLineClose(int comPort);
-void HostLineHangUp(int comPort);
 void CloseAllHostLines();
-
-// Carrier: the connection is up (DCD for a serial device). A hang-up, a reset or the end of the
-// input is carrier loss, and it stays lost until the line is closed.
-bool HostLineCarrier(int comPort);
-
-// Receive side.
-std::size_t HostLineReceived(int comPort);  // bytes waiting
-bool HostLineReadByte(int comPort, std::uint8_t& byte);
-
-// Transmit side. Room is CTS: space in the queue. Empty: the host took every queued byte.
-std::size_t HostLineRoom(int comPort);
-bool HostLineOutputEmpty(int comPort);
-bool HostLineWriteByte(int comPort, std::uint8_t byte);  // false when full or without carrier
-void HostLinePurgeOutput(int comPort);
-// Wait at the idle point (never spinning) for room, or for the queue to drain. A peer that takes
-// nothing for hostLineStallMs counts as gone: carrier loss. True when done with carrier kept.
-bool HostLineWaitForRoom(int comPort);
-bool HostLineFlush(int comPort);
-
-// The line speed: sets a serial device; sockets have none.
-void HostLineSetSpeed(int comPort, long bitsPerSecond);
-
-// Plugs these lines into the machine's COM ports (platform/pc/com_lines.h), at boot.
-void PlugHostLines();

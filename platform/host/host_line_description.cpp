@@ -60,4 +60,3 @@ ComLineDescription DescribeHostLine(int com) {
     return description;
 }
 
-void ConnectHostLineDescription() { SetComLineDescriber(&DescribeHostLine); }

@@ -5,4 +5,3 @@
 #include "platform/dos/com_line_description.h"
 
 ComLineDescription DescribeHostLine(int com);
-void ConnectHostLineDescription();

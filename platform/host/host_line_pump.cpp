@@ -12,6 +12,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/trace.h"
 #include "platform/host/host_line_state.h"
+#include "platform/host/host_pollers.h"
 #include "platform/host/host_sockets.h"
 #include "platform/pc/machine.h"
 
@@ -85,7 +86,7 @@ void CheckModemLines(Line& l) {
 }
 
 // The one stall detector: a peer that has taken nothing of what waits for the stall limit is
-// gone, whether the program waits for room (WaitWhile services the line each round) or not (the
+// gone, whether the machine waits for room (its wait pumps the lines each round) or not (the
 // UART driver, for one, only polls CTS).
 void CheckStall(Line& l) {
     if (l.state == LineState::Up && l.blockedSinceUs != 0 &&
@@ -239,16 +240,5 @@ void TraceMoved(Line& l) {
     l.movedIn = l.movedOut = 0;
 }
 
-void ConnectLinePump() { AddHostPoller({&CollectLines, &PumpLines}); }
-void DisconnectLinePump() { RemoveHostPoller(&PumpLines); }
-
-// While the condition holds the queue is not drained, so Service leaves the line blocked (or not
-// up): CheckStall ends a wait that makes no progress.
-bool WaitWhile(Line& l, bool (*condition)(const Line&)) {
-    Service(l);
-    while (l.state == LineState::Up && condition(l)) {
-        MachineIdle();
-        Service(l);  // the idle point's pump may be a nested one that does not run
-    }
-    return l.state == LineState::Up;
-}
+void ConnectLinePump() { ConnectHostPoller({.collect = &CollectLines, .pump = &PumpLines}); }
+void DisconnectLinePump() { DisconnectHostPoller(&PumpLines); }

@@ -60,9 +60,6 @@ void Service(Line& l);
 void TraceMoved(Line& l);  // the bytes moved since the last call, when tracing
 void ConnectLinePump();     // to the machine's idle point, while any line is in play
 void DisconnectLinePump();  // once none is
-// Waits at the idle point while the condition holds and the line stays up (a stalled peer ends
-// it, see Service). True when the line is still up.
-bool WaitWhile(Line& l, bool (*condition)(const Line&));
 
 // host_line_descriptors.cpp
 // Starts the line its setting names: a handed or opened descriptor is up at once, a listen or a

@@ -1,5 +1,6 @@
 // The caller's line on the host: socket pairs, loopback TCP, telnet and a pseudo-terminal.
 #include "platform/host/host_line.h"
+#include "platform/pc/com_lines.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,49 +24,49 @@ namespace {
 using HostLineTest = LineTest;
 
 void Queue(int comPort, const std::string& bytes) {
-    for (char c : bytes) ASSERT_TRUE(HostLineWriteByte(comPort, static_cast<std::uint8_t>(c)));
+    for (char c : bytes) ASSERT_TRUE(ComLines().writeByte(comPort, static_cast<std::uint8_t>(c)));
 }
 
 std::string TakeReceived(int comPort) {
     std::string bytes;
     std::uint8_t b = 0;
-    while (HostLineReadByte(comPort, b)) bytes.push_back(static_cast<char>(b));
+    while (ComLines().readByte(comPort, b)) bytes.push_back(static_cast<char>(b));
     return bytes;
 }
 
 TEST_F(HostLineTest, HandedSocketCarriesBytesBothWaysInBatches) {
     const int caller = CallerPair(1);
-    ASSERT_TRUE(HostLineOpen(1));
-    EXPECT_TRUE(HostLineCarrier(1));
+    ASSERT_TRUE(OpenComLine(1));
+    EXPECT_TRUE(ComLines().carrier(1));
     const std::string all(std::string("plain \xFF text \r\n") + std::string(1, '\0'));
     Queue(1, all);
     EXPECT_EQ(ReadWaiting(caller), "") << "output waits for the machine's pump";
-    EXPECT_FALSE(HostLineOutputEmpty(1));
+    EXPECT_FALSE(ComLines().outputEmpty(1));
     MachinePump();
     EXPECT_EQ(ReadWaiting(caller), all);
-    EXPECT_TRUE(HostLineOutputEmpty(1));
+    EXPECT_TRUE(ComLines().outputEmpty(1));
 
     WriteAll(caller, "keys\xFF");
-    EXPECT_EQ(HostLineReceived(1), 0u);
+    EXPECT_EQ(ComLines().received(1), 0u);
     MachinePump();
-    EXPECT_EQ(HostLineReceived(1), 5u);
+    EXPECT_EQ(ComLines().received(1), 5u);
     EXPECT_EQ(TakeReceived(1), "keys\xFF");
 }
 
 TEST_F(HostLineTest, EndOfInputIsCarrierLossThatStays) {
     const int caller = CallerPair(1);
-    ASSERT_TRUE(HostLineOpen(1));
+    ASSERT_TRUE(OpenComLine(1));
     WriteAll(caller, "bye");
     shutdown(caller, SHUT_WR);
     MachinePump();
-    EXPECT_FALSE(HostLineCarrier(1));
+    EXPECT_FALSE(ComLines().carrier(1));
     EXPECT_EQ(TakeReceived(1), "bye") << "what came before the hang-up is still read";
-    EXPECT_FALSE(HostLineWriteByte(1, 'x'));
-    EXPECT_EQ(HostLineRoom(1), 0u);
+    EXPECT_FALSE(ComLines().writeByte(1, 'x'));
+    EXPECT_EQ(ComLines().room(1), 0u);
     for (int i = 0; i < 10; ++i) MachineIdle();
-    EXPECT_FALSE(HostLineCarrier(1));
-    EXPECT_FALSE(HostLineOpen(1));
-    EXPECT_NE(HostLineProblem(1).find("gone"), std::string::npos);
+    EXPECT_FALSE(ComLines().carrier(1));
+    EXPECT_FALSE(OpenComLine(1));
+    EXPECT_NE(ComLines().problem(1).find("gone"), std::string::npos);
 }
 
 TEST_F(HostLineTest, UnsetBadAndUnreachablePortsDoNotOpenAndSayWhy) {
@@ -90,32 +91,32 @@ TEST_F(HostLineTest, UnsetBadAndUnreachablePortsDoNotOpenAndSayWhy) {
         else
             SetLine(2, row.value);
         EXPECT_EQ(HostLineConfigured(2), row.value != nullptr && row.value[0] != '\0');
-        EXPECT_FALSE(HostLineOpen(2)) << (row.value ? row.value : "unset");
-        EXPECT_NE(HostLineProblem(2).find(row.problem), std::string::npos) << HostLineProblem(2);
-        EXPECT_FALSE(HostLineCarrier(2));
+        EXPECT_FALSE(OpenComLine(2)) << (row.value ? row.value : "unset");
+        EXPECT_NE(ComLines().problem(2).find(row.problem), std::string::npos) << ComLines().problem(2);
+        EXPECT_FALSE(ComLines().carrier(2));
     }
-    EXPECT_FALSE(HostLineOpen(0));
-    EXPECT_FALSE(HostLineOpen(5));
-    EXPECT_FALSE(HostLineCarrier(5));
-    EXPECT_FALSE(HostLineWriteByte(5, 'x'));
+    EXPECT_FALSE(OpenComLine(0));
+    EXPECT_FALSE(OpenComLine(5));
+    EXPECT_FALSE(ComLines().carrier(5));
+    EXPECT_FALSE(ComLines().writeByte(5, 'x'));
 }
 
 TEST_F(HostLineTest, ListenTakesOneCallerOnLoopbackThenStopsListening) {
     SetLine(1, "listen:0");
-    ASSERT_TRUE(HostLineBegin(1));
+    ASSERT_TRUE((ComLines().open(1) != ComLineOpening::failed));
     const int port = HostLineListeningPort(1);
     ASSERT_GT(port, 0);
-    EXPECT_FALSE(HostLineCarrier(1)) << "no caller yet";
+    EXPECT_FALSE(ComLines().carrier(1)) << "no caller yet";
     const int caller = Keep(CallLoopback(port));
     ASSERT_GE(caller, 0);
-    ASSERT_TRUE(HostLineOpen(1));
+    ASSERT_TRUE(OpenComLine(1));
     EXPECT_EQ(ScreenRowText(1), "COM1 waits for a caller on 127.0.0.1:" + std::to_string(port));
-    EXPECT_TRUE(HostLineCarrier(1));
+    EXPECT_TRUE(ComLines().carrier(1));
     EXPECT_EQ(HostLineListeningPort(1), 0);
     EXPECT_LT(Keep(CallLoopback(port)), 0) << "a second caller finds nobody listening";
 
     Queue(1, "hello");
-    ASSERT_TRUE(HostLineFlush(1));
+    ASSERT_TRUE(FlushComLine(1));
     EXPECT_EQ(ReadWaiting(caller), "hello");
     WriteAll(caller, "hi");
     MachinePump();
@@ -128,7 +129,7 @@ TEST_F(HostLineTest, ListenTakesOneCallerOnLoopbackThenStopsListening) {
     shutdown(caller, SHUT_RDWR);
     MachinePump();
     MachinePump();
-    EXPECT_FALSE(HostLineCarrier(1));
+    EXPECT_FALSE(ComLines().carrier(1));
 }
 
 TEST_F(HostLineTest, ConnectCallsOutToTheNamedPort) {
@@ -136,15 +137,15 @@ TEST_F(HostLineTest, ConnectCallsOutToTheNamedPort) {
     const int listener = Keep(ListenOnLoopback(port));
     ASSERT_GE(listener, 0);
     SetLine(3, "connect:127.0.0.1:" + std::to_string(port));
-    ASSERT_TRUE(HostLineOpen(3)) << HostLineProblem(3);
+    ASSERT_TRUE(OpenComLine(3)) << ComLines().problem(3);
     const int peer = Keep(accept(listener, nullptr, nullptr));
     ASSERT_GE(peer, 0);
     Queue(3, "out");
-    ASSERT_TRUE(HostLineFlush(3));
+    ASSERT_TRUE(FlushComLine(3));
     EXPECT_EQ(ReadWaiting(peer), "out");
     close(peer);
-    for (int i = 0; i < 5 && HostLineCarrier(3); ++i) MachineIdle();
-    EXPECT_FALSE(HostLineCarrier(3));
+    for (int i = 0; i < 5 && ComLines().carrier(3); ++i) MachineIdle();
+    EXPECT_FALSE(ComLines().carrier(3));
 }
 
 bool NoDelay(int fd) {
@@ -169,42 +170,42 @@ TEST_F(HostLineTest, EveryTcpSocketToACallerSendsWithoutDelay) {
     EXPECT_TRUE(NoDelay(calling)) << "connect";
 
     SetLine(2, "fd:" + std::to_string(called));
-    ASSERT_TRUE(HostLineOpen(2));
+    ASSERT_TRUE(OpenComLine(2));
     EXPECT_TRUE(NoDelay(called)) << "handed";
-    HostLineClose(2);
+    ComLines().close(2);
     EXPECT_FALSE(NoDelay(called)) << "the board's setting back";
 }
 
 TEST_F(HostLineTest, StalledPeerMakesWaitingForRoomAndFlushingGiveUp) {
     const int caller = CallerPair(1);
     SetSendBuffer(DoorEnd(), 4096);
-    ASSERT_TRUE(HostLineOpen(1));
+    ASSERT_TRUE(OpenComLine(1));
     std::size_t queued = 0;
-    for (int i = 0; i < 4'000'000 && HostLineRoom(1) > 0; ++i) {
-        HostLineWriteByte(1, 'a');
+    for (int i = 0; i < 4'000'000 && ComLines().room(1) > 0; ++i) {
+        ComLines().writeByte(1, 'a');
         ++queued;
         if (i % 1024 == 0) MachinePump();
     }
-    ASSERT_EQ(HostLineRoom(1), 0u) << "the queue is bounded";
-    ASSERT_TRUE(HostLineCarrier(1));
+    ASSERT_EQ(ComLines().room(1), 0u) << "the queue is bounded";
+    ASSERT_TRUE(ComLines().carrier(1));
     const std::uint64_t startMs = MonotonicMs();
-    EXPECT_FALSE(HostLineWaitForRoom(1));
+    EXPECT_FALSE(WaitForComLineRoom(1));
     const std::uint64_t waitedMs = MonotonicMs() - startMs;
     EXPECT_GE(waitedMs, hostLineStallMs);
     EXPECT_LE(waitedMs, hostLineStallMs + 100);
-    EXPECT_FALSE(HostLineCarrier(1)) << "a peer that takes nothing has gone";
-    EXPECT_FALSE(HostLineFlush(1));
+    EXPECT_FALSE(ComLines().carrier(1)) << "a peer that takes nothing has gone";
+    EXPECT_FALSE(FlushComLine(1));
     EXPECT_LT(ReadWaiting(caller).size(), queued);
 }
 
 TEST_F(HostLineTest, FlushWaitsOnlyWhileThePeerKeepsTaking) {
     const int caller = CallerPair(1);
     SetSendBuffer(DoorEnd(), 4096);
-    ASSERT_TRUE(HostLineOpen(1));
+    ASSERT_TRUE(OpenComLine(1));
     // More than the socket holds: the flush must wait for the peer, which reads only after it.
-    for (int i = 0; i < 20000; ++i) HostLineWriteByte(1, 'b');
+    for (int i = 0; i < 20000; ++i) ComLines().writeByte(1, 'b');
     const std::uint64_t startMs = MonotonicMs();
-    EXPECT_FALSE(HostLineFlush(1));
+    EXPECT_FALSE(FlushComLine(1));
     EXPECT_GE(MonotonicMs() - startMs, hostLineStallMs);
     EXPECT_FALSE(ReadWaiting(caller).empty());
 }
@@ -212,18 +213,18 @@ TEST_F(HostLineTest, FlushWaitsOnlyWhileThePeerKeepsTaking) {
 TEST_F(HostLineTest, PurgeDropsWhatIsQueuedButNotHalfAnEscape) {
     const int caller = CallerPair(1, ",telnet");
     SetSendBuffer(DoorEnd(), 4096);
-    ASSERT_TRUE(HostLineOpen(1));
-    for (int i = 0; i < 30000; ++i) HostLineWriteByte(1, 0xFF);
+    ASSERT_TRUE(OpenComLine(1));
+    for (int i = 0; i < 30000; ++i) ComLines().writeByte(1, 0xFF);
     MachinePump();
-    ASSERT_FALSE(HostLineOutputEmpty(1));
-    HostLinePurgeOutput(1);
+    ASSERT_FALSE(ComLines().outputEmpty(1));
+    ComLines().purgeOutput(1);
     std::string wire;
-    for (int i = 0; i < 200 && !HostLineOutputEmpty(1); ++i) {
+    for (int i = 0; i < 200 && !ComLines().outputEmpty(1); ++i) {
         wire += ReadWaiting(caller);
         MachinePump();
     }
     wire += ReadWaiting(caller);
-    ASSERT_TRUE(HostLineOutputEmpty(1));
+    ASSERT_TRUE(ComLines().outputEmpty(1));
     TelnetTestClient client(TelnetTestClient::binaryClient.data());
     client.Receive(wire);
     EXPECT_LT(client.Data().size(), 30000u);
@@ -232,12 +233,12 @@ TEST_F(HostLineTest, PurgeDropsWhatIsQueuedButNotHalfAnEscape) {
 
 TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {
     SetLine(1, "listen:0,telnet");
-    ASSERT_TRUE(HostLineBegin(1));
+    ASSERT_TRUE((ComLines().open(1) != ComLineOpening::failed));
     const int caller = Keep(CallLoopback(HostLineListeningPort(1)));
     ASSERT_GE(caller, 0);
     const int on = 1;  // the client's bytes go one by one, not gathered until acknowledged
     setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ASSERT_TRUE(HostLineOpen(1));
+    ASSERT_TRUE(OpenComLine(1));
     MachinePump();
     TelnetTestClient client(TelnetTestClient::binaryClient.data());
     client.Receive(ReadWaiting(caller));
@@ -280,7 +281,7 @@ TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {
 // opens nothing, yet answers what the caller asks and keeps the protocol out of the data.
 TEST_F(HostLineTest, HandedTelnetSocketOpensNoNegotiationButAnswersAndScreens) {
     const int caller = CallerPair(1, ",telnet");
-    ASSERT_TRUE(HostLineOpen(1));
+    ASSERT_TRUE(OpenComLine(1));
     MachinePump();
     EXPECT_EQ(ReadWaiting(caller), "");
 
@@ -302,7 +303,7 @@ TEST_F(HostLineTest, HandedTelnetSocketOpensNoNegotiationButAnswersAndScreens) {
 
 TEST_F(HostLineTest, TelnetLineEndsOutsideBinaryModeArriveAsCarriageReturn) {
     const int caller = CallerPair(1, ",telnet");
-    ASSERT_TRUE(HostLineOpen(1));
+    ASSERT_TRUE(OpenComLine(1));
     MachinePump();
     TelnetTestClient client(TelnetTestClient::textClient.data());
     client.Receive(ReadWaiting(caller));
@@ -324,21 +325,21 @@ TEST_F(HostLineTest, SerialDeviceIsRawAtTheLineSpeedAndRestoredOnClose) {
     Keep(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     SetLine(4, ttyname(slave));
-    ASSERT_TRUE(HostLineOpen(4)) << HostLineProblem(4);
-    EXPECT_TRUE(HostLineCarrier(4));
+    ASSERT_TRUE(OpenComLine(4)) << ComLines().problem(4);
+    EXPECT_TRUE(ComLines().carrier(4));
     termios raw{};
     ASSERT_EQ(tcgetattr(slave, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(raw.c_cflag & CLOCAL, 0u);
 
-    HostLineSetSpeed(4, 2400);
+    ComLines().setSpeed(4, 2400);
     ASSERT_EQ(tcgetattr(slave, &raw), 0);
     EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B2400));
 
     // The pseudo-terminal hands bytes on in the kernel's own time: wait for them (bounded).
     Queue(4, "ring\n");
-    ASSERT_TRUE(HostLineFlush(4));
+    ASSERT_TRUE(FlushComLine(4));
     pollfd readable{master, POLLIN, 0};
     ASSERT_EQ(poll(&readable, 1, 2000), 1);
     char buffer[16] = {};
@@ -355,15 +356,15 @@ TEST_F(HostLineTest, SerialDeviceIsRawAtTheLineSpeedAndRestoredOnClose) {
     }
     EXPECT_EQ(received, "ata\r") << "no input processing";
 
-    HostLineClose(4);
+    ComLines().close(4);
     termios restored{};
     ASSERT_EQ(tcgetattr(slave, &restored), 0);
     EXPECT_NE(restored.c_lflag & ICANON, 0u);
 
-    ASSERT_TRUE(HostLineOpen(4));
+    ASSERT_TRUE(OpenComLine(4));
     close(master);  // the modem hangs up
     MachinePump();
-    EXPECT_FALSE(HostLineCarrier(4));
+    EXPECT_FALSE(ComLines().carrier(4));
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/program.h"
+#include "platform/host/boot.h"
 #include "platform/host/console_client.h"
-#include "platform/host/host_line_description.h"
-#include "platform/host/process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // ncursesw keeps its terminfo tables (built with tsearch) until the process ends: the library's
@@ -20,7 +19,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 int main(int argc, char** argv) {
     if (IsConsoleCommand(argc, argv)) return RunConsoleCommand(argc, argv);
     int answeredExitCode = 0;
-    ConnectHostLineDescription();  // a set-up check describes the lines without the machine
+    ConnectBeforeBoot();
     if (ProgramAnswersBeforeBoot(argc, argv, answeredExitCode)) return answeredExitCode;
     HostBoot(argc, argv);
     int exitCode = 0;

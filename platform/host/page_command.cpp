@@ -16,6 +16,7 @@
 #include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
 #include "platform/host/console_server.h"
+#include "platform/host/host_pollers.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"
 
@@ -207,11 +208,11 @@ void PumpCommand(bool idle) {
 
 void PageCommandStart() {
     command = Command{};
-    AddHostPoller({&CollectCommand, &PumpCommand});
+    ConnectHostPoller({.collect = &CollectCommand, .pump = &PumpCommand});
 }
 
 void PageCommandStop() {
-    RemoveHostPoller(&PumpCommand);
+    DisconnectHostPoller(&PumpCommand);
     if (command.outputFd >= 0) {
         ReadOutput();
         if (command.outputFd >= 0) ::close(command.outputFd);

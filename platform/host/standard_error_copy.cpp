@@ -109,7 +109,7 @@ void CopyProgramEndToStandardError() {
 
 void ConnectStandardErrorCopy(bool sysopScreenOnTerminal) {
     sysopScreenDrawn = sysopScreenOnTerminal;
-    SetStandardErrorSink(&WriteToProcess);
-    SetStandardErrorTryWriter(&TryWriteToProcess);
-    SetStandardErrorPlaceCheck(&MayWrite);
+    ConnectStandardErrorSink(&WriteToProcess);
+    ConnectStandardErrorTryWriter(&TryWriteToProcess);
+    ConnectStandardErrorPlaceCheck(&MayWrite);
 }

@@ -30,17 +30,18 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/host_notes.h"
 #include "platform/dos/keyboard.h"
-#include "platform/pc/machine.h"
 #include "platform/dos/speaker.h"
+#include "platform/dos/text_screen.h"
+#include "platform/host/host_pollers.h"
+#include "platform/host/sysop_terminal_output.h"
+#include "platform/host/sysop_terminal_sound.h"
+#include "platform/host/sysop_terminal_style.h"
+#include "platform/host/sysop_terminal_view.h"
 #include "platform/host/terminal_device.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_restore.h"
-#include "platform/dos/text_screen.h"
-#include "platform/host/sysop_terminal_sound.h"
-#include "platform/host/sysop_terminal_output.h"
-#include "platform/host/sysop_terminal_style.h"
-#include "platform/host/sysop_terminal_view.h"
 #include "platform/host/utf8.h"
+#include "platform/pc/machine.h"
 
 namespace {
 constexpr std::uint64_t redrawIntervalUs = 15'000;  // while text arrives; the program's idling draws at once
@@ -379,8 +380,8 @@ bool SysopTerminalOpen() {
         exitHookRegistered = true;
     }
     terminal.active = true;
-    AddHostPoller({&CollectTerminal, &PumpTerminal});
-    SetSpeakerSink(&SoundOnSysopTerminal);
+    ConnectHostPoller({.collect = &CollectTerminal, .pump = &PumpTerminal});
+    ConnectSpeakerSink(&SoundOnSysopTerminal);
     Draw();
     return true;
 }
@@ -391,8 +392,8 @@ void SysopTerminalClose() {
     // the last idle: show them before the terminal is handed back.
     if (!terminal.gone && TerminalOutputDrained() && ScreenChangeCount() != terminal.drawnChanges) Draw();
     terminal.active = false;
-    RemoveHostPoller(&PumpTerminal);
-    SetSpeakerSink(nullptr);
+    DisconnectHostPoller(&PumpTerminal);
+    ConnectSpeakerSink(nullptr);
     ConsoleToneSet(terminal.outputFd, terminal.console, 0);
     const bool alternateScreen = UsesAlternateScreen();
     endwin();

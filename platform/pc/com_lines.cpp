@@ -1,38 +1,38 @@
 #include "platform/pc/com_lines.h"
 
-#include <cstdlib>
-
 #include "platform/dos/text_screen.h"
+#include "platform/pc/machine.h"
 
 namespace {
-// Nothing plugged in: a port that never answers, never receives and takes nothing.
-const ComLineService nothingAttached{
-    [](int) { return false; },
-    [](int com) { return NoLineProblem(com); },
-    [](int) {},
-    [](int) {},
-    [](int) { return false; },
-    [](int) -> std::size_t { return 0; },
-    [](int, std::uint8_t&) { return false; },
-    [](int) -> std::size_t { return 0; },
-    [](int) { return true; },
-    [](int, std::uint8_t) { return false; },
-    [](int) {},
-    [](int) { return false; },
-    [](int) { return false; },
-    [](int, long) {},
-    [](int) { return ComLineState{}; },
-};
-ComLineService connected = nothingAttached;
+const ComLineService* connected = nullptr;
 }  // namespace
 
-void ConnectComLines(const ComLineService& service) { connected = service; }
-void DisconnectComLines() { connected = nothingAttached; }
-const ComLineService& ComLines() { return connected; }
+void ConnectComLines(const ComLineService* service) { connected = service; }
+const ComLineService& ComLines() { return *connected; }
+bool ComLinesConnected() { return connected != nullptr; }
 
 bool OpenComLine(int com) {
-    if (connected.open(com)) return true;
-    StandardWriteLine(connected.problem(com));
-    return false;
+    if (connected == nullptr) {
+        StandardWriteLine(NoLineProblem(com));
+        return false;
+    }
+    ComLineOpening opening = connected->open(com);
+    while (opening == ComLineOpening::pending && MachineWaitStep()) opening = connected->open(com);
+    if (opening == ComLineOpening::failed) StandardWriteLine(connected->problem(com));
+    // Still pending: a signal cut the wait; the line closes with the machine.
+    return opening == ComLineOpening::up;
 }
 
+bool WaitForComLineRoom(int com) {
+    while (connected->room(com) == 0) {
+        if (!connected->carrier(com) || !MachineWaitStep()) return false;
+    }
+    return connected->carrier(com);
+}
+
+bool FlushComLine(int com) {
+    while (!connected->outputEmpty(com)) {
+        if (!connected->carrier(com) || !MachineWaitStep()) return false;
+    }
+    return connected->carrier(com);
+}

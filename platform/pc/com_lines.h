@@ -18,9 +18,16 @@ struct ComLineState {
     bool outputEmpty = true;
 };
 
+// How far opening a line got: the host never waits for a caller or a call, the machine does.
+enum class ComLineOpening : std::uint8_t { failed, pending, up };
+
+// Every member is set when a service is connected. None of them waits: the waits (for a caller,
+// for room, for the queue to drain) are the machine's, below, and run no program work.
 struct ComLineService {
-    bool (*open)(int com);            // brings the line up (may wait, bounded); true when it is up
-    std::string (*problem)(int com);  // why open failed, in words for the sysop
+    // Starts bringing the line up, or tells how far it got; the host gives up a listen or a call
+    // after its own bound. On failed, problem says why, in words for the sysop.
+    ComLineOpening (*open)(int com);
+    std::string (*problem)(int com);
     void (*close)(int com);
     void (*hangUp)(int com);  // DTR dropped: the caller's connection is ended
     bool (*carrier)(int com);
@@ -28,20 +35,25 @@ struct ComLineService {
     bool (*readByte)(int com, std::uint8_t& byte);
     std::size_t (*room)(int com);  // CTS: space to queue output
     bool (*outputEmpty)(int com);
-    bool (*writeByte)(int com, std::uint8_t byte);
+    bool (*writeByte)(int com, std::uint8_t byte);  // false when full or without carrier
     void (*purgeOutput)(int com);
-    bool (*waitForRoom)(int com);  // waits at the idle point; false when the carrier went
-    bool (*flush)(int com);
     void (*setSpeed)(int com, long bitsPerSecond);
     ComLineState (*state)(int com);  // one call for what a status poll asks before every character
 };
-void ConnectComLines(const ComLineService& service);
-void DisconnectComLines();
+void ConnectComLines(const ComLineService* service);  // nullptr: none, every port has no line
+// The connected service; only for a port OpenComLine brought up, or after ComLinesConnected.
 const ComLineService& ComLines();
+bool ComLinesConnected();
 
-// Opens COM com's line for a device (the FOSSIL driver, a serial card). When it does not come up,
-// the problem goes to the text screen, where the sysop reads which setting to fix.
+// The machine's waits on a line, for its devices (the FOSSIL driver, a serial card): each round
+// pumps and sleeps at machine level (platform/pc/machine.h), and a pending signal ends the wait.
+// Opens COM com's line, waiting for a caller or a call the host has pending. When it does not come
+// up, the problem goes to the text screen, where the sysop reads which setting to fix.
 bool OpenComLine(int com);
+// Waits for room in the line's queue; false when the carrier went or a signal came.
+bool WaitForComLineRoom(int com);
+// Waits until the host took every queued byte; false when the carrier went or a signal came.
+bool FlushComLine(int com);
 
 // Visits each comma-separated part of a setting's value, the line's form first; the serial card
 // reads its jumpers from the parts, the host line its form and options.

@@ -8,7 +8,7 @@
 
 void BootDevices() {
     ResetIoPorts();
-    InstallFossilDriver();
+    BootFossilDriver();
     BootInterruptControllers();
     BootSerialCards();
 }
@@ -19,5 +19,6 @@ void ShutdownDevices() {
     ShutdownInterruptControllers();
     ShutdownFossilDriver();
     ResetIoPorts();
-    for (int com = 1; com <= comPortCount; ++com) ComLines().close(com);
+    if (ComLinesConnected())
+        for (int com = 1; com <= comPortCount; ++com) ComLines().close(com);
 }

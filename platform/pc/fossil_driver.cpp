@@ -75,32 +75,30 @@ void SetSpeed(RegisterRecord& r, int comPort) {
 
 void Transmit(RegisterRecord& r, int comPort) {
     // A full queue (with the carrier kept) waits for room; without a carrier the byte is lost.
-    if (!ComLines().writeByte(comPort, r.al()) && ComLines().carrier(comPort) && ComLines().waitForRoom(comPort))
-        ComLines().writeByte(comPort, r.al());
-    MachinePump();
+    if (!ComLines().writeByte(comPort, r.al()) && WaitForComLineRoom(comPort)) ComLines().writeByte(comPort, r.al());
+    MachinePortStep();
     r.ax = PortStatus(comPort);
 }
 
 void ReceiveWaiting(RegisterRecord& r, int comPort) {
     for (;;) {
-        MachinePump();
+        MachinePortStep();
         std::uint8_t byte = 0;
         if (ComLines().readByte(comPort, byte)) {
             r.ax = byte;
             return;
         }
-        if (!ComLines().carrier(comPort)) {
+        if (!ComLines().carrier(comPort) || !MachineWaitStep()) {
             r.ax = static_cast<std::uint16_t>(lineStatus::timeout << 8);
             return;
         }
-        MachineIdle();
     }
 }
 
 // Answered from the state the last pump left; the pump itself is rate-limited, so a key check
 // before every character costs no system call.
 void Status(RegisterRecord& r, int comPort) {
-    MachinePump();
+    MachinePortStep();
     r.ax = PortStatus(comPort);
 }
 
@@ -117,6 +115,18 @@ void Deinitialise(int comPort) {
     if (comPort != 0) driver.initialised[static_cast<std::size_t>(comPort - 1)] = false;
 }
 
+// A port not initialised (or not on this machine) acts as one with nothing attached: it never
+// receives, and whatever it is given is lost at once.
+void AnswerWithoutLine(RegisterRecord& r) {
+    switch (r.ah()) {
+        case fn::setSpeed:
+        case fn::transmit:
+        case fn::status: r.ax = PortStatus(ComLineState{}); break;
+        case fn::receive: r.ax = static_cast<std::uint16_t>(lineStatus::timeout << 8); break;
+        default: break;
+    }
+}
+
 // A port serves only between its initialisation and de-initialisation; before, it acts as a port
 // with nothing attached.
 int ActivePortOf(const RegisterRecord& r) {
@@ -127,6 +137,10 @@ int ActivePortOf(const RegisterRecord& r) {
 void FossilInterrupt(RegisterRecord& r) {
     const std::uint8_t function = r.ah();
     const int comPort = function == fn::initialise || function == fn::deinitialise ? ComPortOf(r) : ActivePortOf(r);
+    if (comPort == 0 && function != fn::initialise && function != fn::deinitialise) {
+        AnswerWithoutLine(r);
+        return;
+    }
     switch (function) {
         case fn::setSpeed: SetSpeed(r, comPort); break;
         case fn::transmit: Transmit(r, comPort); break;
@@ -135,16 +149,16 @@ void FossilInterrupt(RegisterRecord& r) {
         case fn::initialise: Initialise(r, comPort); break;
         case fn::deinitialise: Deinitialise(comPort); break;
         case fn::terminalReady:
-            if (r.al() == 0 && comPort != 0) ComLines().hangUp(comPort);  // raising it again changes nothing
+            if (r.al() == 0) ComLines().hangUp(comPort);  // raising it again changes nothing
             break;
-        case fn::flushOutput: ComLines().flush(comPort); break;
+        case fn::flushOutput: FlushComLine(comPort); break;
         case fn::purgeOutput: ComLines().purgeOutput(comPort); break;
         default: break;  // not offered: the registers come back as they went in
     }
 }
 }  // namespace
 
-void InstallFossilDriver() {
+void BootFossilDriver() {
     driver = DriverState{};
     SetSoftwareInterrupt(fossilInterrupt, &FossilInterrupt);
 }

@@ -104,7 +104,7 @@ void ReleaseIoPorts(std::uint16_t first) {
 void SetIoObserver(IoObserver newObserver) { observer = newObserver; }
 
 void ResetIoPorts() {
-    ConnectPortBus({&BusIn, &BusOut});
+    ConnectPortBus({.in = &BusIn, .out = &BusOut});
     claims.fill(Claim{});
     claimCount = 0;
     claimOfPort.fill(0);

@@ -1,13 +1,9 @@
 #include "platform/pc/machine.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <array>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/scoped_flag.h"
 #include "platform/dos/clock.h"
@@ -36,34 +32,18 @@ constexpr std::uint64_t noWakeUs = ~std::uint64_t{0};
 std::uint64_t wakeByUs = noWakeUs;
 
 constexpr std::uint64_t quietServiceIntervalUs = 20'000;
+// A device's wait sleeps no longer than this between looks: a listen, a stalled peer and the
+// sysop's terminal are served on time.
+constexpr std::uint64_t deviceWaitUs = 20'000;
 
-std::vector<HostPoller> pollers;
+MachineHost host{};
 std::vector<void (*)()> deviceSteps;
 bool lastPollQuiet = false;      // the idle point's poll found no descriptor ready
 bool pumpQuiet = false;          // the pump in progress may skip host I/O: nothing is ready
 std::uint64_t lastFullPumpUs = 0;
 std::uint64_t lastPumpUs = 0;
-bool idleSleep = true;
 bool pumping = false;
 volatile std::sig_atomic_t pendingSignal = 0;
-
-// Signals whose default action ends the process, besides the faults that cannot wait (the
-// terminal's last defence restores it from their handler): each ends the program the orderly
-// way, through its exit handler, with the sysop's terminal put back. A CPU limit (SIGXCPU) is a
-// board's way of ending a door that runs too long; the real-time signals follow at run time.
-constexpr std::array endingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-                                      SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
-
-void OnTerminationSignal(int signalNumber) { NoteTerminationSignal(signalNumber); }
-
-void InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : endingSignals) sigaction(s, &action, nullptr);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write: carrier loss
-}
 
 void RunPumps(bool idle) {
     if (pumping) return;  // a device's pump may touch the machine again
@@ -73,7 +53,7 @@ void RunPumps(bool idle) {
     if (!pumpQuiet) lastFullPumpUs = lastPumpUs;
     lastPollQuiet = false;
     // The host's side first: a card's step then sees what just arrived, in the same pump.
-    for (std::size_t i = 0; i < pollers.size(); ++i) pollers[i].pump(idle);
+    if (host.pump != nullptr) host.pump(idle);
     for (std::size_t i = 0; i < deviceSteps.size(); ++i) deviceSteps[i]();
 }
 
@@ -88,50 +68,28 @@ void CheckSignals() {
     EndProgram(0);
 }
 
-void PollHost(int timeoutMs) {
-    static std::vector<pollfd> fds;  // kept: the idle point allocates nothing
-    fds.clear();
-    for (const HostPoller& p : pollers)
-        if (p.collect != nullptr) p.collect(fds);
-    if (fds.empty()) {
-        if (timeoutMs > 0) {
-            timespec pause{0, timeoutMs * 1'000'000L};
-            nanosleep(&pause, nullptr);
-        }
-        lastPollQuiet = timeoutMs > 0;
-        return;
-    }
-    lastPollQuiet = poll(fds.data(), fds.size(), timeoutMs) == 0 && timeoutMs > 0;
+// The host's wait with a zero timeout: what is ready now, without sleeping.
+void PollHost() {
+    if (host.waitUntil != nullptr) host.waitUntil(0);
+    lastPollQuiet = false;
 }
 
 // Sleeps until input arrives or the clock reaches untilUs (or an earlier wake a device asked for).
 void PollHostUntil(std::uint64_t untilUs) {
     const std::uint64_t until = std::min(untilUs, wakeByUs);
     wakeByUs = noWakeUs;
-    const std::uint64_t now = MonotonicUs();
-    PollHost(until > now ? static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, 60'000)) : 0);
+    lastPollQuiet = host.waitUntil != nullptr && until > MonotonicUs() && host.waitUntil(until);
 }
 }  // namespace
 
-void AddHostPoller(HostPoller poller) {
-    RemoveHostPoller(poller.pump);
-    pollers.push_back(poller);
-}
+void ConnectMachineHost(const MachineHost& connected) { host = connected; }
 
-void RemoveHostPoller(void (*pump)(bool)) {
-    for (auto it = pollers.begin(); it != pollers.end(); ++it)
-        if (it->pump == pump) {
-            pollers.erase(it);
-            return;
-        }
-}
-
-void AddDeviceStep(void (*step)()) {
-    RemoveDeviceStep(step);
+void ConnectDeviceStep(void (*step)()) {
+    DisconnectDeviceStep(step);
     deviceSteps.push_back(step);
 }
 
-void RemoveDeviceStep(void (*step)()) { std::erase(deviceSteps, step); }
+void DisconnectDeviceStep(void (*step)()) { std::erase(deviceSteps, step); }
 
 void MachineWakeBy(std::uint64_t monotonicUs) { wakeByUs = std::min(wakeByUs, monotonicUs); }
 
@@ -144,9 +102,9 @@ void Pump() {
 void Idle() {
     CheckSignals();
     if (ClockIsVirtual()) {
-        PollHost(0);
+        PollHost();
         AdvanceVirtualUs(1000);
-    } else if (idleSleep) {
+    } else {
         const std::uint64_t now = MonotonicUs();
         switch (idlePace.OnEmptyPoll(now)) {
             case IdlePace::Answer::now:
@@ -166,7 +124,7 @@ void SleepUntil(std::uint64_t untilUs) {
     const std::uint64_t now = MonotonicUs();
     if (now >= untilUs) return;
     if (ClockIsVirtual()) {
-        PollHost(0);
+        PollHost();
         AdvanceVirtualUs(std::min<std::uint64_t>(untilUs - now, 1000));
     } else {
         RunPumps(true);  // what the program wrote before its delay is drawn and sent before the sleep
@@ -176,7 +134,9 @@ void SleepUntil(std::uint64_t untilUs) {
     DeliverInterrupts();
 }
 
-void ConnectSteps() { ConnectMachine({&Pump, &Idle, &SleepUntil, &CheckSignals}); }
+void ConnectSteps() {
+    ConnectMachine({.pump = &Pump, .idle = &Idle, .sleepUntil = &SleepUntil, .dosCall = &CheckSignals});
+}
 }  // namespace
 
 void MachinePortStep() {
@@ -189,9 +149,20 @@ void MachinePortStep() {
     DeliverInterrupts();
 }
 
-bool MachineHostQuiet() { return pumpQuiet; }
+bool MachineWaitStep() {
+    if (pendingSignal != 0) return false;
+    if (ClockIsVirtual()) {
+        PollHost();
+        AdvanceVirtualUs(1000);
+    } else {
+        PollHostUntil(MonotonicUs() + deviceWaitUs);
+    }
+    RunPumps(true);
+    DeliverInterrupts();
+    return pendingSignal == 0;
+}
 
-void SetIdleSleepEnabled(bool enabled) { idleSleep = enabled; }
+bool MachineHostQuiet() { return pumpQuiet; }
 
 void NoteTerminationSignal(int signalNumber) {
     if (pendingSignal == 0) pendingSignal = signalNumber;
@@ -201,12 +172,8 @@ void MachineBoot(int argc, char** argv) {
     std::vector<std::string> parameters;
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
     SetProgramParameters(parameters);
-    if (const char* busy = std::getenv("TOLVANE_BUSY_POLL"); busy != nullptr && std::strcmp(busy, "1") == 0)
-        idleSleep = false;
-
-    InstallSignalHandlers();
     ConnectSteps();
-    InstallVideoBios();
+    BootVideoBios();
     BootDevices();
 }
 
@@ -227,18 +194,16 @@ void ResetDosState() {
     ResetComPortHandles();
     ResetHostNotes();
     StopTrace();
-    InstallVideoBios();
+    BootVideoBios();
 }
 
 void ResetMachineState() {
     ShutdownDevices();
-    pollers.clear();
     deviceSteps.clear();
     idlePace.Reset();
     wakeByUs = noWakeUs;
     stepsSinceClockRead = 0;
     pendingSignal = 0;
-    idleSleep = true;
     ResetDosState();
     ConnectSteps();
     BootDevices();

@@ -3,26 +3,26 @@
 // (platform/dos/machine_steps.h). There is one thread; the machine moves (host I/O, interrupts,
 // the sysop's terminal) only when the program touches it: port access, enabling interrupts, key
 // and carrier polls, delays and idling.
-#include <poll.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "platform/dos/machine_steps.h"
 
-// A host-side device: adds its descriptors to the idle point's poll set and is pumped (reads what
-// the host delivered, writes what the program queued) at every machine step.
-struct HostPoller {
-    void (*collect)(std::vector<pollfd>& fds);
-    void (*pump)(bool idle);  // idle: the program is waiting, a good moment for slow work
+// The host under the machine (its lines, the sysop's terminal, the consoles), connected at boot by
+// the host's boot file. A null member is absent: without a pump the machine has only its cards,
+// without a wait it never sleeps.
+struct MachineHost {
+    void (*pump)(bool idle);  // the host moves its bytes; idle: the program waits, a good moment for slow work
+    // Sleeps until host input or output is ready or the clock reaches untilUs; true when nothing
+    // became ready.
+    bool (*waitUntil)(std::uint64_t untilUs);
 };
-void AddHostPoller(HostPoller poller);
-void RemoveHostPoller(void (*pump)(bool));
+void ConnectMachineHost(const MachineHost& host);
 
-// A card of the machine (an 8250): stepped at every pump, after the host's pollers, so that it
-// sees in the same pump what the host just delivered.
-void AddDeviceStep(void (*step)());
-void RemoveDeviceStep(void (*step)());
+// A card of the machine (an 8250): stepped at every pump, after the host's, so that it sees in the
+// same pump what the host just delivered.
+void ConnectDeviceStep(void (*step)());
+void DisconnectDeviceStep(void (*step)());
 
 // A host device that must be pumped again by then (an escape sequence waiting for its end): the
 // idle point's next sleep ends no later.
@@ -38,25 +38,29 @@ void MachineWakeBy(std::uint64_t monotonicUs);
 // own step (an access may come from an interrupt routine).
 void MachinePortStep();
 
+// One round of a device's wait inside a BIOS call or a port access (the FOSSIL driver waiting for
+// room, a card waiting for its caller): a sleep until host input or output is ready or a short
+// while passed (a virtual millisecond in tests), then the pump and the pending interrupts. It runs
+// no program idle work and takes no signal: false when one is pending, and the device gives up,
+// so that the program ends at its next own step, outside the call.
+bool MachineWaitStep();
+
 // True inside a pump that follows an idle poll in which no host descriptor was ready: a device
 // may skip its host I/O then (nothing can be read or written). A full pump still comes at least
 // every 20 ms.
 bool MachineHostQuiet();
 
 // Power-on with the program's parameters, and the end. The host side boots the machine
-// (platform/host/process.h) and connects its own devices.
+// (platform/host/boot.h), which connects every seam.
 void MachineBoot(int argc, char** argv);
 void MachineShutdown();
 
-// Tests: the machine back to power-on with a virtual clock (platform/host/test_machine.h resets
-// the host side as well).
+// Tests: the machine back to power-on with a virtual clock, its host seam kept
+// (platform/host/test_machine.h resets the host side as well).
 void ResetMachineState();
 // Tests and fuzzing: only what the program sees of DOS (clock, screen, keyboard, interrupts, heap,
 // parameters, handles) back to power-on; the devices and the connected steps stay as they are.
 void ResetDosState();
-
-// Benchmark only: the idle point stops sleeping, giving the literal busy poll.
-void SetIdleSleepEnabled(bool enabled);
 
 // What the signal handlers do (async-signal-safe): the program ends at its next own step, through
 // its exit handler. The first signal counts.

@@ -8,6 +8,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/program_status.h"
+#include "platform/host/host_pollers.h"
 #include "support/door_test.h"
 
 namespace {
@@ -22,12 +23,12 @@ void CardStep() { cardSawIt = hostDelivered; }
 
 TEST_F(MachineSteps, ACardSeesInTheSamePumpWhatTheHostJustDelivered) {
     hostDelivered = cardSawIt = false;
-    AddDeviceStep(&CardStep);  // the card is there first, from boot
-    AddHostPoller({nullptr, &HostPump});
+    ConnectDeviceStep(&CardStep);  // the card is there first, from boot
+    ConnectHostPoller({.collect = nullptr, .pump = &HostPump});
     MachinePump();
     EXPECT_TRUE(cardSawIt);
-    RemoveHostPoller(&HostPump);
-    RemoveDeviceStep(&CardStep);
+    DisconnectHostPoller(&HostPump);
+    DisconnectDeviceStep(&CardStep);
 }
 
 // A board that ends the door while it waits out a long delay (the page's four-second pause) is
@@ -37,12 +38,12 @@ void SignalAtOneSecond() {
 }
 
 TEST_F(MachineSteps, ASignalDuringALongDelayEndsTheProgramWithinIt) {
-    AddDeviceStep(&SignalAtOneSecond);
+    ConnectDeviceStep(&SignalAtOneSecond);
     const int exitCode = RunProgram([] {
         DelayMs(4000);
         EndProgram(7);
     });
-    RemoveDeviceStep(&SignalAtOneSecond);
+    DisconnectDeviceStep(&SignalAtOneSecond);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ProgramEndingSignal(), SIGTERM);
     EXPECT_LT(MonotonicMs(), 1100u);

@@ -188,10 +188,10 @@ void BootInterruptControllers() {
     PowerOn(slave);
     lineSources.fill(0);
     for (Controller* c : {&master, &slave}) ClaimIoPorts(c->basePort, port::count, {&ReadPort, &WritePort, c});
-    SetInterruptController(&Acknowledge);
+    ConnectInterruptController(&Acknowledge);
 }
 
 void ShutdownInterruptControllers() {
-    SetInterruptController(nullptr);
+    ConnectInterruptController(nullptr);
     for (const Controller* c : {&master, &slave}) ReleaseIoPorts(c->basePort);
 }

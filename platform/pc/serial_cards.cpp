@@ -44,7 +44,8 @@ void ApplyJumper(std::string_view option, CardJumpers& jumpers) {
     }
 }
 
-// The card's connector to its COM port's host line.
+// The card's connector to its COM port's host line. Until the line answered the card's DTR the
+// connector is a cable to nothing: no byte, no carrier, no clear to send.
 struct ComLinePlug : UartFarSide {
     int com = 0;
     std::int32_t speed = 0;
@@ -52,29 +53,31 @@ struct ComLinePlug : UartFarSide {
 
     int ReadByte() override {
         std::uint8_t byte = 0;
-        return ComLines().readByte(com, byte) ? byte : -1;
+        return answered && ComLines().readByte(com, byte) ? byte : -1;
     }
     bool WriteByte(std::uint8_t byte) override {
-        if (!ComLines().carrier(com)) return true;  // nobody is there to take it: it is lost
+        if (!Carrier()) return true;  // nobody is there to take it: it is lost
         return ComLines().writeByte(com, byte);
     }
-    bool Carrier() override { return ComLines().carrier(com); }
-    bool ClearToSend() override { return ComLines().room(com) > 0; }
+    bool Carrier() override { return answered && ComLines().carrier(com); }
+    bool ClearToSend() override { return answered && ComLines().room(com) > 0; }
     ModemLines SampleModemLines() override {
+        if (!answered) return {false, false};
         const ComLineState state = ComLines().state(com);
         return {state.carrier, state.room};
     }
     void SetSpeed(std::int32_t bitsPerSecond) override {
         speed = bitsPerSecond;
-        ComLines().setSpeed(com, bitsPerSecond);
+        if (answered) ComLines().setSpeed(com, bitsPerSecond);
     }
     void SetTerminalReady(bool ready) override {
         if (!ready) {
             if (answered) ComLines().hangUp(com);  // closed as ever at the end
             return;
         }
-        answered = OpenComLine(com);
-        if (answered) ComLines().setSpeed(com, speed);
+        if (!OpenComLine(com)) return;
+        answered = true;
+        ComLines().setSpeed(com, speed);
     }
 };
 std::array<ComLinePlug, comPortCount> plugs;
@@ -106,7 +109,7 @@ void BootSerialCards() {
         ComLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
         plug = ComLinePlug{};
         plug.com = com;
-        if (InstallUart8250(com, jumpers.base, jumpers.irq)) AttachUartFarSide(com, &plug);
+        if (InstallUart8250(com, jumpers.base, jumpers.irq)) ConnectUartFarSide(com, &plug);
     }
 }
 
@@ -119,7 +122,7 @@ void ShutdownSerialCards() {
         // The wire still carries what the program sent before it ended. A signal or the test
         // clock's deadline only cuts this short: the program has ended already.
         try {
-            ComLines().flush(com);
+            FlushComLine(com);
         } catch (const ProgramEnded&) {
         }
     }

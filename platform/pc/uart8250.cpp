@@ -334,7 +334,7 @@ bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {
     u->sourceBit = 1u << (com - 1);
     if (!ClaimIoPorts(base, reg::count, {&ReadPort, &WritePort, u})) return false;
     u->installed = true;
-    AddDeviceStep(&StepChips);
+    ConnectDeviceStep(&StepChips);
     return true;
 }
 
@@ -346,10 +346,10 @@ void RemoveUart8250(int com) {
     ReleaseIoPorts(u->base);
     *u = Uart{};
     if (std::none_of(chips.begin(), chips.end(), [](const Uart& c) { return c.installed; }))
-        RemoveDeviceStep(&StepChips);
+        DisconnectDeviceStep(&StepChips);
 }
 
-void AttachUartFarSide(int com, UartFarSide* farSide) {
+void ConnectUartFarSide(int com, UartFarSide* farSide) {
     Uart* u = Chip(com);
     if (u == nullptr || !u->installed) return;
     u->farSide = farSide;

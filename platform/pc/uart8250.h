@@ -19,4 +19,4 @@ void RemoveUart8250(int com);
 
 // nullptr: nothing plugged in (no carrier, no CTS, what is sent goes nowhere). The far side is
 // told the current speed at once and again whenever the program sets a new divisor.
-void AttachUartFarSide(int com, UartFarSide* farSide);
+void ConnectUartFarSide(int com, UartFarSide* farSide);

@@ -29,7 +29,7 @@ struct UartChipTest : DoorTest {
     ScriptedLine line;
     void SetUp() override {
         DoorTest::SetUp();
-        AttachUartFarSide(1, &line);
+        ConnectUartFarSide(1, &line);
     }
     void SetSpeed(std::uint16_t divisor, std::uint8_t lineControl) {
         Out(lcr, 0x80);

@@ -33,7 +33,7 @@ void VideoBios(RegisterRecord& r) {
 void EquipmentList(RegisterRecord& r) { r.ax = equipmentWord; }
 }  // namespace
 
-void InstallVideoBios() {
+void BootVideoBios() {
     SetSoftwareInterrupt(video::interrupt, &VideoBios);
     SetSoftwareInterrupt(video::equipmentInterrupt, &EquipmentList);
 }

@@ -14,4 +14,4 @@ inline constexpr std::uint8_t fontInformation = 0x30;
 inline constexpr std::uint8_t egaInformation = 0x10;
 }  // namespace video
 
-void InstallVideoBios();
+void BootVideoBios();

@@ -42,6 +42,12 @@ CheckRun RunCheck(const ScratchDirectory& board, std::vector<std::string> enviro
 
 bool LogWritten(const ScratchDirectory& board) { return std::filesystem::exists(board.Path() + "/tolvane.log"); }
 
+// The door's six screens as shipped: --check looks at them too.
+const std::vector<std::string> screenNames = {"tolvane.rip", "page.rip", "tv0.rip", "tv1.rip", "tv2.rip", "sysop.rip"};
+void WriteScreens(const ScratchDirectory& board) {
+    for (const std::string& name : screenNames) board.Write(name, SourceFile("demo/" + name));
+}
+
 constexpr const char* demoReport = R"(Control file DIR/tolvane.ctl (LF line ends)
   BBSTYPE     LOCAL (board type 1)
   SYSOPFIRST  OSKEL
@@ -80,6 +86,7 @@ The door would run.
 
 TEST(SetUpCheck, TheDemoDirectoryWouldRunAsALocalLogon) {
     ScratchDirectory board;
+    WriteScreens(board);
     board.Write("tolvane.ctl", SourceFile("demo/tolvane.ctl"));
     const CheckRun run = RunCheck(board, {});
     EXPECT_EQ(run.report, demoReport);
@@ -156,6 +163,7 @@ The door would run.
 
 TEST(SetUpCheck, TheDemoNodeNamesEachFieldItsLineAndTheLineItWouldCallWithoutCallingIt) {
     ScratchDirectory board;
+    WriteScreens(board);
     for (const char* file : {"tolvane.ctl", "DOOR.SYS"}) board.Write(file, SourceFile(std::string("demo/node1/") + file));
     const Listener caller;
     ASSERT_NE(caller.port, 0);
@@ -226,6 +234,7 @@ The door would not reach its caller.
 
 TEST(SetUpCheck, ABrokenDirectoryIsReportedInFullWithExitCode1) {
     ScratchDirectory board;
+    WriteScreens(board);
     board.Write("tolvane.ctl", "BBSTYPE\tDOORSYS\nMAXTIME 3O\nPAGEWAIT 1O\nPORT1 $2E8 0\nPORT2 2F8 16\n");
     board.Write("DOOR.SYS", "COM2:\n0\n8\r1\n2400\nY\nY\nY\nY\nJane Caller\n");
     const CheckRun run = RunCheck(board, {}, {"/Q"});
@@ -238,6 +247,7 @@ TEST(SetUpCheck, ControlCodesInTheFilesReachTheSysopsTerminalAsQuestionMarks) {
     // A caller's name and a setting with escape sequences in them (a title change, a screen clear):
     // the report shows them, but the sysop's terminal gets no code from the files.
     ScratchDirectory board;
+    WriteScreens(board);
     board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nBBSNAME The \x1b[5mBBS\r\nMAXTIME 3\x1b\r\n");
     board.Write("DOOR.SYS", "COM1:\r\n0\r\n8\r\n1\r\n2400\r\nY\r\nY\r\nY\r\nY\r\n"
                             "Jane\x1b]0;owned\x07 Caller\x1b[2J\r\n");
@@ -266,6 +276,7 @@ class SetUpCheckStop : public ::testing::TestWithParam<StopCase> {};
 TEST_P(SetUpCheckStop, NamesTheReportThatWouldStopTheStart) {
     const StopCase& stop = GetParam();
     ScratchDirectory board;
+    WriteScreens(board);
     if (stop.controlFile != nullptr) board.Write("tolvane.ctl", stop.controlFile);
     board.Write("door32.sys", "2\r\n9\r\n38400\r\nBBS\r\n1\r\nJane Caller\r\n\r\n10\r\n30\r\n1\r\n1\r\n");
     const CheckRun run = RunCheck(board, {});
@@ -284,6 +295,7 @@ TEST(SetUpCheck, ACallerWithNoMinutesLeftWouldNotBeReached) {
     // Files that read well and a line that serves the port, but the drop file gives no time: the
     // door would start and end at its first status update.
     ScratchDirectory board;
+    WriteScreens(board);
     board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\n");
     std::string doorSys = SourceFile("demo/node1/DOOR.SYS");
     const std::string sixty = "\r\n60\r\n";
@@ -319,6 +331,7 @@ class SetUpCheckUnreachable : public ::testing::TestWithParam<UnreachableCase> {
 TEST_P(SetUpCheckUnreachable, IsAProblemWithExitCode1) {
     const UnreachableCase& unreachable = GetParam();
     ScratchDirectory board;
+    WriteScreens(board);
     board.Write("tolvane.ctl", unreachable.controlFile);
     board.Write("DOOR.SYS", SourceFile("demo/node1/DOOR.SYS"));
     const CheckRun run = RunCheck(board, {std::string("TOLVANE_COM1=") + unreachable.line});
@@ -329,4 +342,33 @@ TEST_P(SetUpCheckUnreachable, IsAProblemWithExitCode1) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, SetUpCheckUnreachable, ::testing::ValuesIn(unreachableCases),
                          [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
+}  // namespace
+
+namespace {
+// A typo in the control file silently changes what the door does, and a missing or broken screen
+// what the caller sees: each is a problem with its line, and the check ends with 1.
+TEST(SetUpCheck, UnknownControlLinesAndBrokenScreensAreProblems) {
+    ScratchDirectory board;
+    WriteScreens(board);
+    board.Write("tolvane.ctl", "\xEF\xBB\xBF" "BBSTYPE LOCAL\r\n; a comment\r\nBBSTYP LOCAL\r\nMAXTIME 60\r\nstatfor 7\r\n");
+    std::filesystem::remove(board.Path() + "/page.rip");
+    board.Write("tv1.rip", "\r\n!|*\r\n!|w0306240M12\r\n!|#\r\n");
+    std::filesystem::remove(board.Path() + "/sysop.rip");
+    std::filesystem::create_directory(board.Path() + "/sysop.rip");
+    const CheckRun run = RunCheck(board, {});
+    const std::string problems =
+        "Problems\n"
+        "  DIR/tolvane.ctl line 1: a byte-order mark (EF BB BF) stands before \"BBSTYPE\", so the line is ignored; "
+        "save the file without it (plain ASCII)\n"
+        "  DIR/tolvane.ctl line 3: \"BBSTYP\" is no keyword of this door; the line is ignored\n"
+        "  DIR/tolvane.ctl line 5: \"STATFOR\" is no keyword of this door; the line is ignored\n"
+        "  page.rip: cannot be opened\n"
+        "  tv1.rip:4:2: door: the screen ends with 1 RIP_NO_MORE: end it with three, !|#|#|#\n"
+        "  sysop.rip: cannot be opened\n"
+        "The door would run, but not as set up: see the problems.\n";
+    EXPECT_NE(run.report.find(problems), std::string::npos) << run.report;
+    EXPECT_EQ(run.report.find("The door would run.\n"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.terminalAsItWas);
+}
 }  // namespace

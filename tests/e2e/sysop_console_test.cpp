@@ -100,6 +100,8 @@ struct ConsoleBoard {
         caller.Send("RIPSCRIP015400");
     }
     std::string Log() const { return ReadFile(Path("tolvane.log")); }
+    // The door at its menu with its console socket ready; nothing when it did not get there.
+    std::unique_ptr<DoorRun> StartDoorAtTheMenu();
 };
 
 // The run directory's socket for node appears (the door is ready for consoles) within timeout.
@@ -111,6 +113,16 @@ bool WaitForPath(const std::string& path, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+std::unique_ptr<DoorRun> ConsoleBoard::StartDoorAtTheMenu() {
+    auto door = StartDoor();
+    AnswerProbe();
+    if (!caller.WaitFor(SourceFile("demo/tolvane.rip")) || !WaitForPath(Socket(), 10s)) {
+        ADD_FAILURE() << "the door did not reach its menu with a console\n" << Log();
+        return nullptr;
+    }
+    return door;
 }
 
 PtySysopOptions Console(const ConsoleBoard& board, std::vector<std::string> arguments = {"--sysop", "1"}) {
@@ -611,6 +623,106 @@ TEST(SysopConsole, ConsolesThatStopReadingFloodKeysSendJunkOrSpeakAnotherVersion
     EXPECT_NE(sysop.Output().find("the door on node 1 ended: quit"), std::string::npos) << sysop.Output();
     EXPECT_NE(board.Log().find("dropped: a message longer than any console sends"), std::string::npos) << board.Log();
     EXPECT_NE(board.Log().find("refused: protocol version 2"), std::string::npos) << board.Log();
+}
+
+// Connections that never say hello hold no console's slot: however many wait (more than the
+// door keeps waiting), the sysop attaches at once.
+TEST(SysopConsole, SilentConnectionsNeverKeepTheSysopOut) {
+    ConsoleBoard board;
+    auto door = board.StartDoorAtTheMenu();
+    ASSERT_TRUE(door);
+    std::vector<std::unique_ptr<RawConsole>> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(std::make_unique<RawConsole>(board.Socket()));
+        ASSERT_GE(silent.back()->fd, 0) << i;
+    }
+    PtySysop sysop(Console(board));
+    ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1", 3s)) << sysop.ScreenText() << sysop.Output();
+    sysop.Type("\x1d");
+    ASSERT_TRUE(sysop.WaitForExit());
+    board.caller.Send("q");
+    EXPECT_EQ(door->WaitForExit(10s), 0);
+    EXPECT_EQ(board.Log().find("consoles are attached already"), std::string::npos) << board.Log();
+}
+
+// A script that connects again and again costs the log a line per burst, with the count: every
+// refused connection is in the figures, none has a line of its own.
+TEST(SysopConsole, RefusalsAreLoggedOncePerBurstWithTheirCount) {
+    ConsoleBoard board;
+    auto door = board.StartDoorAtTheMenu();
+    ASSERT_TRUE(door);
+    constexpr int attempts = 60;
+    for (int i = 0; i < attempts; ++i) {
+        RawConsole junk(board.Socket());
+        ASSERT_GE(junk.fd, 0);
+        ASSERT_TRUE(junk.Send("GET / HTTP/1.0\r\n\r\n"));
+        EXPECT_EQ(junk.FirstFrame().first, -1) << "closed without an answer";
+    }
+    board.caller.Send("q");
+    EXPECT_EQ(door->WaitForExit(10s), 0);
+    const std::string note = "console of " + OwnUser() + " dropped: a message longer than any console sends";
+    int lines = 0, counted = 0;
+    static const std::regex more(R"( \(and (\d+) more times in \d+ s\)$)");
+    for (const std::string& line : Lines(board.Log())) {
+        if (line.find(note) == std::string::npos) continue;
+        ++lines;
+        std::smatch match;
+        counted += std::regex_search(line, match, more) ? std::stoi(match[1].str()) : 1;
+    }
+    EXPECT_EQ(counted, attempts) << board.Log();
+    EXPECT_LE(lines, 4) << board.Log();
+}
+
+// Something that is no socket at a node's name: the door's user's is replaced (as a dead door's
+// socket is), another user's is reported as what it is, not as another door.
+TEST(SysopConsole, ANodeSocketsNameTakenByWhatIsNoSocket) {
+    const passwd* nobody = getpwnam("nobody");
+    enum class Plant { file, directory, fifo, danglingLink, othersFile };
+    struct Case {
+        const char* name;
+        Plant plant;
+        const char* note;  // in the log
+        bool console;      // the door offers its console all the same
+    };
+    const Case cases[] = {
+        {"a file", Plant::file, "replaced {socket}, a file, not a console socket", true},
+        {"an empty directory", Plant::directory, "replaced {socket}, a directory, not a console socket", true},
+        {"a FIFO", Plant::fifo, "replaced {socket}, a FIFO, not a console socket", true},
+        {"a dangling link", Plant::danglingLink, "replaced {socket}, a symbolic link, not a console socket", true},
+        {"another user's file", Plant::othersFile, "No sysop console: {socket} is a file, not a console socket, of uid", false},
+    };
+    for (const Case& c : cases) {
+        if (c.plant == Plant::othersFile && (geteuid() != 0 || nobody == nullptr)) {
+            std::printf("[ SKIPPED  ] %s: giving a file to another user needs root\n", c.name);
+            continue;
+        }
+        ConsoleBoard board;
+        ASSERT_EQ(mkdir(board.RunDirectory().c_str(), 0770), 0);
+        const std::string socket = board.Socket();
+        switch (c.plant) {
+            case Plant::file: board.directory.Write("run/node1.sock", "x"); break;
+            case Plant::directory: ASSERT_EQ(mkdir(socket.c_str(), 0700), 0); break;
+            case Plant::fifo: ASSERT_EQ(mkfifo(socket.c_str(), 0600), 0); break;
+            case Plant::danglingLink: ASSERT_EQ(symlink("nowhere", socket.c_str()), 0); break;
+            case Plant::othersFile:
+                board.directory.Write("run/node1.sock", "x");
+                ASSERT_EQ(chown(socket.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+                break;
+        }
+        auto door = board.StartDoor();
+        board.AnswerProbe();
+        ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+        const std::string note = std::regex_replace(c.note, std::regex("\\{socket\\}"), socket);
+        if (c.console) {
+            ASSERT_TRUE(WaitForPath(socket, 10s));
+            const CommandRun nodes = RunConsoleCommand(board, {"--nodes"});
+            EXPECT_NE(nodes.output.find("RIPLEY"), std::string::npos) << c.name << ": " << nodes.output;
+        }
+        board.caller.Send("q");
+        EXPECT_EQ(door->WaitForExit(10s), 0);
+        EXPECT_NE(board.Log().find(note), std::string::npos) << c.name << "\n" << board.Log();
+        EXPECT_EQ(board.Log().find("has a running door"), std::string::npos) << c.name << "\n" << board.Log();
+    }
 }
 
 TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAreSeveral) {
