@@ -5,6 +5,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/text_screen.h"
+#include "platform/pc/video_adapters.h"
 #include "runtime/door_state.h"
 #include "runtime/key_input.h"
 #include "support/door_test.h"
@@ -119,12 +120,30 @@ TEST_F(StatusLineTest, WithTheStatusLineOffTheTimeLimitIsNeverTested) {
     EXPECT_EQ(ScreenRowText(25), "");
 }
 
+// The restored cursor is the underline of the adapter's font: its last two scan lines.
 TEST_F(StatusLineTest, CursorShapeFollowsTheAdapter) {
-    EXPECT_EQ(AdapterType(), 3);
-    EXPECT_EQ(CharacterHeight(), 16);
-    HideCursor();
-    EXPECT_TRUE(CursorHidden());
-    ShowCursor();
-    EXPECT_FALSE(CursorHidden());
+    const struct {
+        const char* name;
+        DisplayAdapter adapter;
+        int type;
+        int height;
+    } cases[] = {
+        {"MDA", DisplayAdapter::mda, 0, 14},
+        {"CGA", DisplayAdapter::cga, 1, 8},
+        {"EGA with a monochrome display", DisplayAdapter::egaMono, 2, 14},
+        {"VGA", DisplayAdapter::vga, 3, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BootVideoBiosOf(c.adapter);
+        EXPECT_EQ(AdapterType(), c.type);
+        EXPECT_EQ(CharacterHeight(), c.height);
+        HideCursor();
+        EXPECT_TRUE(CursorHidden());
+        ShowCursor();
+        EXPECT_FALSE(CursorHidden());
+        EXPECT_EQ(CursorStartLine(), c.height - 2);
+        EXPECT_EQ(CursorEndLine(), c.height - 1);
+    }
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The video BIOS (INT 10h) and the equipment list (INT 11h), answered as a VGA with a colour
-// display and a 16-line font would.
+// display and a 16-line font would (tests may boot an older adapter: video_adapters.h).
 #include <cstdint>
 
 namespace video {
