@@ -21,12 +21,23 @@ void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
 }
 
 void RipLineSplitter::Append(std::uint8_t byte, RipPosition at) {
-    if (line_.text.size() == lineCapacity) {
+    if (length_ == lineCapacity) {
         cut_ = true;
         return;
     }
-    line_.text.push_back(static_cast<char>(byte));
-    line_.position.push_back(at);
+    text_[length_] = static_cast<char>(byte);
+    position_[length_] = at;
+    ++length_;
+    lineMade_ = false;
+}
+
+const RipSourceLine& RipLineSplitter::Line() const {
+    if (!lineMade_) {
+        line_.text.assign(text_.data(), length_);
+        line_.position.assign(position_.begin(), position_.begin() + static_cast<std::ptrdiff_t>(length_));
+        lineMade_ = true;
+    }
+    return line_;
 }
 
 void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
@@ -36,10 +47,10 @@ void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
         return;
     }
     std::size_t backslashes = 0;
-    while (backslashes < line_.text.size() && line_.text[line_.text.size() - 1 - backslashes] == '\\') ++backslashes;
+    while (backslashes < length_ && text_[length_ - 1 - backslashes] == '\\') ++backslashes;
     if (backslashes % 2 == 1) {  // "\" before the line end: the command goes on after it
-        line_.text.pop_back();
-        line_.position.pop_back();
+        --length_;
+        lineMade_ = false;
         mode_ = byte == ascii::carriageReturn ? Mode::ContinuedAfterCr : Mode::Continued;
         return;
     }
@@ -51,8 +62,8 @@ void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
 
 RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
     if (pendingReset_) {
-        line_.text.clear();
-        line_.position.clear();
+        length_ = 0;
+        lineMade_ = false;
         cut_ = false;
         pendingReset_ = false;
     }

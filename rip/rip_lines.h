@@ -6,6 +6,7 @@
 // display, the file checker and the session reader all read the bytes alike.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/control_codes.h"
 #include "rip/ripscrip.h"
@@ -62,7 +63,7 @@ public:
         return true;
     }
 
-    const RipSourceLine& Line() const { return line_; }
+    const RipSourceLine& Line() const;
     bool LineCut() const { return cut_; }
     bool InRipLine() const { return mode_ == Mode::Rip || mode_ == Mode::Continued || mode_ == Mode::ContinuedAfterCr; }
     // A continuation that the stream's end left open.
@@ -81,7 +82,13 @@ private:
     RipPositionCounter counter_;
     RipPosition bangAt_;
     std::uint8_t bang_ = '!';  // the byte that may begin a RIP line
-    RipSourceLine line_;
+    // The line as it is read, in storage of the full capacity: a byte costs two stores. Line()
+    // makes the RipSourceLine of it when asked (a reader asks once per line).
+    std::vector<char> text_ = std::vector<char>(lineCapacity);
+    std::vector<RipPosition> position_ = std::vector<RipPosition>(lineCapacity);
+    std::size_t length_ = 0;
+    mutable RipSourceLine line_;
+    mutable bool lineMade_ = true;
     bool cut_ = false;
     bool pendingReset_ = false;  // the finished line is cleared on the next byte
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,45 @@ TEST_F(TraceTest, APeerThatTakesNothingShowsAsAStallAndThenAsCarrierLoss) {
     }
     EXPECT_TRUE(InOrder(Events(), {"line COM1 up", "line COM1 stalls: the peer takes nothing, ",
                                    "line COM1 carrier lost: the peer took nothing for the stall limit"}));
+}
+
+// Reading the register that clears the chip's only condition lowers its line at that access, before
+// the access is done (and traced), not at a later step of the machine.
+TEST_F(TraceTest, TheChipLowersItsLineAtTheReadThatClearsItsCondition) {
+    constexpr std::uint16_t ier = 0x3F9, iir = 0x3FA, mcr = 0x3FC, lsr = 0x3FD, msr = 0x3FE;
+    const struct {
+        const char* name;
+        std::uint8_t enable;
+        void (*raise)(ScriptedLine& line);
+        std::uint16_t clearedByReading;
+    } cases[] = {
+        {"line status: an overrun", 0x04,
+         [](ScriptedLine& line) {
+             line.Deliver("ab");
+             IdleUntil([&] { return line.incoming.empty(); });
+         },
+         lsr},
+        {"transmitter empty", 0x02, [](ScriptedLine&) {}, iir},
+        {"modem status: the carrier dropped", 0x08,
+         [](ScriptedLine& line) {
+             line.carrier = false;
+             MachinePump();
+         },
+         msr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(TracePath());
+        TurnOn("ports,irq");
+        outb(ier, 0x00);
+        outb(mcr, 0x09);  // DTR, OUT2
+        outb(ier, c.enable);
+        c.raise(uartLine);
+        char read[32];
+        std::snprintf(read, sizeof read, "port in %04X", c.clearedByReading);
+        inb(c.clearedByReading);
+        EXPECT_TRUE(InOrder(Events(), {"irq 4 raised", "irq 4 lowered", read}));
+    }
 }
 
 TEST_F(TraceTest, OffNothingIsTracedAndNoFileAppears) {

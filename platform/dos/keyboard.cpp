@@ -46,11 +46,12 @@ void Push(QueuedKey key) {
 }
 }  // namespace
 
+// Asked before every character of a screen, mostly of an empty queue.
 bool KeyAvailable() {
     if (scanCodePending) return true;
-    if (FrontReady()) return true;
+    if (!queue.empty() && FrontReady()) return true;
     MachinePump();
-    return FrontReady();
+    return !queue.empty() && FrontReady();
 }
 
 std::uint8_t ReadKeyboard() {
