@@ -29,10 +29,14 @@ int ReadCommType(std::string_view text) {
     return text[0] - '0';
 }
 
-// A remote caller is on the port's named line, else on the handle the board passed.
-void ServePortByHandle(std::int32_t handle) {
+// A remote caller is on the port's named line, else on the handle the board passed (line 2, as
+// it stands in the file: a text that is no number is quoted, not read as handle 0).
+void ServePortByHandle(std::string_view line) {
     if (!ComSettingValue(door.comPort).empty()) return;
     const std::string variable = ComSettingName(door.comPort);
+    std::int32_t handle = 0;
+    if (!NumberReads(WithoutTrailingBlanks(line), handle))
+        AbortWithError("DOOR32.SYS line 2: \"" + std::string(line) + "\" is no handle; set " + variable);
     if (handle <= 0)
         AbortWithError("DOOR32.SYS line 2: handle " + std::to_string(handle) + " is no line; set " + variable);
     std::string problem;
@@ -47,7 +51,7 @@ void ReadDoor32Sys() {
     OpenDropFile(file, "DOOR32.SYS", "Error in opening \"DOOR32.SYS\"");
 
     const int commType = ReadCommType(ReadTextLine(file, "localMode"));
-    const std::int32_t handle = TextToNumber(ReadTextLine(file, "comPort"));
+    const ShortText<255> handle = ReadTextLine(file, "comPort");
     door.baudRate = TextToNumber(ReadTextLine(file, "baudRate"));
     door.bbsName = ReadTextLine(file, "bbsName");
     SkipTextLines(file, 1);  // the user's record number
@@ -64,5 +68,5 @@ void ReadDoor32Sys() {
     // A board that runs the door on its standard input and output writes comm type 0 although the
     // caller is there; the sysop's variable for the port says so.
     door.localMode = commType == commLocal && ComSettingValue(door.comPort).empty();
-    if (commType == commSerial || commType == commTelnet) ServePortByHandle(handle);
+    if (commType == commSerial || commType == commTelnet) ServePortByHandle(handle.view());
 }

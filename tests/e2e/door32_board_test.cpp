@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "support/board.h"
 #include "support/caller_screen.h"
@@ -24,8 +25,8 @@ constexpr int emulationRip = 3;
 
 // door32.sys as a board on Linux writes it (lower-case name, line feeds alone), naming the
 // descriptor it hands the door.
-std::string Door32Sys(int emulation, int descriptor) {
-    const std::string lines[] = {"2", std::to_string(descriptor), "38400", "Harbor Lights BBS 3.20", "7",
+std::string Door32Sys(int emulation, const std::string& descriptor) {
+    const std::string lines[] = {"2", descriptor, "38400", "Harbor Lights BBS 3.20", "7",
                                  "Jane Caller", "jc", "50", "42", std::to_string(emulation), "5"};
     std::string file;
     for (const std::string& line : lines) file += line + "\n";
@@ -45,7 +46,7 @@ struct Door32Board {
     }
     // Written for the descriptor the door will have it as.
     void WriteDropFile(int emulation, int descriptor) const {
-        directory.Write("door32.sys", Door32Sys(emulation, descriptor));
+        directory.Write("door32.sys", Door32Sys(emulation, std::to_string(descriptor)));
     }
 };
 
@@ -121,5 +122,28 @@ TEST(Door32Board, TheStatusRowNamesTheCallerNodeAndMinutes) {
     board.caller.HangUp();
     ASSERT_TRUE(sysop.WaitForExit());
     EXPECT_EQ(sysop.ExitCode(), 0);
+}
+// A line 2 that is no handle: the sysop reads it as it stands, on standard error and in the log,
+// whose end line carries the report once.
+TEST(Door32Board, ALineTwoThatIsNoNumberIsQuotedAsItStands) {
+    Door32Board board;
+    board.directory.Write("door32.sys", Door32Sys(emulationAnsi, "3abc"));
+    DoorRun door;
+    DoorStart start;
+    start.board = &board.directory;
+    start.lineInDropFile = true;
+    start.arguments = {"/P."};
+    start.keepStandardError = true;
+    ASSERT_TRUE(door.Start(start));
+    EXPECT_EQ(door.WaitForExit(within), 0);
+    const std::string report = "ERROR: DOOR32.SYS line 2: \"3abc\" is no handle; set TOLVANE_COM1";
+    EXPECT_NE(door.StandardError().find(report + "\n"), std::string::npos) << door.StandardError();
+    const std::string log = FileBytes(board.directory.Path() + "/tolvane.log");
+    std::vector<std::string> events;  // without the time, node and caller
+    for (std::size_t from = 0, end; (end = log.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = log.substr(from, end - from);
+        events.push_back(line.substr(line.find(": ") + 2));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{report, "end: " + report}));
 }
 }  // namespace
