@@ -23,6 +23,7 @@ void PublishDoorActivity(std::string_view activity) {
 }
 
 void PublishPageRinging(bool ringing) {
+    if (ringing && !status.paging) ++status.pagesBegun;
     status.paging = ringing;
     Publish();
 }

@@ -17,6 +17,7 @@ struct ProgramStatus {
     int minutesLeft = 0;
     bool paging = false;   // a page rings for the sysop
     PageAnswer pageAnswer = PageAnswer::none;  // once a page is over
+    int pagesBegun = 0;  // a page that begins and ends between two looks still counts
     std::string ending;    // how the program ended, once it does
 
     friend bool operator==(const ProgramStatus&, const ProgramStatus&) = default;

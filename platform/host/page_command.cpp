@@ -28,10 +28,11 @@ constexpr std::size_t lineLimit = 200;
 constexpr int reportedLinesLimit = 20;  // then the pipe is closed: the rest would only cost the door
 constexpr std::size_t readChunkBytes = 4096;
 constexpr int readsPerPump = 4;
-constexpr std::size_t waitingEventsLimit = 2;  // a page's answer and nothing more can follow it
+constexpr std::size_t waitingEventsLimit = 3;  // a page and its end, and one more page at most
 
 struct Command {
-    bool wasPaging = false;
+    int pagesSeen = 0;
+    bool pageOpen = false;  // its beginning told, its end not yet
     pid_t pid = -1;
     int outputFd = -1;
     std::string partialLine;
@@ -96,38 +97,67 @@ std::vector<std::string> EventVariables(const std::string& event) {
     return variables;
 }
 
-// Output to the log while the door runs; at its end, to nowhere (nobody would read it).
-void Start(const std::string& text, const std::vector<std::string>& variables, bool logged) {
-    int pipeFds[2] = {-1, -1};
-    if (logged ? ::pipe2(pipeFds, O_CLOEXEC) != 0 : (pipeFds[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0) {
+std::string EventOf(const std::vector<std::string>& variables) {
+    return variables.front().substr(variables.front().find('=') + 1);
+}
+
+void Start(const std::string& text, const std::vector<std::string>& variables) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         PostHostNote(std::string("page command not run: ") + std::strerror(errno));
         return;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
         PostHostNote(std::string("page command not run: ") + std::strerror(errno));
-        for (int fd : pipeFds)
-            if (fd >= 0) ::close(fd);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         return;
     }
     if (pid == 0) RunInChild(text, pipeFds[1], variables);
     ::close(pipeFds[1]);
-    if (logged) ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     command.pid = pid;
     command.outputFd = pipeFds[0];
     command.partialLine.clear();
     command.reportedLines = 0;
     command.outputClosed = false;
-    PostHostNote("page command started for the " + variables.front().substr(variables.front().find('=') + 1) +
+    PostHostNote("page command started for the " + EventOf(variables) +
                  " event (pid " + std::to_string(pid) + ")");
+}
+
+// At the door's end: the events still to tell, in turn, by a process of their own that nobody
+// waits for; their output goes nowhere (nobody would read it).
+void StartInTurn(const std::string& text, const std::deque<std::vector<std::string>>& events) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        PostHostNote(std::string("page command not run: ") + std::strerror(errno));
+        return;
+    }
+    if (pid > 0) {
+        std::string told;
+        for (const std::vector<std::string>& variables : events) told += (told.empty() ? "" : ", ") + EventOf(variables);
+        PostHostNote("page command started for the " + told + " event at the door's end (pid " + std::to_string(pid) +
+                     "), not waited for");
+        return;
+    }
+    ::setsid();
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    for (const std::vector<std::string>& variables : events) {
+        const pid_t run = ::fork();
+        if (run == 0) RunInChild(text, nowhere, variables);
+        if (run > 0) ::waitpid(run, nullptr, 0);
+    }
+    ::_exit(0);
 }
 
 // A run of one event at a time: one that comes while the last still runs waits for its end.
 void Run(const std::string& event) {
     const std::string text = Setting();
     if (text.empty()) return;
-    if (command.ending) return Start(text, EventVariables(event), false);
-    if (command.pid <= 0) return Start(text, EventVariables(event), true);
+    if (command.pid <= 0 && !command.ending) return Start(text, EventVariables(event));
     if (command.waiting.size() >= waitingEventsLimit) {
         PostHostNote("page command: the last one still runs; the " + event + " event not run");
         return;
@@ -180,7 +210,7 @@ void Reap() {
     if (!command.waiting.empty()) {
         const std::vector<std::string> next = command.waiting.front();
         command.waiting.pop_front();
-        Start(Setting(), next, true);
+        Start(Setting(), next);
     }
 }
 
@@ -188,11 +218,16 @@ void Reap() {
 // door that ends while the page rings was not answered).
 void FollowPage() {
     const ProgramStatus& status = PublishedProgramStatus();
-    if (status.paging != command.wasPaging)
-        Run(status.paging ? "page" : status.pageAnswer == PageAnswer::console || status.pageAnswer == PageAnswer::attached
-                                         ? "answered"
-                                         : "unanswered");
-    command.wasPaging = status.paging;
+    if (status.pagesBegun != command.pagesSeen) {  // a page may begin and end between two looks
+        command.pagesSeen = status.pagesBegun;
+        command.pageOpen = true;
+        Run("page");
+    }
+    if (command.pageOpen && !status.paging) {
+        command.pageOpen = false;
+        const bool answered = status.pageAnswer == PageAnswer::console || status.pageAnswer == PageAnswer::attached;
+        Run(answered ? "answered" : "unanswered");
+    }
 }
 
 void CollectCommand(std::vector<pollfd>& fds) {
@@ -224,7 +259,7 @@ void PageCommandStop() {
     // What waits, and the end of a page that rang until the door ended, are told by runs nobody
     // waits for.
     command.ending = true;
-    for (const std::vector<std::string>& variables : command.waiting) Start(Setting(), variables, false);
     FollowPage();
+    if (!command.waiting.empty()) StartInTurn(Setting(), command.waiting);
     command = Command{};
 }
