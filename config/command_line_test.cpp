@@ -155,7 +155,7 @@ TEST_F(CommandLineTest, VersionAndHelpAreAnsweredBeforeTheDoorStarts) {
     }
 
     for (const auto& arguments : std::vector<std::vector<const char*>>{
-             {"tolvane"}, {"tolvane", "/L"}, {"tolvane", "/N1", "--help"}, {"tolvane", "--HELP"}}) {
+             {"tolvane"}, {"tolvane", "/L"}, {"tolvane", "--HELP"}}) {
         EXPECT_EQ(RequestOutput(arguments, handled), "");
         EXPECT_FALSE(handled);
     }

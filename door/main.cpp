@@ -6,11 +6,14 @@
 #include "door/setup_check.h"
 #include <string_view>
 
+#include "platform/dos/parameters.h"
 #include "platform/dos/program.h"
 #include "rip/screen_check.h"
 
 // Requests that need no machine: the help and version texts, the sysop's screen and set-up checks.
 bool ProgramAnswersBeforeBoot(int argc, char** argv, int& exitCode) {
+    constexpr std::string_view requests[] = {"--check-screen", "--check", "--help", "--version"};
+    RequestToFront(argc, argv, requests);
     if (argc >= 2 && std::string_view(argv[1]) == "--check-screen") {
         exitCode = RunScreenCheck(argc - 2, argv + 2);
         return true;

@@ -56,10 +56,45 @@ std::string LineEndWords(std::uint8_t lineEnds) {
     return words.empty() ? "no line ends" : words + " line ends";
 }
 
-// Files that are not DOS text read as DOS text; the sysop may still want to know.
-void NoteLineEnds(const std::string& file, std::uint8_t lineEnds, std::vector<std::string>& warnings) {
+// Files that are not DOS text read as DOS text. LF alone is what every Linux board writes: worth
+// a note, said once for all such files; other line ends are unusual enough for a warning.
+void NoteLineEnds(const std::string& file, std::uint8_t lineEnds, std::vector<std::string>& lineFeedFiles,
+                  std::vector<std::string>& warnings) {
     if ((lineEnds & ~lineEnd::crLf) == 0) return;
-    warnings.push_back(file + ": " + LineEndWords(lineEnds) + ", not DOS ones; read line by line all the same");
+    if (lineEnds == lineEnd::lineFeed)
+        lineFeedFiles.push_back(file);
+    else
+        warnings.push_back(file + ": " + LineEndWords(lineEnds) + ", not DOS ones; read line by line all the same");
+}
+
+std::string LineFeedNote(const std::vector<std::string>& files) {
+    std::string names;
+    for (std::size_t i = 0; i < files.size(); ++i) names += (i == 0 ? "" : " and ") + files[i];
+    return names + ": LF line ends, as Linux boards write them; read as DOS text";
+}
+
+// A board set up for the other of the two DOOR files: the one it wrote lies where the other was
+// looked for.
+struct OtherDropFile {
+    BoardType boardType;
+    std::string_view expected;
+    std::string_view found;
+    std::string_view readsIt;  // the BBSTYPE that reads the file found
+};
+constexpr OtherDropFile otherDropFiles[] = {
+    {boardDoor32, "DOOR32.SYS", "DOOR.SYS", "DOORSYS"},
+    {boardDoorSys, "DOOR.SYS", "DOOR32.SYS", "DOOR32"},
+};
+
+void NoteOtherDropFile(std::vector<std::string>& problems) {
+    for (const OtherDropFile& other : otherDropFiles) {
+        if (door.boardType != other.boardType || DosFileExists(door.dropFilePath + std::string(other.expected)) ||
+            !DosFileExists(door.dropFilePath + std::string(other.found)))
+            continue;
+        problems.push_back(HostFullPathForDosName(door.dropFilePath + std::string(other.found)) + " lies where " +
+                           std::string(other.expected) + " was expected: BBSTYPE " + std::string(other.readsIt) +
+                           " reads it, or the board writes " + std::string(other.expected));
+    }
 }
 
 std::string OnOff(bool on) { return on ? "yes" : "no"; }
@@ -189,12 +224,13 @@ int RunSetUpCheck(int argc, char** argv) {
     RunProgram(&ReadAsAStartDoes);
 
     std::string out;
+    std::vector<std::string> lineFeedFiles;
     std::vector<std::string> warnings;
     std::vector<std::string> problems;       // the door would not reach its caller
     std::vector<std::string> setUpProblems;  // it would, but not as the sysop means it
     if (progress.controlFileRead) {
         DescribeSettings(out, progress.afterControlFile);
-        NoteLineEnds(LastControlFile().fileName, LastControlFile().lineEnds, warnings);
+        NoteLineEnds(LastControlFile().fileName, LastControlFile().lineEnds, lineFeedFiles, warnings);
         for (const UnknownControlLine& unknown : LastControlFile().unknownLines)
             setUpProblems.push_back(LastControlFile().fileName + " " + DescribeUnknownLine(unknown));
         // A screen that is missing or broken shows the caller an error line or a broken scene.
@@ -205,7 +241,8 @@ int RunSetUpCheck(int argc, char** argv) {
     // A drop file that stops the start is shown as far as it was read.
     if (progress.controlFileRead) {
         DescribeDropFile(out);
-        NoteLineEnds(LastDropFile().hostPath, LastDropFile().lineEnds, warnings);
+        NoteLineEnds(LastDropFile().hostPath, LastDropFile().lineEnds, lineFeedFiles, warnings);
+        if (!progress.dropFileRead) NoteOtherDropFile(problems);
         for (const std::string& ignored : IgnoredParameters())
             warnings.push_back("command line: " + ignored + " is no switch of this door; ignored");
     }
@@ -220,6 +257,7 @@ int RunSetUpCheck(int argc, char** argv) {
         out += "Log " + LogFileName() + " (--check writes nothing there)\n";
     }
     List(out, "Reports, as a start shows them", SetUpReports());
+    if (!lineFeedFiles.empty()) List(out, "Notes", {LineFeedNote(lineFeedFiles)});
     List(out, "Warnings", warnings);
     setUpProblems.insert(setUpProblems.end(), problems.begin(), problems.end());
     List(out, "Problems", setUpProblems);

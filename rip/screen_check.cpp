@@ -1,6 +1,8 @@
 #include "rip/screen_check.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/standard_output.h"
@@ -84,16 +86,16 @@ std::string ScreenFileProblem(std::string_view fileName) {
 }
 
 int RunScreenCheck(int argc, char** argv) {
-    int first = 0;
-    const bool formatOnly = argc > 0 && std::string_view(argv[0]) == "--format";
-    if (formatOnly) ++first;
-    if (first >= argc) {
+    // --format stands anywhere among the files, as the requests do on the command line.
+    constexpr std::string_view formatSwitch = "--format";
+    std::vector<std::string_view> names(argv, argv + argc);
+    const bool formatOnly = std::erase(names, formatSwitch) > 0;
+    if (names.empty()) {
         WriteStandardOutput(usage);
         return exitUnreadable;
     }
     int exitCode = exitPassed;
-    for (int i = first; i < argc; ++i) {
-        const std::string_view name = argv[i];
+    for (const std::string_view name : names) {
         std::string bytes, why;
         if (!ReadScreen(name, bytes, why)) {
             WriteStandardOutput(std::string(name) + ": " + why + "\n");

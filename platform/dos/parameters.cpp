@@ -1,5 +1,6 @@
 #include "platform/dos/parameters.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -20,4 +21,13 @@ void SetProgramParameters(const std::vector<std::string>& parameters) {
 std::string GetEnvironment(const std::string& name) {
     const char* value = std::getenv(name.c_str());
     return value != nullptr ? value : "";
+}
+
+bool RequestToFront(int argc, char** argv, std::span<const std::string_view> words) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr || std::find(words.begin(), words.end(), argv[i]) == words.end()) continue;
+        std::rotate(argv + 1, argv + i, argv + i + 1);
+        return true;
+    }
+    return false;
 }

@@ -17,6 +17,7 @@
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/machine_steps.h"
+#include "platform/dos/parameters.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/text_screen.h"
@@ -369,9 +370,8 @@ std::optional<ConsoleFrame> GreetDoor(int fd, ConsolePurpose purpose, ConsoleFra
 }
 
 bool IsConsoleCommand(int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr) return false;
-    const std::string_view first = argv[1];
-    return first == sysopSwitch || first == nodesSwitch;
+    constexpr std::string_view consoleSwitches[] = {sysopSwitch, nodesSwitch};
+    return RequestToFront(argc, argv, consoleSwitches);
 }
 
 int RunConsoleCommand(int argc, char** argv) {

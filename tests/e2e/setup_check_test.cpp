@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,8 @@ The caller
   speed       0
 Local mode: a start opens no line
 Log DIR/tolvane.log (--check writes nothing there)
-Warnings
-  DIR/tolvane.ctl: LF line ends, not DOS ones; read line by line all the same
+Notes
+  DIR/tolvane.ctl: LF line ends, as Linux boards write them; read as DOS text
 The door would run.
 )";
 
@@ -221,8 +222,9 @@ Reports, as a start shows them
   ERROR: tolvane.ctl line 2 (MAXTIME 3O): "3O" is not a number, read as 0
   ERROR: tolvane.ctl line 3 (PAGEWAIT 1O): "1O" is not a number, read as 0
   ERROR: tolvane.ctl line 4 (PORT1 $2E8 0): the IRQ "0" is no IRQ, COM1 keeps IRQ 4
+Notes
+  DIR/tolvane.ctl: LF line ends, as Linux boards write them; read as DOS text
 Warnings
-  DIR/tolvane.ctl: LF line ends, not DOS ones; read line by line all the same
   DIR/DOOR.SYS: LF and CR line ends, not DOS ones; read line by line all the same
   command line: /Q is no switch of this door; ignored
 Problems
@@ -261,13 +263,19 @@ TEST(SetUpCheck, ControlCodesInTheFilesReachTheSysopsTerminalAsQuestionMarks) {
 struct StopCase {
     const char* name;
     const char* controlFile;  // nullptr: none
+    const char* dropFile;     // the name the board wrote its DOOR32.SYS-shaped file under
     const char* report;       // the report that stops the start, as the check lists it
 };
 constexpr StopCase stopCases[] = {
-    {"NoControlFile", nullptr, "  ERROR: Configuration file, tolvane.ctl, is missing!\n    Looked for tolvane.ctl and quil.ctl in DIR\n"},
-    {"InvalidBoardType", "BBSTYPE DOORSIS\r\n", "  ERROR: Invalid parameter\n    tolvane.ctl line 1 (BBSTYPE DOORSIS): BBSTYPE wants one of"},
-    {"NoDropFile", "BBSTYPE DOORSYS\r\n", "  ERROR: Cannot load DOOR.SYS\n    Could not open DIR/DOOR.SYS\n"},
-    {"Door32HandleNotOpen", "BBSTYPE DOOR32\r\n", "  ERROR: DOOR32.SYS line 2: handle 9 is not open; set TOLVANE_COM1\n"},
+    {"NoControlFile", nullptr, "door32.sys", "  ERROR: Configuration file, tolvane.ctl, is missing!\n    Looked for tolvane.ctl and quil.ctl in DIR\n"},
+    {"InvalidBoardType", "BBSTYPE DOORSIS\r\n", "door32.sys", "  ERROR: Invalid parameter\n    tolvane.ctl line 1 (BBSTYPE DOORSIS): BBSTYPE wants one of"},
+    {"NoDropFile", "BBSTYPE DOORSYS\r\n", "door32.sys",
+     "  ERROR: Cannot load DOOR.SYS\n    Could not open DIR/DOOR.SYS\nProblems\n  DIR/door32.sys lies where DOOR.SYS was "
+     "expected: BBSTYPE DOOR32 reads it, or the board writes DOOR.SYS\n"},
+    {"DoorSysWhereDoor32SysWasExpected", "BBSTYPE DOOR32\r\n", "door.sys",
+     "  ERROR: Error in opening \"DOOR32.SYS\"\n    Could not open DIR/DOOR32.SYS\nProblems\n  DIR/door.sys lies where "
+     "DOOR32.SYS was expected: BBSTYPE DOORSYS reads it, or the board writes DOOR32.SYS\n"},
+    {"Door32HandleNotOpen", "BBSTYPE DOOR32\r\n", "door32.sys", "  ERROR: DOOR32.SYS line 2: handle 9 is not open; set TOLVANE_COM1\n"},
 };
 void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
 
@@ -278,7 +286,7 @@ TEST_P(SetUpCheckStop, NamesTheReportThatWouldStopTheStart) {
     ScratchDirectory board;
     WriteScreens(board);
     if (stop.controlFile != nullptr) board.Write("tolvane.ctl", stop.controlFile);
-    board.Write("door32.sys", "2\r\n9\r\n38400\r\nBBS\r\n1\r\nJane Caller\r\n\r\n10\r\n30\r\n1\r\n1\r\n");
+    board.Write(stop.dropFile, "2\r\n9\r\n38400\r\nBBS\r\n1\r\nJane Caller\r\n\r\n10\r\n30\r\n1\r\n1\r\n");
     const CheckRun run = RunCheck(board, {});
     EXPECT_NE(run.report.find(stop.report), std::string::npos) << run.report;
     const std::string verdict = "The door would stop at set-up.\n";
@@ -290,19 +298,42 @@ TEST_P(SetUpCheckStop, NamesTheReportThatWouldStopTheStart) {
 INSTANTIATE_TEST_SUITE_P(Reports, SetUpCheckStop, ::testing::ValuesIn(stopCases),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// The demo node's DOOR.SYS, changed by the case, under a control file of the case's, checked with
+// a line on COM1.
+CheckRun CheckDemoNode(const std::string& controlFile, const std::function<void(std::string&)>& change) {
+    ScratchDirectory board;
+    WriteScreens(board);
+    board.Write("tolvane.ctl", controlFile);
+    std::string doorSys = SourceFile("demo/node1/DOOR.SYS");
+    change(doorSys);
+    board.Write("DOOR.SYS", doorSys);
+    return RunCheck(board, {"TOLVANE_COM1=stdio"});
+}
+
+TEST(SetUpCheck, LineFeedEndsAreOneNoteForBothFilesAndNoWarning) {
+    // As a Linux board writes them: LF line ends in the control file and the drop file alike.
+    const CheckRun run = CheckDemoNode("BBSTYPE DOORSYS\n", [](std::string& doorSys) {
+        for (std::size_t at; (at = doorSys.find("\r\n")) != std::string::npos;) doorSys.erase(at, 1);
+    });
+    EXPECT_NE(run.report.find("Notes\n  DIR/tolvane.ctl and DIR/DOOR.SYS: LF line ends, as Linux boards write them; "
+                              "read as DOS text\nThe door would run.\n"),
+              std::string::npos)
+        << run.report;
+    EXPECT_EQ(run.report.find("Warnings"), std::string::npos) << run.report;
+    EXPECT_EQ(run.exitCode, 0);
+}
+
 // Files that read well, but a line or a card that would leave the door without its caller.
 TEST(SetUpCheck, ACallerWithNoMinutesLeftWouldNotBeReached) {
     // Files that read well and a line that serves the port, but the drop file gives no time: the
     // door would start and end at its first status update.
-    ScratchDirectory board;
-    WriteScreens(board);
-    board.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\n");
-    std::string doorSys = SourceFile("demo/node1/DOOR.SYS");
-    const std::string sixty = "\r\n60\r\n";
-    ASSERT_NE(doorSys.find(sixty), std::string::npos);
-    doorSys.replace(doorSys.find(sixty), sixty.size(), "\r\n0\r\n");
-    board.Write("DOOR.SYS", doorSys);
-    const CheckRun run = RunCheck(board, {"TOLVANE_COM1=stdio"});
+    bool hadSixty = false;
+    const CheckRun run = CheckDemoNode("BBSTYPE DOORSYS\r\n", [&](std::string& doorSys) {
+        const std::string sixty = "\r\n60\r\n";
+        hadSixty = doorSys.find(sixty) != std::string::npos;
+        if (hadSixty) doorSys.replace(doorSys.find(sixty), sixty.size(), "\r\n0\r\n");
+    });
+    ASSERT_TRUE(hadSixty) << "the demo node's DOOR.SYS gives no 60 minutes to take away";
     EXPECT_NE(run.report.find("Problems\n  the caller has 0 minutes (MAXTIME 999): the door would end at its first "
                               "status update, \"Time limit exceeded\"\nThe door would not reach its caller.\n"),
               std::string::npos)
