@@ -5,8 +5,10 @@
 #include <chrono>
 #include <string>
 
+#include "rip/rip_session.h"
 #include "support/board.h"
 #include "support/board_session.h"
+#include "support/rip_test.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -25,6 +27,16 @@ struct RipCallerTest : ::testing::Test {
     BoardSession session{board};
     PtySysop& sysop = session.sysop;
     CallerEnd& caller = session.caller;
+
+    // The whole stream read as a strict RIP terminal reads it: each scene starts afresh, no
+    // button outlives its scene, and the door hands the terminal back reset.
+    void ExpectTheSessionReaderAccepts(std::size_t scenes) {
+        const RipSession read = ReadRipSession(caller.received);
+        EXPECT_TRUE(read.findings.empty()) << DescribedFindings("session", read.findings);
+        ASSERT_EQ(read.scenes.size(), scenes);
+        EXPECT_EQ(read.scenes[0].liveHostCommands, (std::vector<std::string>{"p", "q"})) << "the menu";
+        EXPECT_TRUE(read.endsWithReset);
+    }
 
     // The probe, answered as a RIP terminal answers it, then the menu in full.
     void AnswerProbeAndTakeTheMenu() {
@@ -60,6 +72,7 @@ TEST_F(RipCallerTest, TheCallerPagesTheSysopWhoAnswersAndTheyChatUntilX) {
     EXPECT_EQ(sysop.ExitCode(), 0);
     ASSERT_TRUE(caller.WaitForEnd());
     EXPECT_TRUE(caller.received.ends_with("\r\n!|*\r\n")) << "the terminal's windows and buttons reset for the board";
+    ExpectTheSessionReaderAccepts(3);  // the menu, the page, a chat screen
     EXPECT_TRUE(SameTerminalModes(sysop.InitialModes(), sysop.CurrentModes()));
     EXPECT_FALSE(sysop.AlternateScreen());
 }
@@ -75,5 +88,7 @@ TEST_F(RipCallerTest, WithoutAnAnswerTheCallerGetsTheIgnoreScreenAfterThreeCycle
     caller.Send("\r");
     ASSERT_TRUE(sysop.WaitForExit(std::chrono::seconds(20)));
     EXPECT_EQ(sysop.ExitCode(), 0) << sysop.ScreenText() << sysop.Output();
+    ASSERT_TRUE(caller.WaitForEnd());
+    ExpectTheSessionReaderAccepts(3);  // the menu, the page, the ignore screen
 }
 }  // namespace
