@@ -58,6 +58,7 @@ constexpr const char* demoReport = R"(Control file DIR/tolvane.ctl (LF line ends
   MAXTIME     999
   PAGEWAIT    0: a page rings three cycles (18 seconds)
   STATUS      ON
+  CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
   STATBACK    1
   COLOR       colours shown on the local screen
@@ -127,6 +128,7 @@ constexpr const char* nodeReport = R"(Control file DIR/tolvane.ctl (CR LF line e
   MAXTIME     999
   PAGEWAIT    0: a page rings three cycles (18 seconds)
   STATUS      ON
+  CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
   STATBACK    1
   COLOR       colours shown on the local screen
@@ -187,6 +189,7 @@ constexpr const char* brokenReport = R"(Control file DIR/tolvane.ctl (LF line en
   MAXTIME     0
   PAGEWAIT    0: a page rings three cycles (18 seconds)
   STATUS      ON
+  CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
   STATBACK    1
   COLOR       colours shown on the local screen
