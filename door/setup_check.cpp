@@ -11,6 +11,7 @@
 #include "door/chat_door.h"
 #include "door/startup.h"
 #include "dropfiles/drop_file.h"
+#include "platform/base/host_text.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/com_line_description.h"
 #include "platform/dos/com_port_settings.h"
@@ -21,7 +22,6 @@
 #include "rip/screen_check.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
-#include "runtime/printable_text.h"
 
 namespace {
 // How far the reading came: a set-up report can end it at either file.
@@ -108,10 +108,10 @@ void Row(std::string& out, std::string_view name, std::string_view value) {
 void DescribeSettings(std::string& out, const DoorState& set) {
     out += "Control file " + LastControlFile().fileName + " (" + LineEndWords(LastControlFile().lineEnds) + ")\n";
     Row(out, "BBSTYPE", std::string(BoardTypeWord(set.boardType)) + " (board type " + std::to_string(set.boardType) + ")");
-    Row(out, "SYSOPFIRST", set.sysopFirstName);
-    Row(out, "SYSOPLAST", set.sysopLastName);
-    Row(out, "BBSNAME", set.bbsName);
-    Row(out, "PAUSECODE", set.pauseCode);
+    Row(out, "SYSOPFIRST", HostText(set.sysopFirstName));
+    Row(out, "SYSOPLAST", HostText(set.sysopLastName));
+    Row(out, "BBSNAME", HostText(set.bbsName));
+    Row(out, "PAUSECODE", HostText(set.pauseCode));
     Row(out, "MAXTIME", std::to_string(set.maxTime));
     Row(out, "STATUS", set.statusLineEnabled ? "ON" : "OFF");
     Row(out, "STATFORE", std::to_string(set.statusForeground));
@@ -153,7 +153,7 @@ void DescribeDropFile(std::string& out) {
 void DescribeCaller(std::string& out) {
     out += "The caller\n";
     const std::string name = door.userFirstName.str() + (door.userLastName.empty() ? "" : " " + door.userLastName.str());
-    Row(out, "name", name.empty() && door.boardType == boardLocal ? "(asked at the console)" : name);
+    Row(out, "name", name.empty() && door.boardType == boardLocal ? "(asked at the console)" : HostText(name));
     Row(out, "node", std::to_string(door.nodeNumber));
     Row(out, "minutes", std::to_string(door.minutesAllowed) + " (MAXTIME " + std::to_string(door.maxTime) + ")");
     const bool rip = door.graphicsMode == graphicsRip || door.graphicsOverride != 0;
@@ -264,10 +264,14 @@ int RunSetUpCheck(int argc, char** argv) {
            : !progress.dropFileRead  ? "The door would stop at set-up.\n"
            : !problems.empty()       ? "The door would not reach its caller.\n"
                                      : "The door would run, but not as set up: see the problems.\n";
-    // Names and values come from the files as they are: their control codes reach the sysop's
-    // terminal as '?', never as escape sequences.
-    for (char& c : out)
-        if (c != '\n') c = PrintableChar(c);
-    WriteStandardOutput(out);
+    // Names and values from the files are in the letters the screen shows; whatever else a
+    // report quotes, its control codes reach the sysop's terminal as '?', never as escape sequences.
+    std::string shown;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        shown += HostSafeText(std::string_view(out).substr(at, end - at)) + (end < out.size() ? "\n" : "");
+        at = end + 1;
+    }
+    WriteStandardOutput(shown);
     return wouldRun ? 0 : 1;
 }

@@ -5,12 +5,12 @@
 
 #include "config/command_line.h"
 #include "dropfiles/readers.h"
+#include "platform/base/host_text.h"
 #include "platform/base/table_checks.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/program_status.h"
 #include "runtime/door_state.h"
-#include "runtime/printable_text.h"
 
 namespace {
 constexpr char blank = ' ';
@@ -80,12 +80,12 @@ ShortText<255> ReadTextLine(TextFile& file, std::string_view fields) {
     const ShortText<255> line = ReadTextLine(file);
     findings.lineEnds |= file.lineEndsSeen;
     findings.sources.push_back({std::string(fields), "line " + std::to_string(file.linesRead),
-                                file.lastLineMissing ? "(past the end of the file)" : "\"" + Printable(line) + "\""});
+                                file.lastLineMissing ? "(past the end of the file)" : "\"" + HostText(line) + "\""});
     return line;
 }
 
 void NoteRecordField(std::string_view fields, std::size_t offset, std::string_view bytes) {
-    findings.sources.push_back({std::string(fields), "offset " + std::to_string(offset), "\"" + Printable(bytes) + "\""});
+    findings.sources.push_back({std::string(fields), "offset " + std::to_string(offset), "\"" + HostText(bytes) + "\""});
 }
 
 void OpenDropFile(TextFile& file, std::string_view fileName, std::string_view failure) {

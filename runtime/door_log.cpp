@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/base/host_text.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
-#include "runtime/printable_text.h"
 
 namespace {
 constexpr std::string_view logVariable = "TOLVANE_LOG";
@@ -45,9 +45,11 @@ void LogEvent(std::string_view text) {
     const std::string name = LogName();
     if (name == noLog || failureReported || keptClosed) return;
     std::string line = Timestamp() + " node " + std::to_string(door.nodeNumber) + " ";
-    line += Printable(Caller());  // an event is one line, whatever a name or message brings
+    // An event is one line, whatever a name or message brings; the name in the letters the
+    // screen shows. The events' words are the host's (paths, a page command's output).
+    line += HostText(Caller());
     line += ": ";
-    line += Printable(text);
+    line += HostSafeText(text);
     line += '\n';
     std::string reason;
     if (HostAppend(name, line, reason)) return;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/base/host_text.h"
 #include "platform/dos/program_status.h"
 #include "runtime/door_state.h"
 
@@ -12,7 +13,9 @@ std::string errorReport;
 
 void Publish() {
     status.node = door.nodeNumber;
-    status.caller = std::string(door.userFirstName.view()) + " " + std::string(door.userLastName.view());
+    // As the status line shows the names, in the host's letters: consoles, the node list and a page
+    // command's TOLVANE_CALLER take it from here.
+    status.caller = HostText(door.userFirstName.str() + " " + door.userLastName.str());
     PublishProgramStatus(status);
 }
 }  // namespace

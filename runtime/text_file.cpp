@@ -4,6 +4,7 @@
 
 #include "platform/base/ascii_case.h"
 #include "platform/base/control_codes.h"
+#include "platform/base/host_text.h"
 
 namespace {
 constexpr int noByte = -1;
@@ -96,7 +97,12 @@ ShortText<255> ReadTextLine(TextFile& file) {
         }
         line.push_back(static_cast<char>(c));
     }
-    return line;
+    // Boards and sysops on Linux write their files in UTF-8: the same letters for the door. A
+    // byte-order mark stays as it is, for the reader to name.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    const std::string_view text = line.view();
+    const std::size_t mark = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
+    return ShortText<255>(std::string(text.substr(0, mark)) + PcTextFromBoardText(text.substr(mark)));
 }
 
 void SkipTextLines(TextFile& file, int count) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/host_text.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/keyboard.h"
@@ -163,7 +164,9 @@ void PrintDoors(const std::vector<NodeAnswer>& doors) {
         }
         const ConsoleStatus& s = *door.status;
         const std::string left = std::to_string(s.minutesLeft) + " min";
-        std::printf("%-5d  %-30s  %-14s  %9s  %d\n", door.node, s.caller.c_str(), s.activity.c_str(), left.c_str(),
+        // Columns count characters, not bytes: a name in UTF-8 stays aligned.
+        std::printf("%-5d  %s  %-14s  %9s  %d\n", door.node, HostTextPadded(HostSafeText(s.caller), 30).c_str(),
+                    HostSafeText(s.activity).c_str(), left.c_str(),
                     s.consoles);
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_text.h"
 #include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
 #include "platform/host/host_pollers.h"
@@ -49,9 +50,7 @@ void ReportLine(std::string line) {
         PostHostNote("page command: more output, not logged");
         return;
     }
-    std::string printable;
-    for (char c : line.substr(0, lineLimit)) printable.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
-    PostHostNote("page command: " + printable);
+    PostHostNote("page command: " + HostSafeText(line.substr(0, lineLimit)));
 }
 
 // The child: its own session, stdin from /dev/null, stdout and stderr into the pipe, no other

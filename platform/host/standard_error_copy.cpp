@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/cp437.h"
+#include "platform/base/utf8.h"
 #include "platform/dos/program_status.h"
 #include "platform/dos/standard_error.h"
 #include "platform/dos/text_screen.h"
-#include "platform/host/cp437.h"
 #include "platform/host/host_line_setting.h"
 #include "platform/host/terminal_device.h"
-#include "platform/host/utf8.h"
 #include "platform/pc/com_lines.h"
 
 namespace {

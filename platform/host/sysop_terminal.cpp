@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf8.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/host_notes.h"
 #include "platform/dos/keyboard.h"
@@ -40,7 +41,6 @@
 #include "platform/host/terminal_device.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_restore.h"
-#include "platform/host/utf8.h"
 #include "platform/pc/machine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/host/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace {
 // PC colours are numbered blue-green-red, curses colours red-green-blue.

@@ -89,3 +89,27 @@ TEST(TelnetSessionTest, ARepeatedRequestGetsOneAnswer) {
         }
 }
 }  // namespace
+
+namespace {
+// The chat's letters are 8-bit: the door asks for binary mode both ways at once, and every byte
+// of the upper half passes in both directions (255 doubled on the wire, as telnet escapes it).
+TEST(TelnetSessionTest, BinaryModeIsAskedForAndEightBitBytesPassBothWays) {
+    std::vector<std::uint8_t> wire, data;
+    TelnetSession session(wire);
+    session.Start();
+    const std::string start(wire.begin(), wire.end());
+    EXPECT_NE(start.find(iac + will + std::string(1, '\0')), std::string::npos) << "WILL BINARY";
+    EXPECT_NE(start.find(iac + "\xfd" + std::string(1, '\0')), std::string::npos) << "DO BINARY";
+
+    std::string upper;
+    for (int byte = 0x80; byte <= 0xFE; ++byte) upper.push_back(static_cast<char>(byte));
+    wire.clear();
+    session.Send(reinterpret_cast<const std::uint8_t*>(upper.data()), upper.size());
+    EXPECT_EQ(std::string(wire.begin(), wire.end()), upper);
+    session.Receive(reinterpret_cast<const std::uint8_t*>(upper.data()), upper.size(), data);
+    EXPECT_EQ(std::string(data.begin(), data.end()), upper);
+    wire.clear();
+    session.Send(reinterpret_cast<const std::uint8_t*>("\xff"), 1);
+    EXPECT_EQ(std::string(wire.begin(), wire.end()), iac + iac);
+}
+}  // namespace

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/base/control_codes.h"
+#include "platform/base/cp437.h"
 #include "platform/base/table_checks.h"
 #include "platform/dos/keyboard.h"
-#include "platform/host/cp437.h"
 
 namespace {
 using State = TerminalKeyDecoder::State;
@@ -219,7 +219,10 @@ void FeedTerminalByte(TerminalKeyDecoder& d, std::uint8_t byte, std::vector<PcKe
             }
             d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
             if (--d.continuationBytes == 0) {
-                if (const std::uint8_t pc = Cp437HighByteFor(d.codePoint); pc != 0) Emit(keys, pc);
+                // A character the PC's set lacks still counts as one typed, never as a broken byte;
+                // an overlong ASCII form is no character.
+                const std::uint8_t pc = Cp437HighByteFor(d.codePoint);
+                if (d.codePoint >= 0x80) Emit(keys, pc != 0 ? pc : '?');
                 Reset(d);
             }
             return;

@@ -67,7 +67,7 @@ TEST(TerminalKeys, SequencesOfTheCommonTerminals) {
         {"an endless sequence is consumed", "\x1b[1111111111111111111111111111111111111111~a", {Ascii('a')}},
         {"utf-8 typed text as the PC character", "\xc3\xa9\xe2\x96\x88\xc3\x87",
          {Ascii(0x82), Ascii(0xDB), Ascii(0x80)}},
-        {"utf-8 without a PC character", "\xe2\x82\xac" "a", {Ascii('a')}},
+        {"utf-8 without a PC character is a '?'", "\xe2\x82\xac" "a\xf0\x9f\x98\x80", {Ascii('?'), Ascii('a'), Ascii('?')}},
         {"broken utf-8", "\xc3" "a\xa9\xff\xf8" "b", {Ascii('a'), Ascii('b')}},
         {"overlong utf-8 is not ASCII", "\xc1\x81\xe0\x81\x81", {}},
     };

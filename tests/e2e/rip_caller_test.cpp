@@ -67,6 +67,24 @@ TEST_F(RipCallerTest, TheCallerPagesTheSysopWhoAnswersAndTheyChatUntilX) {
     sysop.Type("hi caller\r");
     ASSERT_TRUE(caller.WaitFor("hi caller\r\n", CallerEnd::defaultTimeout, chat));
     ASSERT_TRUE(sysop.WaitForText("hi caller"));
+
+    // Every letter both ways: the caller's CP437 bytes are letters on the sysop's UTF-8 terminal,
+    // and the sysop's UTF-8 keys reach the caller as those bytes ('?' for one CP437 lacks).
+    const struct {
+        std::string cp437;
+        std::string utf8;
+    } letters[] = {
+        {"Gr\x81\xE1" "e caf\x82", "Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9"},
+        {"\xC9\xCD\xBB \x80\x9A\xE0", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xC3\x87\xC3\x9C\xCE\xB1"},
+    };
+    for (const auto& line : letters) {
+        caller.Send(line.cp437 + "\r");
+        EXPECT_TRUE(sysop.WaitForText(line.utf8)) << sysop.ScreenText();
+        const std::size_t from = caller.received.size();
+        sysop.Type(line.utf8 + " \xE2\x82\xAC\r");
+        EXPECT_TRUE(caller.WaitFor(line.cp437 + " ?\r\n", CallerEnd::defaultTimeout, from));
+    }
+
     caller.Send("x\r");
     ASSERT_TRUE(sysop.WaitForExit(std::chrono::seconds(20)));
     EXPECT_EQ(sysop.ExitCode(), 0);

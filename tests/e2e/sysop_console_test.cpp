@@ -782,6 +782,61 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
 }
 // The doors of tests that run side by side are all on node 1: each keeps its console socket in its
 // own board's directory, never in the user's run directory, where they would meet.
+// The column at which text starts on a line of the console's output, in characters.
+std::size_t ColumnOf(const std::string& line, const std::string& text) {
+    const std::size_t at = line.find(text);
+    if (at == std::string::npos) return std::string::npos;
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < at; ++i) columns += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    return columns;
+}
+
+// A name from the drop file, in the PC's letters or in UTF-8 as boards on Linux write it, is one
+// name wherever it appears: the console's status row, --nodes (its columns aligned by
+// characters), the page command's TOLVANE_CALLER and the log. Its control codes reach none of
+// them raw.
+TEST(SysopConsole, ANameInEitherEncodingIsShownTheSameAndItsControlCodesAsQuestionMarks) {
+    const struct {
+        const char* name;
+        std::string firstName;
+    } encodings[] = {{"CP437", "J\x81rgen\x1b[31m\x07"}, {"UTF-8", "J\xC3\xBCrgen\x1b[31m\x07"}};
+    const std::string shown = "J\xC3\xBCRGEN?[31M? RIPLEY";
+    std::vector<std::string> statusRows;
+    for (const auto& encoding : encodings) {
+        SCOPED_TRACE(encoding.name);
+        ConsoleBoard board(encoding.firstName);
+        auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=printf '%s\\n' \"$TOLVANE_CALLER\" > caller.tmp; mv caller.tmp caller.txt"});
+        ASSERT_TRUE(door->Started());
+        board.AnswerProbe();
+        ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+        ASSERT_TRUE(WaitForPath(board.Socket(), 10s));
+        PtySysop sysop(Console(board));
+        ASSERT_TRUE(sysop.WaitForText("Tolvane - Node 1")) << sysop.ScreenText();
+        const std::string status = sysop.RowText(25);
+        statusRows.push_back(status.substr(0, status.find("Tolvane")));  // the name, not the ticking time
+
+        const CommandRun nodes = RunConsoleCommand(board, {"--nodes"});
+        std::string header, row;
+        for (const std::string& line : Lines(nodes.output)) {
+            if (line.find("doing") != std::string::npos) header = line;
+            if (line.find("RIPLEY") != std::string::npos) row = line;
+        }
+        EXPECT_NE(row.find(shown), std::string::npos) << nodes.output;
+        EXPECT_EQ(ColumnOf(row, "menu"), ColumnOf(header, "doing")) << nodes.output;
+
+        board.caller.Send("p");
+        ASSERT_TRUE(sysop.WaitFor([&] { return WaitForPath(board.Path("caller.txt"), 0ms); }, 10s));
+        EXPECT_EQ(ReadFile(board.Path("caller.txt")), shown + "\n");
+        board.caller.HangUp();
+        EXPECT_EQ(door->WaitForExit(10s), 0);
+        EXPECT_NE(board.Log().find(" node 1 " + shown + ": start"), std::string::npos) << board.Log();
+        EXPECT_EQ(board.Log().find_first_of("\x1b\x07"), std::string::npos) << board.Log();
+    }
+    ASSERT_EQ(statusRows.size(), 2u);
+    EXPECT_EQ(statusRows[0], statusRows[1]);
+    EXPECT_NE(statusRows[0].find("J\xC3\xBCRGEN"), std::string::npos) << statusRows[0];
+}
+
 TEST(SysopConsole, EveryDoorTheTestsStartHasARunDirectoryOfItsOwn) {
     const Board atTheSysop, detached;
     BoardSession session(atTheSysop);

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/utf8.h"
+#include "platform/base/utf8.h"
 
 namespace {
 constexpr std::size_t readChunkBytes = 4096;
