@@ -13,6 +13,7 @@
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/host_seams.h"
 #include "platform/dos/parameters.h"
 #include "platform/dos/standard_error.h"
 #include "support/drop_file_test.h"

@@ -19,6 +19,7 @@
 #include "comm/uart_driver.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/host_notes.h"
+#include "platform/dos/host_seams.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
 #include "platform/dos/standard_error.h"

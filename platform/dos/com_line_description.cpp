@@ -1,6 +1,7 @@
 #include "platform/dos/com_line_description.h"
 
 #include "platform/dos/com_port_settings.h"
+#include "platform/dos/host_seams.h"
 
 namespace {
 ComLineDescriber describer = nullptr;

@@ -13,7 +13,5 @@ struct ComLineDescription {
     std::uint8_t cardIrq = 0;
 };
 
-using ComLineDescriber = ComLineDescription (*)(int com);
-void ConnectComLineDescriber(ComLineDescriber describer);
 // Without a describer, every port has no line.
 ComLineDescription DescribeComLine(int com);

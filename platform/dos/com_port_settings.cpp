@@ -1,16 +1,14 @@
 #include "platform/dos/com_port_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/dos/com_ports.h"
+#include "platform/dos/host_seams.h"
 #include "platform/dos/power_on.h"
 
 namespace {
 constexpr int noHandle = -1;
+InheritedLineCheck inheritedLineCheck = nullptr;
 PerComPort<int> handles = [] {
     PerComPort<int> none;
     none.fill(noHandle);
@@ -32,29 +30,20 @@ std::string NoLineProblem(int com) {
 }
 
 bool ServeComPortByHandle(int com, int handle, std::string& problem) {
-    const std::string name = "handle " + std::to_string(handle);
-    const int descriptorFlags = handle >= 0 ? fcntl(handle, F_GETFD) : -1;
     if (!ValidPort(com)) {
         problem = "COM" + std::to_string(com) + " is not a port of this machine";
         return false;
     }
-    if (descriptorFlags < 0) {
-        problem = name + " is not open";
+    if (inheritedLineCheck == nullptr) {
+        problem = "handle " + std::to_string(handle) + " cannot be checked: no host";
         return false;
     }
-    // Everything the program opens itself is closed on exec; what it inherited cannot be.
-    if ((descriptorFlags & FD_CLOEXEC) != 0) {
-        problem = name + " is the door's own";
-        return false;
-    }
-    struct stat info {};
-    if (fstat(handle, &info) != 0 || !(S_ISSOCK(info.st_mode) || isatty(handle))) {
-        problem = name + " is not a socket or a tty";
-        return false;
-    }
+    if (!inheritedLineCheck(handle, problem)) return false;
     handles[static_cast<std::size_t>(com - 1)] = handle;
     return true;
 }
+
+void ConnectInheritedLineCheck(InheritedLineCheck check) { inheritedLineCheck = check; }
 
 int ComPortHandle(int com) { return ValidPort(com) ? handles[static_cast<std::size_t>(com - 1)] : -1; }
 

@@ -13,7 +13,8 @@ std::string ComSettingValue(int com);  // empty when unset
 // "COM1 has no line: set TOLVANE_COM1": what the sysop reads for a port nothing names.
 std::string NoLineProblem(int com);
 
-// Serves the port by the handle when it is a socket or a terminal that the program inherited
-// (not one of its own files). False, with the reason for the sysop, when it is none of those.
+// Serves the port by the handle when the host finds it a line the program inherited (a socket or
+// a terminal, not one of its own files; platform/dos/host_seams.h). False, with the reason for the
+// sysop, when it is none of those or no host can tell.
 bool ServeComPortByHandle(int com, int handle, std::string& problem);
 int ComPortHandle(int com);  // -1: none

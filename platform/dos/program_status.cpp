@@ -1,4 +1,6 @@
 #include "platform/dos/program_status.h"
+
+#include "platform/dos/host_seams.h"
 #include "platform/dos/power_on.h"
 
 namespace {

@@ -25,9 +25,7 @@ std::uint64_t ProgramStatusVersion();  // grows with every change
 void RecordEndingSignal(int signalNumber);
 int ProgramEndingSignal();
 
-// A program told to take any free node asks the host, which knows the nodes that run a program
-// and hands out the lowest free one, held for this program from then on. 0: no host answers
-// (tests, a check of the set-up) or no node is free.
-using NodeClaimer = int (*)();
-void ConnectNodeClaimer(NodeClaimer claimer);
+// A program told to take any free node asks the host (platform/dos/host_seams.h), which hands out
+// the lowest free one, held for this program from then on. 0: no host answers (tests, a check of
+// the set-up) or no node is free.
 int ClaimFreeNode();

@@ -1,7 +1,8 @@
 #include "platform/dos/speaker.h"
-#include "platform/dos/power_on.h"
 
 #include "platform/dos/clock.h"
+#include "platform/dos/host_seams.h"
+#include "platform/dos/power_on.h"
 
 namespace {
 std::vector<SpeakerEvent> events;

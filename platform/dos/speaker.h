@@ -17,7 +17,4 @@ inline constexpr int bellEvent = -1;
 
 const std::vector<SpeakerEvent>& SpeakerEvents();
 
-// Where sound reaches the host; the sysop's terminal installs one.
-using SpeakerSink = void (*)(int frequencyHz);
-void ConnectSpeakerSink(SpeakerSink sink);
 

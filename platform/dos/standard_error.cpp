@@ -1,5 +1,6 @@
 #include "platform/dos/standard_error.h"
 
+#include "platform/dos/host_seams.h"
 #include "platform/dos/power_on.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <csignal>
 
-#include "platform/dos/com_line_description.h"
+#include "platform/dos/host_seams.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/trace.h"
 #include "platform/host/console_server.h"
@@ -51,7 +51,10 @@ void ConnectHost() {
 }
 }  // namespace
 
-void ConnectBeforeBoot() { ConnectComLineDescriber(&DescribeHostLine); }
+void ConnectBeforeBoot() {
+    ConnectComLineDescriber(&DescribeHostLine);
+    ConnectInheritedLineCheck(&CheckInheritedLine);
+}
 
 void HostBoot(int argc, char** argv) {
     const pid_t parent = ::getppid();
@@ -67,17 +70,24 @@ void HostBoot(int argc, char** argv) {
     const bool sysopTerminal = SysopTerminalOpen();
     // Keys come from the sysop's terminal (or a console that attaches later).
     if (!sysopTerminal) SetKeyboardMissing(SysopTerminalMissingReason());
-    ConnectStandardErrorCopy(sysopTerminal);
+    ConnectSpeakerSink(&SoundOnSysopTerminal);
+    StartStandardErrorCopy(sysopTerminal);
+    ConnectStandardErrorSink(&CopyLineToStandardError);
+    ConnectStandardErrorTryWriter(&TryCopyToStandardError);
+    ConnectStandardErrorPlaceCheck(&StandardErrorMayBeWritten);
     StartTrace();  // once standard error is connected: a trace or its refusal may go there
     ConsoleServerStart();
+    ConnectNodeClaimer(&ClaimConsoleNode);
     PageCommandStart();
 }
 
 void HostShutdown() {
     CopyProgramEndToStandardError();
     PageCommandStop();
+    ConnectNodeClaimer(nullptr);
     ConsoleServerStop();
     SysopTerminalClose();
+    ConnectSpeakerSink(nullptr);
     MachineShutdown();
     ConnectMachineHost({});
     ConnectComLines(nullptr);
@@ -89,6 +99,7 @@ bool ConsoleBoot(char* program) {
     ConnectHost();
     char* parameters[] = {program, nullptr};
     MachineBoot(1, parameters);
+    ConnectSpeakerSink(&SoundOnSysopTerminal);
     if (SysopTerminalOpen()) return true;
     MachineShutdown();
     ConnectMachineHost({});
@@ -97,6 +108,7 @@ bool ConsoleBoot(char* program) {
 
 void ConsoleShutdown() {
     SysopTerminalClose();
+    ConnectSpeakerSink(nullptr);
     MachineShutdown();
     ConnectMachineHost({});
 }

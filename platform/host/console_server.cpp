@@ -585,8 +585,9 @@ void Open(int node) {
                      "; this door runs without a console");
 }
 
-// The lowest node with no live door's socket, whose socket this door then holds; 0 for none.
-int ClaimNode() {
+}  // namespace
+
+int ClaimConsoleNode() {
     RunDirectoryLock lock;
     if (!PrepareAndLock(lock)) return 0;
     for (int node = 1; node <= largestClaimedNode; ++node) {
@@ -597,6 +598,8 @@ int ClaimNode() {
     Warn("No sysop console: every node from 1 to " + std::to_string(largestClaimedNode) + " has a running door.");
     return 0;
 }
+
+namespace {
 
 void PumpConsoles(bool) {
     if (!server.tried) {
@@ -621,13 +624,11 @@ void PumpConsoles(bool) {
 
 void ConsoleServerStart() {
     server = Server{};
-    ConnectNodeClaimer(&ClaimNode);
     ConnectHostPoller({.collect = &CollectConsoles, .pump = &PumpConsoles});
 }
 
 void ConsoleServerStop() {
     DisconnectHostPoller(&PumpConsoles);
-    ConnectNodeClaimer(nullptr);
     EndRefusalBursts(true);
     if (server.listenFd < 0) return;
     std::string ending = PublishedProgramStatus().ending;

@@ -10,6 +10,9 @@
 // reads and queues, and drops a console that breaks the protocol; one that stops reading misses
 // updates and gets a fresh full screen when it reads again.
 void ConsoleServerStart();
+// The lowest node with no live door's socket, whose socket this door then holds; 0 for none (the
+// DOS side's node claimer, connected by the boot file while the server runs).
+int ClaimConsoleNode();
 // At the end: each attached console gets the last screen and how the program ended (its
 // published ending), within a bounded time; the socket is removed.
 void ConsoleServerStop();

@@ -23,6 +23,9 @@ inline constexpr std::uint64_t hostLineListenMs = 300'000;   // listen: time to 
 // What the machine's COM ports reach (platform/pc/com_lines.h): the lines below, one per port.
 // Connected at boot; nothing in the service waits.
 void ConnectHostLines();
+// Whether a handle a board named in its drop file is a line the door inherited: a socket or a
+// terminal, open, not one of the door's own (those are closed on exec). The DOS side's check.
+bool CheckInheritedLine(int handle, std::string& problem);
 
 // A port whose variable is set (it may still fail to open).
 bool HostLineConfigured(int comPort);

@@ -45,17 +45,21 @@ bool IsDrawnTerminal() {
     return sysopScreenDrawn && ::isatty(STDERR_FILENO) && ::tcgetsid(STDERR_FILENO) == ::getsid(0);
 }
 
-bool MayWrite() {
+}  // namespace
+
+bool StandardErrorMayBeWritten() {
     struct stat error {};
     return ::fstat(STDERR_FILENO, &error) == 0 && !IsCallersLine(error) && !IsDrawnTerminal();
 }
 
+namespace {
 // The last lines written, so that the end does not repeat a report standard error has already.
 constexpr std::size_t rememberedLines = 16;
 std::vector<std::string> written;
+}  // namespace
 
-void WriteToProcess(std::string_view line) {
-    if (!MayWrite()) return;
+void CopyLineToStandardError(std::string_view line) {
+    if (!StandardErrorMayBeWritten()) return;
     if (written.size() == rememberedLines) written.erase(written.begin());
     written.emplace_back(line);
     std::string text(line);
@@ -67,13 +71,14 @@ void WriteToProcess(std::string_view line) {
 
 // The descriptor is the board's, so its flags stay as they are: a write goes only when poll says
 // it will not wait, which for a pipe holds for up to PIPE_BUF bytes.
-bool TryWriteToProcess(std::string_view lines) {
-    if (lines.size() > PIPE_BUF || !MayWrite()) return false;
+bool TryCopyToStandardError(std::string_view lines) {
+    if (lines.size() > PIPE_BUF || !StandardErrorMayBeWritten()) return false;
     pollfd ready{STDERR_FILENO, POLLOUT, 0};
     if (::poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return false;
     return ::write(STDERR_FILENO, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
 }
 
+namespace {
 constexpr std::size_t endLines = 4;  // enough for the end's own lines ("Carrier Dropped...", the driver's)
 
 std::string Utf8Row(int row) {
@@ -86,7 +91,7 @@ std::string Utf8Row(int row) {
 void CopyProgramEndToStandardError() {
     // A terminal the door does not draw on is one it leaves alone (a door in the background of a
     // shell); the end is for a board's capture, a file or a pipe.
-    if (!MayWrite() || ::isatty(STDERR_FILENO)) return;
+    if (!StandardErrorMayBeWritten() || ::isatty(STDERR_FILENO)) return;
     std::vector<std::string> rows;
     bool news = false;  // a line standard error does not have yet
     for (int row = screenLines - 1; row >= 1 && rows.size() < endLines; --row) {
@@ -107,9 +112,4 @@ void CopyProgramEndToStandardError() {
     (void)ignored;
 }
 
-void ConnectStandardErrorCopy(bool sysopScreenOnTerminal) {
-    sysopScreenDrawn = sysopScreenOnTerminal;
-    ConnectStandardErrorSink(&WriteToProcess);
-    ConnectStandardErrorTryWriter(&TryWriteToProcess);
-    ConnectStandardErrorPlaceCheck(&MayWrite);
-}
+void StartStandardErrorCopy(bool sysopScreenOnTerminal) { sysopScreenDrawn = sysopScreenOnTerminal; }

@@ -209,12 +209,16 @@ void PumpTerminal(bool idle) {
         Draw();
 }
 
+}  // namespace
+
 // A bell for a terminal on hold is not kept: it would ring long after the page.
 void SoundOnSysopTerminal(int frequencyHz) {
     if (!terminal.active || terminal.gone || !TerminalOutputDrained()) return;
     SoundOnTerminal(terminal.outputFd, terminal.console, frequencyHz);
     if (!SendTerminalOutput()) terminal.gone = true;
 }
+
+namespace {
 
 // A capability's string, or nullptr when the terminal lacks it.
 const char* TerminfoString(const char* capability) {
@@ -381,7 +385,6 @@ bool SysopTerminalOpen() {
     }
     terminal.active = true;
     ConnectHostPoller({.collect = &CollectTerminal, .pump = &PumpTerminal});
-    ConnectSpeakerSink(&SoundOnSysopTerminal);
     Draw();
     return true;
 }
@@ -393,7 +396,6 @@ void SysopTerminalClose() {
     if (!terminal.gone && TerminalOutputDrained() && ScreenChangeCount() != terminal.drawnChanges) Draw();
     terminal.active = false;
     DisconnectHostPoller(&PumpTerminal);
-    ConnectSpeakerSink(nullptr);
     ConsoleToneSet(terminal.outputFd, terminal.console, 0);
     const bool alternateScreen = UsesAlternateScreen();
     endwin();

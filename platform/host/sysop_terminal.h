@@ -14,3 +14,5 @@ bool SysopTerminalOpen();
 // terminal, and standard input is not a terminal").
 const std::string& SysopTerminalMissingReason();
 void SysopTerminalClose();
+// The speaker's sound on the terminal (a console tone, else a bell); nothing while none is open.
+void SoundOnSysopTerminal(int frequencyHz);

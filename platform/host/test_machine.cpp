@@ -1,5 +1,6 @@
 #include "platform/host/test_machine.h"
 
+#include "platform/dos/host_seams.h"
 #include "platform/host/host_line.h"
 #include "platform/host/host_pollers.h"
 #include "platform/host/sysop_terminal.h"
@@ -12,4 +13,5 @@ void ResetMachineForTests() {
     ResetMachineState();
     DisconnectHostPollers();
     ConnectMachineHost({.pump = &PumpHostPollers, .waitUntil = &WaitForHostUntil});
+    ConnectInheritedLineCheck(&CheckInheritedLine);
 }
