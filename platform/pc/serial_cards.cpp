@@ -50,6 +50,10 @@ struct ComLinePlug : UartFarSide {
     int com = 0;
     std::int32_t speed = 0;
     bool answered = false;  // the line came up for this card
+    const std::uint64_t* changes = nullptr;
+    std::uint64_t linesAt = 0;
+    bool linesKnown = false;
+    ModemLines lines{};
 
     int ReadByte() override {
         std::uint8_t byte = 0;
@@ -61,10 +65,17 @@ struct ComLinePlug : UartFarSide {
     }
     bool Carrier() override { return answered && ComLines().carrier(com); }
     bool ClearToSend() override { return answered && ComLines().room(com) > 0; }
+    // Sampled at every read of the modem status register, so asked of the line again only when
+    // its change count moved.
     ModemLines SampleModemLines() override {
         if (!answered) return {false, false};
-        const ComLineState state = ComLines().state(com);
-        return {state.carrier, state.room};
+        if (!linesKnown || *changes != linesAt) {
+            linesAt = *changes;
+            const ComLineState state = ComLines().state(com);
+            lines = {state.carrier, state.room};
+            linesKnown = true;
+        }
+        return lines;
     }
     void SetSpeed(std::int32_t bitsPerSecond) override {
         speed = bitsPerSecond;
@@ -77,6 +88,8 @@ struct ComLinePlug : UartFarSide {
         }
         if (!OpenComLine(com)) return;
         answered = true;
+        changes = ComLines().changes(com);
+        linesKnown = false;
         ComLines().setSpeed(com, speed);
     }
 };
