@@ -1,5 +1,6 @@
 #include "door/chat_door.h"
 
+#include "door/chat_lines.h"
 #include "door/door_events.h"
 
 #include <random>
@@ -39,6 +40,13 @@ constexpr int maxPageTries = 3;
 constexpr int toneHighHz = 1000, toneLowHz = 500;
 constexpr std::uint16_t toneMs = 1000, ringPauseMs = 4000;
 
+// PAGEWAIT keeps the page ringing, cycle after cycle, until its seconds are over; without it the
+// page gives up after three cycles.
+bool PageRingsOn(int pageTries, std::uint64_t pageStartMs) {
+    if (door.pageWaitSeconds == 0) return pageTries < maxPageTries;
+    return MonotonicMs() - pageStartMs < std::uint64_t{door.pageWaitSeconds} * 1000;
+}
+
 std::mt19937& Random() {
     static std::mt19937 generator(static_cast<std::uint32_t>(MonotonicUs() ^ 0x746f6c76u));
     return generator;
@@ -63,7 +71,13 @@ void ExplainRip() {
     GetKey();
 }
 
+int linesHeard = 0;
+
+// A finished line of the chat, whoever typed it.
+void LineHeard(const ChatSpeaker&, std::string_view) { ++linesHeard; }
+
 void Chat() {
+    linesHeard = 0;
     ChatBegins();
     SetForeground(0);
     ShowScreenFile(chatScreenDraws[RandomBetween(0, 3)]);
@@ -79,14 +93,17 @@ void Chat() {
     StandardWriteLine();
     StandardWriteLine(chatHelp);
     StandardWriteLine();
-    ShortText<255> line;
-    int lines = -1;  // the closing "x" is no line of the chat
-    do {
-        SetForeground(RandomBetween(9, 13));
-        ReadChatLine(line);
-        ++lines;
-    } while (line.view() != endOfChat);
-    ChatEnded(lines);
+    if (door.chatStyle == chatLines) {
+        ChatInLines(&LineHeard);
+    } else {
+        ShortText<255> line;
+        do {
+            SetForeground(RandomBetween(9, 13));
+            ReadChatLine(line);
+            LineHeard({LastKeyFromCaller(), ChatName(LastKeyFromCaller())}, line.view());
+        } while (line.view() != endOfChat);
+    }
+    ChatEnded(linesHeard - 1);  // the closing "x" is no line of the chat
     DoorEnds("chat over");
 }
 
@@ -113,6 +130,7 @@ void Page() {
     StandardWriteLine("Hit any key to enter Tolvane!");
     PageBegins();
     int pageTries = 0;
+    const std::uint64_t pageStartMs = MonotonicMs();
     // A caller who hangs up while the speaker rings ends the door at once, not after the page.
     do {
         ++pageTries;
@@ -122,7 +140,7 @@ void Page() {
         DelayWatchingCarrier(toneMs);
         StopTone();
         DelayWatchingCarrier(ringPauseMs);
-    } while (!KeyAvailable() && pageTries < maxPageTries);
+    } while (!KeyAvailable() && PageRingsOn(pageTries, pageStartMs));
 
     if (KeyAvailable()) {
         PageAnswered();

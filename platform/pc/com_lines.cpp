@@ -1,10 +1,20 @@
 #include "platform/pc/com_lines.h"
 
+#include <string>
+
+#include "platform/dos/host_notes.h"
 #include "platform/dos/text_screen.h"
 #include "platform/pc/machine.h"
 
 namespace {
 const ComLineService* connected = nullptr;
+
+// Why a port has no line: on the local screen, as a BIOS would say it, and in the log, which
+// would otherwise tell only of the carrier lost after it.
+void ReportNoLine(const std::string& problem) {
+    StandardWriteLine(problem);
+    PostHostNote(problem);
+}
 }  // namespace
 
 void ConnectComLines(const ComLineService* service) { connected = service; }
@@ -13,12 +23,12 @@ bool ComLinesConnected() { return connected != nullptr; }
 
 bool OpenComLine(int com) {
     if (connected == nullptr) {
-        StandardWriteLine(NoLineProblem(com));
+        ReportNoLine(NoLineProblem(com));
         return false;
     }
     ComLineOpening opening = connected->open(com);
     while (opening == ComLineOpening::pending && MachineWaitStep()) opening = connected->open(com);
-    if (opening == ComLineOpening::failed) StandardWriteLine(connected->problem(com));
+    if (opening == ComLineOpening::failed) ReportNoLine(connected->problem(com));
     // Still pending: a signal cut the wait; the line closes with the machine.
     return opening == ComLineOpening::up;
 }
