@@ -10,17 +10,20 @@ const ComLineService* connected = nullptr;
 void ConnectComLines(const ComLineService* service) { connected = service; }
 const ComLineService& ComLines() { return *connected; }
 bool ComLinesConnected() { return connected != nullptr; }
+const ComLineService* ConnectedComLines() { return connected; }
 
-bool OpenComLine(int com) {
-    if (connected == nullptr) {
-        StandardWriteLine(NoLineProblem(com));
-        return false;
-    }
-    ComLineOpening opening = connected->open(com);
-    while (opening == ComLineOpening::pending && MachineWaitStep()) opening = connected->open(com);
-    if (opening == ComLineOpening::failed) StandardWriteLine(connected->problem(com));
+bool OpenComLine(const ComLineService& lines, int com) {
+    ComLineOpening opening = lines.open(com);
+    while (opening == ComLineOpening::pending && MachineWaitStep()) opening = lines.open(com);
+    if (opening == ComLineOpening::failed) StandardWriteLine(lines.problem(com));
     // Still pending: a signal cut the wait; the line closes with the machine.
     return opening == ComLineOpening::up;
+}
+
+bool OpenComLine(int com) {
+    if (connected != nullptr) return OpenComLine(*connected, com);
+    StandardWriteLine(NoLineProblem(com));
+    return false;
 }
 
 bool WaitForComLineRoom(int com) {
@@ -30,9 +33,11 @@ bool WaitForComLineRoom(int com) {
     return connected->carrier(com);
 }
 
-bool FlushComLine(int com) {
-    while (!connected->outputEmpty(com)) {
-        if (!connected->carrier(com) || !MachineWaitStep()) return false;
+bool FlushComLine(const ComLineService& lines, int com) {
+    while (!lines.outputEmpty(com)) {
+        if (!lines.carrier(com) || !MachineWaitStep()) return false;
     }
-    return connected->carrier(com);
+    return lines.carrier(com);
 }
+
+bool FlushComLine(int com) { return FlushComLine(*connected, com); }
