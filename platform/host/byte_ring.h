@@ -7,25 +7,31 @@
 
 class ByteRing {
 public:
+    // The storage is the capacity rounded up to a power of two, so that an index wraps with a
+    // mask: a screen byte is a push. The ring holds no more than the capacity.
     void Allocate(std::size_t capacity) {
-        bytes_.assign(capacity, 0);
+        std::size_t storage = 1;
+        while (storage < capacity) storage *= 2;
+        bytes_.assign(storage, 0);
+        mask_ = storage - 1;
+        capacity_ = capacity;
         head_ = count_ = 0;
     }
-    std::size_t Capacity() const { return bytes_.size(); }
+    std::size_t Capacity() const { return capacity_; }
     std::size_t Size() const { return count_; }
-    std::size_t Room() const { return bytes_.size() - count_; }
+    std::size_t Room() const { return capacity_ - count_; }
     bool Empty() const { return count_ == 0; }
     void Clear() { head_ = count_ = 0; }
 
     bool Push(std::uint8_t byte) {
-        if (count_ == bytes_.size()) return false;
-        bytes_[(head_ + count_) % bytes_.size()] = byte;
+        if (count_ == capacity_) return false;
+        bytes_[(head_ + count_) & mask_] = byte;
         ++count_;
         return true;
     }
     std::size_t PushSome(const std::uint8_t* data, std::size_t size) {
         const std::size_t n = std::min(size, Room());
-        for (std::size_t i = 0; i < n; ++i) bytes_[(head_ + count_ + i) % bytes_.size()] = data[i];
+        for (std::size_t i = 0; i < n; ++i) bytes_[(head_ + count_ + i) & mask_] = data[i];
         count_ += n;
         return n;
     }
@@ -43,12 +49,14 @@ public:
     void Drop(std::size_t n) {
         n = std::min(n, count_);
         if (n == 0) return;
-        head_ = (head_ + n) % bytes_.size();
+        head_ = (head_ + n) & mask_;
         count_ -= n;
     }
 
 private:
     std::vector<std::uint8_t> bytes_;
+    std::size_t mask_ = 0;
+    std::size_t capacity_ = 0;
     std::size_t head_ = 0;
     std::size_t count_ = 0;
 };

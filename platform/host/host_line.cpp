@@ -147,6 +147,7 @@ bool LineReadByte(int comPort, std::uint8_t& byte) {
     Line* l = LineFor(comPort);
     if (l == nullptr || l->receive.Empty()) return false;
     byte = l->receive.Pop();
+    if (l->receive.Empty()) ++l->changes;
     return true;
 }
 
@@ -162,19 +163,30 @@ bool LineOutputEmpty(int comPort) {
 
 bool LineWriteByte(int comPort, std::uint8_t byte) {
     Line* l = LineFor(comPort);
-    return l != nullptr && l->state == LineState::Up && l->transmit.Push(byte);
+    if (l == nullptr || l->state != LineState::Up || !l->transmit.Push(byte)) return false;
+    // The first byte queued ends output empty, the last one that fits ends the room.
+    if (l->transmit.Size() == 1 || l->transmit.Room() == 0) ++l->changes;
+    return true;
 }
 
 void LinePurgeOutput(int comPort) {
     // Bytes already encoded for the wire stay: a telnet answer or half of a doubled 0xFF must
     // not be cut.
-    if (Line* l = LineFor(comPort)) l->transmit.Clear();
+    if (Line* l = LineFor(comPort)) {
+        l->transmit.Clear();
+        ++l->changes;
+    }
 }
 
 void LineSetSpeed(int comPort, long bitsPerSecond) {
     const Line* l = LineFor(comPort);
     if (l != nullptr && l->state == LineState::Up && l->setting.kind == HostLineKind::Tty)
         SetTtySpeed(l->out.fd, bitsPerSecond);
+}
+
+const std::uint64_t* LineChanges(int comPort) {
+    const Line* l = LineFor(comPort);
+    return l != nullptr ? &l->changes : nullptr;
 }
 
 ComLineState PolledState(int comPort) {
@@ -199,6 +211,7 @@ constexpr ComLineService hostLines{
     .purgeOutput = &LinePurgeOutput,
     .setSpeed = &LineSetSpeed,
     .state = &PolledState,
+    .changes = &LineChanges,
 };
 }  // namespace
 

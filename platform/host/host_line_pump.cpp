@@ -161,6 +161,7 @@ void CollectLines(std::vector<pollfd>& fds) {
 }  // namespace
 
 void LoseCarrier(Line& l, const char* why) {
+    ++l.changes;
     if (Tracing(TraceKind::Line)) {
         TraceMoved(l);  // what came before the loss
         Trace(TraceKind::Line, "COM%d carrier lost: %s", PortOf(l), why);
@@ -172,6 +173,7 @@ void LoseCarrier(Line& l, const char* why) {
 }
 
 void MarkUp(Line& l) {
+    ++l.changes;
     l.state = LineState::Up;
     if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d up", PortOf(l));
     if (l.setting.telnet) {
@@ -183,6 +185,7 @@ void MarkUp(Line& l) {
 
 // Moves queued bytes to the descriptor until it takes no more.
 void Transmit(Line& l) {
+    ++l.changes;
     while (l.state == LineState::Up) {
         if (l.wireSent == l.wire.size()) {
             l.wire.clear();
@@ -222,6 +225,7 @@ void Transmit(Line& l) {
 }
 
 void Service(Line& l) {
+    ++l.changes;
     FinishPending(l);
     if (l.state == LineState::Up) {
         Transmit(l);

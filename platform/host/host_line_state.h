@@ -48,6 +48,9 @@ struct Line {
     std::uint64_t blockedSinceUs = 0;  // the descriptor took no more of what waits; 0: not blocked
     std::size_t movedIn = 0, movedOut = 0;  // bytes read and written since the trace last showed them
     std::string problem;
+    // Moves whenever carrier, data waiting, room or output empty may have changed: at every
+    // round of the pump, and where the interface changes them.
+    std::uint64_t changes = 0;
 };
 
 // host_line_pump.cpp

@@ -69,6 +69,42 @@ TEST_F(HostLineTest, EndOfInputIsCarrierLossThatStays) {
     EXPECT_NE(ComLines().problem(1).find("gone"), std::string::npos);
 }
 
+bool operator==(const ComLineState& a, const ComLineState& b) {
+    return a.carrier == b.carrier && a.dataWaiting == b.dataWaiting && a.room == b.room &&
+           a.outputEmpty == b.outputEmpty;
+}
+
+// A device that answers a status from its last look while the change count stands still must
+// never miss a change: whatever the interface does between two looks, a new state moved the count.
+TEST_F(HostLineTest, EveryChangeOfTheLinesStateMovesItsChangeCount) {
+    const int caller = CallerPair(1);
+    ASSERT_TRUE(OpenComLine(1));
+    WriteAll(caller, "ab");
+    MachinePump();
+    const std::uint64_t* changes = ComLines().changes(1);
+    ASSERT_NE(changes, nullptr);
+    const struct {
+        const char* name;
+        void (*step)();
+    } steps[] = {
+        {"a first byte queued", [] { ComLines().writeByte(1, 'x'); }},
+        {"the queue purged", [] { ComLines().purgeOutput(1); }},
+        {"a byte read, one left", [] { std::uint8_t b; ComLines().readByte(1, b); }},
+        {"the last byte read", [] { std::uint8_t b; ComLines().readByte(1, b); }},
+        {"the queue filled", [] { while (ComLines().writeByte(1, 'y')) {} }},
+        {"the door hung up", [] { ComLines().hangUp(1); }},
+        {"the line closed", [] { ComLines().close(1); }},
+    };
+    for (const auto& s : steps) {
+        const ComLineState before = ComLines().state(1);
+        const std::uint64_t countBefore = *changes;
+        s.step();
+        if (!(ComLines().state(1) == before)) {
+            EXPECT_NE(*changes, countBefore) << s.name;
+        }
+    }
+}
+
 TEST_F(HostLineTest, UnsetBadAndUnreachablePortsDoNotOpenAndSayWhy) {
     struct Row {
         const char* value;  // nullptr: unset

@@ -39,6 +39,10 @@ struct ComLineService {
     void (*purgeOutput)(int com);
     void (*setSpeed)(int com, long bitsPerSecond);
     ComLineState (*state)(int com);  // one call for what a status poll asks before every character
+    // A count that moves whenever what state answers may have changed (it may move without a
+    // change, never the other way): a device polled before every character asks state again only
+    // when it moved. Stays valid while the service is connected.
+    const std::uint64_t* (*changes)(int com);
 };
 void ConnectComLines(const ComLineService* service);  // nullptr: none, every port has no line
 // The connected service; only for a port OpenComLine brought up, or after ComLinesConnected.

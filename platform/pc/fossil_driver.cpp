@@ -44,10 +44,22 @@ constexpr int rateShift = 5;
 constexpr auto rateByCode = std::to_array<long>({19200, 38400, 300, 600, 1200, 2400, 4800, 9600});
 static_assert(rateByCode.size() == 1 << (8 - rateShift) && KeysUnique(rateByCode), "one rate for each code");
 
+// Per port: initialised or not, and the status word last answered with the line's change count
+// it was made at. A screen asks the status before every character and the line changes only now
+// and then, so the word is made again only when the count moved.
+struct PortState {
+    bool initialised = false;
+    const std::uint64_t* changes = nullptr;
+    std::uint64_t statusAt = 0;
+    bool statusKnown = false;
+    std::uint16_t status = 0;
+};
 struct DriverState {
-    std::array<bool, comPortCount> initialised{};
+    std::array<PortState, comPortCount> ports{};
 };
 DriverState driver;
+
+PortState& Port(int comPort) { return driver.ports[static_cast<std::size_t>(comPort - 1)]; }
 
 // The COM port (1..4) that DX addresses, or 0 for a port this machine does not have.
 int ComPortOf(const RegisterRecord& r) { return r.dx < comPortCount ? r.dx + 1 : 0; }
@@ -66,7 +78,18 @@ std::uint16_t PortStatus(const ComLineState& state) {
     return static_cast<std::uint16_t>(line << 8 | modem);
 }
 
-std::uint16_t PortStatus(int comPort) { return PortStatus(ComLines().state(comPort)); }
+[[gnu::noinline]] std::uint16_t StatusMadeAgain(PortState& p, int comPort, std::uint64_t now) {
+    p.status = PortStatus(ComLines().state(comPort));
+    p.statusAt = now;
+    p.statusKnown = true;
+    return p.status;
+}
+
+std::uint16_t PortStatus(int comPort) {
+    PortState& p = Port(comPort);
+    const std::uint64_t now = *p.changes;
+    return p.statusKnown && p.statusAt == now ? p.status : StatusMadeAgain(p, comPort, now);
+}
 
 void SetSpeed(RegisterRecord& r, int comPort) {
     ComLines().setSpeed(comPort, rateByCode[r.al() >> rateShift]);
@@ -105,14 +128,17 @@ void Status(RegisterRecord& r, int comPort) {
 void Initialise(RegisterRecord& r, int comPort) {
     if (comPort == 0) return;
     if (!OpenComLine(comPort)) return;
-    driver.initialised[static_cast<std::size_t>(comPort - 1)] = true;
+    PortState& p = Port(comPort);
+    p.initialised = true;
+    p.changes = ComLines().changes(comPort);
+    p.statusKnown = false;
     r.ax = signature;
     r.setBl(highestFunction);
     r.setBh(revision);
 }
 
 void Deinitialise(int comPort) {
-    if (comPort != 0) driver.initialised[static_cast<std::size_t>(comPort - 1)] = false;
+    if (comPort != 0) Port(comPort).initialised = false;
 }
 
 // A port not initialised (or not on this machine) acts as one with nothing attached: it never
@@ -131,11 +157,20 @@ void AnswerWithoutLine(RegisterRecord& r) {
 // with nothing attached.
 int ActivePortOf(const RegisterRecord& r) {
     const int comPort = ComPortOf(r);
-    return comPort != 0 && driver.initialised[static_cast<std::size_t>(comPort - 1)] ? comPort : 0;
+    return comPort != 0 && Port(comPort).initialised ? comPort : 0;
 }
 
 void FossilInterrupt(RegisterRecord& r) {
     const std::uint8_t function = r.ah();
+    // A screen's every character: a status (the key check) and a transmit, on a port in service.
+    if ((function == fn::status || function == fn::transmit) && r.dx < comPortCount && driver.ports[r.dx].initialised) {
+        const int comPort = r.dx + 1;
+        if (function == fn::status)
+            Status(r, comPort);
+        else
+            Transmit(r, comPort);
+        return;
+    }
     const int comPort = function == fn::initialise || function == fn::deinitialise ? ComPortOf(r) : ActivePortOf(r);
     if (comPort == 0 && function != fn::initialise && function != fn::deinitialise) {
         AnswerWithoutLine(r);

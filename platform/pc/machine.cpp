@@ -26,7 +26,6 @@ constexpr std::uint64_t pumpIntervalUs = 300;
 // Steps between two looks at the clock: a step is a few instructions, a clock read dozens, and
 // the host's side moves only every pumpIntervalUs anyway.
 constexpr unsigned stepsPerClockRead = 32;
-unsigned stepsSinceClockRead = 0;
 IdlePace idlePace;
 constexpr std::uint64_t noWakeUs = ~std::uint64_t{0};
 std::uint64_t wakeByUs = noWakeUs;
@@ -139,14 +138,14 @@ void ConnectSteps() {
 }
 }  // namespace
 
-void MachinePortStep() {
-    if (ClockIsVirtual()) {
+unsigned machine_detail::stepsUntilClockRead = stepsPerClockRead;
+
+void machine_detail::ClockedStep() {
+    stepsUntilClockRead = stepsPerClockRead;
+    if (ClockIsVirtual())
         RunPumps(false);
-    } else if (++stepsSinceClockRead >= stepsPerClockRead) {
-        stepsSinceClockRead = 0;
-        if (MonotonicUs() - lastPumpUs >= pumpIntervalUs) RunPumps(false);
-    }
-    DeliverInterrupts();
+    else if (MonotonicUs() - lastPumpUs >= pumpIntervalUs)
+        RunPumps(false);
 }
 
 bool MachineWaitStep() {
@@ -202,7 +201,7 @@ void ResetMachineState() {
     deviceSteps.clear();
     idlePace.Reset();
     wakeByUs = noWakeUs;
-    stepsSinceClockRead = 0;
+    machine_detail::stepsUntilClockRead = stepsPerClockRead;
     pendingSignal = 0;
     ResetDosState();
     ConnectSteps();

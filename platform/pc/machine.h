@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dos/clock.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/machine_steps.h"
 
 // The host under the machine (its lines, the sysop's terminal, the consoles), connected at boot by
@@ -34,9 +36,18 @@ void MachineWakeBy(std::uint64_t monotonicUs);
 // once and sleeps in poll() on every host input about once a second (a virtual millisecond a
 // poll in tests), waking as soon as input arrives.
 
+namespace machine_detail {
+extern unsigned stepsUntilClockRead;
+void ClockedStep();  // a step that looks at the clock: the pumps run when their interval passed
+}  // namespace machine_detail
+
 // The step of a port access: the same pump, but a pending signal waits for the program's next
-// own step (an access may come from an interrupt routine).
-void MachinePortStep();
+// own step (an access may come from an interrupt routine). A screen byte takes several, so the
+// countdown to the next look at the clock (every step on a virtual clock) is in line.
+inline void MachinePortStep() {
+    if (--machine_detail::stepsUntilClockRead == 0 || ClockIsVirtual()) machine_detail::ClockedStep();
+    DeliverInterrupts();
+}
 
 // One round of a device's wait inside a BIOS call or a port access (the FOSSIL driver waiting for
 // room, a card waiting for its caller): a sleep until host input or output is ready or a short

@@ -86,6 +86,12 @@ struct Uart {
     const ComLineService* line = nullptr;  // the far side
     int com = 0;
     bool answered = false;  // the line came up when the program raised DTR
+    // The line's modem lines as last sampled, asked again only when its change count moved (no
+    // count: at every sample).
+    const std::uint64_t* changes = nullptr;
+    std::uint64_t linesAt = 0;
+    bool linesKnown = false;
+    ComLineState lines{};
 
     std::uint8_t rbr = 0, thr = 0, ier = 0, lcr = 0, mcr = 0, msr = 0, scratch = 0;
     std::uint8_t lsr = 0;  // data ready and the error bits; the transmitter bits follow thrFull
@@ -179,9 +185,13 @@ void TryTransmit(Uart& u) {
 void SampleModemLines(Uart& u) {
     std::uint8_t lines = 0;
     if (u.line != nullptr) {
-        const ComLineState sampled = u.line->state(u.com);
-        if (sampled.room) lines |= msr::clearToSend;
-        if (sampled.carrier) lines |= msr::carrierDetect;
+        if (u.changes == nullptr || !u.linesKnown || *u.changes != u.linesAt) {
+            if (u.changes != nullptr) u.linesAt = *u.changes;
+            u.lines = u.line->state(u.com);
+            u.linesKnown = true;
+        }
+        if (u.lines.room) lines |= msr::clearToSend;
+        if (u.lines.carrier) lines |= msr::carrierDetect;
     }
     const std::uint8_t changed = (u.msr ^ lines) & (msr::clearToSend | msr::carrierDetect);
     if (changed & msr::clearToSend) u.msr |= msr::deltaClearToSend;
@@ -282,6 +292,8 @@ void TerminalReadyChanged(Uart& u, bool ready) {
     }
     if (!OpenComLine(*u.line, u.com)) return;
     u.answered = true;
+    u.changes = u.line->changes != nullptr ? u.line->changes(u.com) : nullptr;
+    u.linesKnown = false;
     AnnounceSpeed(u);
 }
 
