@@ -40,6 +40,7 @@ constexpr ComLineService scriptedLines{
             return ComLineState{.carrier = line->Carrier(), .dataWaiting = !line->incoming.empty(),
                                 .room = line->ClearToSend(), .outputEmpty = true};
         },
+    .changes = nullptr,  // the test changes the line at will: sampled every time
 };
 }  // namespace
 
