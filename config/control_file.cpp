@@ -204,6 +204,18 @@ bool ApplyStatus(const ControlLine& line) {
     return valid;
 }
 
+bool ApplyChatStyle(const ControlLine& line) {
+    if (line.valueWord == "SHARED")
+        door.chatStyle = chatShared;
+    else if (line.valueWord == "LINES")
+        door.chatStyle = chatLines;
+    else {
+        invalidDetail = LineName(line) + ": CHATSTYLE wants SHARED or LINES";
+        return !valid;
+    }
+    return valid;
+}
+
 struct Keyword {
     std::string_view keyword;
     bool (*apply)(const ControlLine& line);
@@ -217,6 +229,7 @@ constexpr auto keywords = std::to_array<Keyword>({
     {"PAUSECODE", [](const ControlLine& line) { door.pauseCode = line.valueText; return valid; }},
     {"BBSTYPE", ApplyBoardType},
     {"STATUS", ApplyStatus},
+    {"CHATSTYLE", ApplyChatStyle},
     {"MAXTIME", [](const ControlLine& line) { door.maxTime = WordNumber(line); return valid; }},
     {"FOSSIL", [](const ControlLine&) { door.useFossil = true; return valid; }},
     {"STATFORE", [](const ControlLine& line) { door.statusForeground = ByteNumber(line); return valid; }},

@@ -97,6 +97,9 @@ TEST_F(ControlFileTest, Settings) {
         {"LOCAL after another", {"BBSTYPE PCB15", "BBSTYPE local"}, [] { EXPECT_EQ(door.boardType, 1); }},
         {"status on", {"STATUS OFF", "status on"}, [] { EXPECT_TRUE(door.statusLineEnabled); }},
         {"status off", {"Status Off"}, [] { EXPECT_FALSE(door.statusLineEnabled); }},
+        {"no CHATSTYLE: the shared line", {}, [] { EXPECT_EQ(door.chatStyle, chatShared); }},
+        {"chatstyle lines", {"chatstyle lines"}, [] { EXPECT_EQ(door.chatStyle, chatLines); }},
+        {"CHATSTYLE SHARED after LINES", {"CHATSTYLE LINES", "CHATSTYLE SHARED"}, [] { EXPECT_EQ(door.chatStyle, chatShared); }},
         {"MAXTIME -1", {"MAXTIME -1"}, [] { EXPECT_EQ(door.maxTime, 65535); }},
         {"MAXTIME in hex", {"MAXTIME $3c"}, [] { EXPECT_EQ(door.maxTime, 60); }},
         {"STATFORE 300", {"STATFORE 300", "STATBACK 4"},
@@ -253,6 +256,7 @@ TEST_F(ControlFileTest, InvalidParameterEndsTheDoor) {
         {"STATUS", "tolvane.ctl line 2 (STATUS): STATUS wants ON or OFF"},
         {"STATUS YES", "tolvane.ctl line 2 (STATUS YES): STATUS wants ON or OFF"},
         {"status  offf", "tolvane.ctl line 2 (STATUS offf): STATUS wants ON or OFF"},
+        {"CHATSTYLE LINE", "tolvane.ctl line 2 (CHATSTYLE LINE): CHATSTYLE wants SHARED or LINES"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

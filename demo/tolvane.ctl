@@ -43,6 +43,13 @@ MAXTIME 999
 ; limit: ON or OFF. Any other word stops the door with "Invalid parameter".
 STATUS ON
 
+; The chat's screen. SHARED: one line both sides type into, each line in a new
+; colour. LINES: each side types into a line of its own, and a finished line
+; shows on both screens as "Name: text" in that side's colour (the caller's
+; light cyan, the sysop's light green), so lines never mix however both type.
+; Any other word stops the door with "Invalid parameter".
+CHATSTYLE SHARED
+
 ; The status line's colours: foreground 0 to 15, background 0 to 7 (0 black,
 ; 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey; 8 to 15 are
 ; the bright ones). An ANSI caller starts in these colours too.

@@ -1,5 +1,6 @@
 #include "door/chat_door.h"
 
+#include "door/chat_lines.h"
 #include "door/door_events.h"
 
 #include <random>
@@ -63,7 +64,13 @@ void ExplainRip() {
     GetKey();
 }
 
+int linesHeard = 0;
+
+// A finished line of the chat, whoever typed it.
+void LineHeard(const ChatSpeaker&, std::string_view) { ++linesHeard; }
+
 void Chat() {
+    linesHeard = 0;
     ChatBegins();
     SetForeground(0);
     ShowScreenFile(chatScreenDraws[RandomBetween(0, 3)]);
@@ -79,14 +86,17 @@ void Chat() {
     StandardWriteLine();
     StandardWriteLine(chatHelp);
     StandardWriteLine();
-    ShortText<255> line;
-    int lines = -1;  // the closing "x" is no line of the chat
-    do {
-        SetForeground(RandomBetween(9, 13));
-        ReadChatLine(line);
-        ++lines;
-    } while (line.view() != endOfChat);
-    ChatEnded(lines);
+    if (door.chatStyle == chatLines) {
+        ChatInLines(&LineHeard);
+    } else {
+        ShortText<255> line;
+        do {
+            SetForeground(RandomBetween(9, 13));
+            ReadChatLine(line);
+            LineHeard({LastKeyFromCaller(), ChatName(LastKeyFromCaller())}, line.view());
+        } while (line.view() != endOfChat);
+    }
+    ChatEnded(linesHeard - 1);  // the closing "x" is no line of the chat
     DoorEnds("chat over");
 }
 

@@ -114,6 +114,8 @@ void DescribeSettings(std::string& out, const DoorState& set) {
     Row(out, "PAUSECODE", HostText(set.pauseCode));
     Row(out, "MAXTIME", std::to_string(set.maxTime));
     Row(out, "STATUS", set.statusLineEnabled ? "ON" : "OFF");
+    Row(out, "CHATSTYLE", set.chatStyle == chatLines ? "LINES: a line of its own for each side, \"Name: text\""
+                                                     : "SHARED: one line both sides type into");
     Row(out, "STATFORE", std::to_string(set.statusForeground));
     Row(out, "STATBACK", std::to_string(set.statusBackground));
     Row(out, set.localColor ? "COLOR" : "MONO", set.localColor ? "colours shown on the local screen" : "local screen in its own colours");

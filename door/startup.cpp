@@ -65,6 +65,7 @@ void OpenLine() {
 
 void DoorExitHandler() {
     if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
+    ConnectHostNotes(&LogEvent);  // a door that ends during its start still logs what the host said
     LogEvent("end: " + std::string(PublishDoorEnding()));
     if (door.lineOpened && !door.localMode) {
         if (door.graphicsMode == graphicsRip && CommCarrier()) SendRemote(ripResetLine);

@@ -40,6 +40,9 @@ inline constexpr auto boardTypes =
     std::to_array<BoardType>({boardLocal, boardSysop, boardPcb12, boardWwiv, boardPcb15, boardQuick, boardPhoenix,
                               boardCallinfo, boardPcb14, boardDoorSys, boardSpitfire, boardTwoAm, boardDoor32});
 
+// The chat's screen: one line both sides type into, or a line of its own for each side.
+enum ChatStyle : std::uint8_t { chatShared = 0, chatLines = 1 };
+
 struct DoorState {
     // Caller, from the drop file.
     ShortText<30> userFirstName;
@@ -71,6 +74,7 @@ struct DoorState {
     PerComPort<std::uint8_t> portIrqs{};
     ShortText<255> dropFilePath;
     std::uint8_t graphicsOverride = 0;
+    std::uint8_t chatStyle = chatShared;
 
     // Runtime state.
     ShortText<60> doorName;

@@ -25,6 +25,8 @@ std::uint8_t heldRemoteKey = 0;
 // The caller's last character was a carriage return: a line feed right behind it belongs to the
 // same line end (a raw line from a terminal that sends CR LF) and is no key.
 bool remoteAfterCarriageReturn = false;
+// Where the last key WaitRawKey returned came from.
+bool lastKeyFromCaller = false;
 
 // The filter set of GetFilteredKey: control codes other than backspace, tab and carriage return,
 // and everything from DEL up.
@@ -103,9 +105,13 @@ std::uint8_t WaitRawKey() {
         }
         if (localKey != 0) {
             heldRemoteKey = remoteKey;  // never lose the caller's keystroke
+            lastKeyFromCaller = false;
             return localKey;
         }
-        if (remoteKey != 0) return remoteKey;
+        if (remoteKey != 0) {
+            lastKeyFromCaller = true;
+            return remoteKey;
+        }
         MachineIdle();
     }
 }
@@ -156,7 +162,10 @@ std::uint8_t FilterTextKey(std::uint8_t key) { return key >= 0x80 && key <= 0xFE
 
 std::uint8_t GetFilteredKey() { return FilterKey(GetKey()); }
 
+bool LastKeyFromCaller() { return lastKeyFromCaller; }
+
 void ResetKeyInput() {
     heldRemoteKey = 0;
+    lastKeyFromCaller = false;
     remoteAfterCarriageReturn = false;
 }

@@ -1,10 +1,20 @@
 #include "platform/pc/com_lines.h"
 
+#include <string>
+
+#include "platform/dos/host_notes.h"
 #include "platform/dos/text_screen.h"
 #include "platform/pc/machine.h"
 
 namespace {
 const ComLineService* connected = nullptr;
+
+// Why a port has no line: on the local screen, as a BIOS would say it, and in the log, which
+// would otherwise tell only of the carrier lost after it.
+void ReportNoLine(const std::string& problem) {
+    StandardWriteLine(problem);
+    PostHostNote(problem);
+}
 }  // namespace
 
 void ConnectComLines(const ComLineService* service) { connected = service; }
@@ -15,14 +25,14 @@ const ComLineService* ConnectedComLines() { return connected; }
 bool OpenComLine(const ComLineService& lines, int com) {
     ComLineOpening opening = lines.open(com);
     while (opening == ComLineOpening::pending && MachineWaitStep()) opening = lines.open(com);
-    if (opening == ComLineOpening::failed) StandardWriteLine(lines.problem(com));
+    if (opening == ComLineOpening::failed) ReportNoLine(lines.problem(com));
     // Still pending: a signal cut the wait; the line closes with the machine.
     return opening == ComLineOpening::up;
 }
 
 bool OpenComLine(int com) {
     if (connected != nullptr) return OpenComLine(*connected, com);
-    StandardWriteLine(NoLineProblem(com));
+    ReportNoLine(NoLineProblem(com));
     return false;
 }
 

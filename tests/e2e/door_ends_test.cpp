@@ -239,6 +239,22 @@ TEST_P(HangUpDuringAnEndlessLine, EndsTheDoorAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Drivers, HangUpDuringAnEndlessLine, ::testing::Values(CommPath::fossil, CommPath::uart),
                          [](const ::testing::TestParamInfo<CommPath>& info) { return std::string(CommPathName(info.param)); });
 
+// A board whose line setting names nothing the door can open: the door ends as on a lost carrier,
+// and its log says why, not only that the carrier was lost.
+TEST(DoorEnds, ALineThatCannotBeOpenedIsNamedInTheLog) {
+    const Board board(BoardFilesFor(CommPath::fossil));
+    DoorRun door;
+    DoorStart start;
+    start.board = &board;
+    start.environment = {"TOLVANE_COM1=fd:99"};
+    ASSERT_TRUE(door.Start(start));
+    EXPECT_EQ(door.WaitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(endWithin)), 0);
+    const std::string log = FileBytes(board.Path() + "/tolvane.log");
+    const std::size_t why = log.find(": COM1 (fd:99): descriptor 99 is not open\n");
+    EXPECT_NE(why, std::string::npos) << log;
+    EXPECT_LT(why, log.find(": end: carrier lost\n")) << log;
+}
+
 class CallerStopsReading : public ::testing::TestWithParam<Driver> {};
 
 TEST_P(CallerStopsReading, AndCountsAsGoneOnceNothingMoves) {

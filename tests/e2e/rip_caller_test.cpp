@@ -8,14 +8,15 @@
 #include "rip/rip_session.h"
 #include "support/board.h"
 #include "support/board_session.h"
+#include "support/caller_screen.h"
 #include "support/rip_test.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-BoardFiles RipBoard() {
+BoardFiles RipBoard(const std::string& moreSettings = "") {
     BoardFiles files;
-    files.controlFile = "BBSTYPE DOORSYS\r\nFOSSIL\r\nSYSOPFIRST Oskel\r\nSYSOPLAST Varnek\r\n";
+    files.controlFile = "BBSTYPE DOORSYS\r\nFOSSIL\r\nSYSOPFIRST Oskel\r\nSYSOPLAST Varnek\r\n" + moreSettings;
     files.caller.baud = "0";
     files.caller.name = "Rita Ripley";
     files.caller.city = "Bergen";
@@ -23,7 +24,8 @@ BoardFiles RipBoard() {
 }
 
 struct RipCallerTest : ::testing::Test {
-    const Board board{RipBoard()};
+    explicit RipCallerTest(const std::string& moreSettings = "") : board(RipBoard(moreSettings)) {}
+    const Board board;
     BoardSession session{board};
     PtySysop& sysop = session.sysop;
     CallerEnd& caller = session.caller;
@@ -43,6 +45,18 @@ struct RipCallerTest : ::testing::Test {
         ASSERT_TRUE(caller.WaitFor("\x1b[!"));
         caller.Send("RIPSCRIP015400");
         ASSERT_TRUE(caller.WaitFor(SourceFile("demo/tolvane.rip"))) << "the menu byte for byte";
+    }
+    // The page answered at the sysop's terminal; where the chat's cleared screen begins in the
+    // caller's stream.
+    std::size_t IntoTheChat() {
+        AnswerProbeAndTakeTheMenu();
+        caller.Send("p");
+        EXPECT_TRUE(caller.WaitFor(SourceFile("demo/page.rip")));
+        EXPECT_TRUE(sysop.WaitForText("is requesting you to join him in TOLVANE."));
+        sysop.Type(" ");
+        EXPECT_TRUE(sysop.WaitForText("Type \"x\" on a blank line to exit TOLVANE.", std::chrono::seconds(20)));
+        EXPECT_TRUE(caller.WaitFor("\x1b[2J", CallerEnd::defaultTimeout, caller.At(SourceFile("demo/page.rip"))));
+        return caller.received.rfind("\x1b[2J");
     }
 };
 
@@ -108,5 +122,63 @@ TEST_F(RipCallerTest, WithoutAnAnswerTheCallerGetsTheIgnoreScreenAfterThreeCycle
     EXPECT_EQ(sysop.ExitCode(), 0) << sysop.ScreenText() << sysop.Output();
     ASSERT_TRUE(caller.WaitForEnd());
     ExpectTheSessionReaderAccepts(3);  // the menu, the page, the ignore screen
+}
+
+struct LinesChatTest : RipCallerTest {
+    LinesChatTest() : RipCallerTest("CHATSTYLE LINES\r\n") {}
+};
+
+// Both sides type at once, key for key: each finished line stands whole on both screens, as
+// "Name: text" in its side's colour, and what the other side was typing stays below it.
+TEST_F(LinesChatTest, BothTypingAtOnceNeverMixTheirLines) {
+    ASSERT_TRUE(sysop.Started());
+    const std::size_t chat = IntoTheChat();
+    ASSERT_NE(chat, std::string::npos);
+    const std::string callerText = "hello sysop, are you there";
+    const std::string sysopText = "yes, what can I do for you";
+    for (std::size_t i = 0; i < callerText.size(); ++i) {
+        caller.Send(callerText.substr(i, 1));
+        sysop.Type(sysopText.substr(i, 1));
+    }
+    caller.Send("\r");
+    ASSERT_TRUE(sysop.WaitForText("RITA: " + callerText)) << sysop.ScreenText();
+    sysop.Type("\r");
+    ASSERT_TRUE(sysop.WaitForText("Oskel: " + sysopText)) << sysop.ScreenText();
+    caller.Send("still typi");
+    ASSERT_TRUE(caller.WaitFor("still typi", CallerEnd::defaultTimeout, chat));
+    sysop.Type("a new line\r");
+    ASSERT_TRUE(caller.WaitFor("Oskel: a new line", CallerEnd::defaultTimeout, chat));
+    ASSERT_TRUE(caller.WaitFor("RITA: still typi", CallerEnd::defaultTimeout, caller.At("Oskel: a new line", chat)))
+        << "the caller's line being typed drawn again below the sysop's";
+
+    CallerScreen callerScreen;
+    callerScreen.Feed(caller.received.substr(chat));
+    const std::string expectedRows[] = {"RITA: " + callerText, "Oskel: " + sysopText, "Oskel: a new line",
+                                        "RITA: still typi"};
+    int previous = -1;
+    for (const std::string& expected : expectedRows) {
+        int row = -1;
+        for (int r = 0; r < 25 && row < 0; ++r)
+            if (callerScreen.Row(r) == expected) row = r;
+        EXPECT_GT(row, previous) << "the caller's screen, in order: " << expected;
+        previous = row;
+    }
+    EXPECT_EQ(callerScreen.Foreground(callerScreen.FindRow("RITA: hello"), 0), 11);
+    EXPECT_EQ(callerScreen.Foreground(callerScreen.FindRow("Oskel: yes"), 0), 10);
+
+    std::vector<int> sysopRows;
+    for (const std::string& line : {"RITA: " + callerText, "Oskel: " + sysopText, std::string("Oskel: a new line")}) {
+        int row = -1;
+        for (int r = 1; r <= sysop.Rows() && row < 0; ++r)
+            if (sysop.RowText(r) == line) row = r;
+        EXPECT_GT(row, 0) << "the sysop's screen shows the whole line " << line << "\n" << sysop.ScreenText();
+        sysopRows.push_back(row);
+    }
+    EXPECT_LT(sysopRows[0], sysopRows[1]);
+    EXPECT_LT(sysopRows[1], sysopRows[2]);
+
+    caller.Send("ng\rx\r");
+    ASSERT_TRUE(sysop.WaitForExit(std::chrono::seconds(20)));
+    EXPECT_EQ(sysop.ExitCode(), 0);
 }
 }  // namespace

@@ -57,6 +57,7 @@ constexpr const char* demoReport = R"(Control file DIR/tolvane.ctl (LF line ends
   PAUSECODE   @PAUSE@
   MAXTIME     999
   STATUS      ON
+  CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
   STATBACK    1
   COLOR       colours shown on the local screen
@@ -125,6 +126,7 @@ constexpr const char* nodeReport = R"(Control file DIR/tolvane.ctl (CR LF line e
   PAUSECODE   @PAUSE@
   MAXTIME     999
   STATUS      ON
+  CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
   STATBACK    1
   COLOR       colours shown on the local screen
@@ -184,6 +186,7 @@ constexpr const char* brokenReport = R"(Control file DIR/tolvane.ctl (LF line en
   PAUSECODE   @PAUSE@
   MAXTIME     0
   STATUS      ON
+  CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
   STATBACK    1
   COLOR       colours shown on the local screen
