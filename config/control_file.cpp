@@ -231,6 +231,7 @@ constexpr auto keywords = std::to_array<Keyword>({
     {"STATUS", ApplyStatus},
     {"CHATSTYLE", ApplyChatStyle},
     {"MAXTIME", [](const ControlLine& line) { door.maxTime = WordNumber(line); return valid; }},
+    {"PAGEWAIT", [](const ControlLine& line) { door.pageWaitSeconds = WordNumber(line); return valid; }},
     {"FOSSIL", [](const ControlLine&) { door.useFossil = true; return valid; }},
     {"STATFORE", [](const ControlLine& line) { door.statusForeground = ByteNumber(line); return valid; }},
     {"STATBACK", [](const ControlLine& line) { door.statusBackground = ByteNumber(line); return valid; }},
@@ -248,6 +249,7 @@ static_assert(std::ranges::all_of(keywords, [](const Keyword& k) { return Matcha
 
 void SetDefaults() {
     door.maxTime = 999;
+    door.pageWaitSeconds = 0;
     door.localColor = true;
     door.sysopFirstName = "OSKEL";
     door.sysopLastName = "VARNEK";

@@ -39,6 +39,11 @@ BBSNAME The Velmora BBS
 ; gives are cut down to this.
 MAXTIME 999
 
+; How many seconds a page rings for the sysop, in its cycles of six seconds,
+; until the sysop answers or the caller hangs up: long enough for a sysop who
+; gets the page on a phone to reach a console. 0 or none: three cycles.
+; PAGEWAIT 120
+
 ; The status line on the bottom row of the local screen, and with it the time
 ; limit: ON or OFF. Any other word stops the door with "Invalid parameter".
 STATUS ON

@@ -40,6 +40,13 @@ constexpr int maxPageTries = 3;
 constexpr int toneHighHz = 1000, toneLowHz = 500;
 constexpr std::uint16_t toneMs = 1000, ringPauseMs = 4000;
 
+// PAGEWAIT keeps the page ringing, cycle after cycle, until its seconds are over; without it the
+// page gives up after three cycles.
+bool PageRingsOn(int pageTries, std::uint64_t pageStartMs) {
+    if (door.pageWaitSeconds == 0) return pageTries < maxPageTries;
+    return MonotonicMs() - pageStartMs < std::uint64_t{door.pageWaitSeconds} * 1000;
+}
+
 std::mt19937& Random() {
     static std::mt19937 generator(static_cast<std::uint32_t>(MonotonicUs() ^ 0x746f6c76u));
     return generator;
@@ -123,6 +130,7 @@ void Page() {
     StandardWriteLine("Hit any key to enter Tolvane!");
     PageBegins();
     int pageTries = 0;
+    const std::uint64_t pageStartMs = MonotonicMs();
     // A caller who hangs up while the speaker rings ends the door at once, not after the page.
     do {
         ++pageTries;
@@ -132,7 +140,7 @@ void Page() {
         DelayWatchingCarrier(toneMs);
         StopTone();
         DelayWatchingCarrier(ringPauseMs);
-    } while (!KeyAvailable() && pageTries < maxPageTries);
+    } while (!KeyAvailable() && PageRingsOn(pageTries, pageStartMs));
 
     if (KeyAvailable()) {
         PageAnswered();

@@ -288,6 +288,44 @@ TEST_F(ChatDoorTest, ASysopKeyDuringTheFirstCycleIsNoticedWhenItsSixSecondsAreOv
     EXPECT_EQ(SpeakerEvents().back().frequencyHz, 0);
 }
 
+// PAGEWAIT keeps the page ringing in its six-second cycles until its seconds are over; a key is
+// still looked at only when a cycle ends.
+TEST_F(ChatDoorTest, PageWaitRingsUntilItsSecondsAreOverOrTheSysopAnswers) {
+    struct Case {
+        const char* name;
+        const char* pageWait;     // the control file's line, "" for none
+        std::uint64_t answerAtS;  // after the page began; 0: nobody answers
+        int cycles;
+        bool chat;
+    };
+    const Case cases[] = {
+        {"none: three cycles", "", 0, 3, false},
+        {"0: three cycles", "PAGEWAIT 0\r\n", 0, 3, false},
+        {"60 s unanswered", "PAGEWAIT 60\r\n", 0, 10, false},
+        {"60 s answered at second 40", "PAGEWAIT 60\r\n", 40, 7, true},
+        {"20 s: the cycle under way rings out", "PAGEWAIT 20\r\n", 0, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEverything();
+        InstallScriptedFossil();
+        WriteTestFile("tolvane.ctl", std::string("BBSTYPE DOORSYS\r\nFOSSIL\r\n") + c.pageWait);
+        WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+        UseVirtualClock(12 * 3600, 200'000);
+        Fossil().ReceiveAt(1000, "p");
+        // The page begins a moment after the "p" (the screen is sent first): the key is pushed
+        // when it is due, then, as a sysop types it.
+        if (c.answerAtS != 0) KeyboardPushAt(1000 + c.answerAtS * 1000 + 500, ' ');
+        Fossil().ReceiveAt(190'000, "k");
+        RunProgram(&RunChatDoor);
+        int cycles = 0;
+        for (const SpeakerEvent& e : SpeakerEvents()) cycles += e.frequencyHz == 1000;
+        EXPECT_EQ(cycles, c.cycles);
+        EXPECT_EQ(ChatScreenSent(), c.chat);
+        EXPECT_EQ(Fossil().sent.find(ReadSourceFile("demo/sysop.rip")) != std::string::npos, !c.chat);
+    }
+}
+
 // Each draw pinned: the chat screen's 0..3 (3 is tv0.rip as 0 is) and the line colours 9..13.
 std::vector<std::pair<int, int>> draws;
 int PinnedDraw(int low, int high) {

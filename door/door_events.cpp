@@ -29,13 +29,14 @@ void PageBegins() {
 }
 
 void PageAnswered() {
-    LogEvent(NextKeyOrigin() == KeyOrigin::attached ? "answered at an attached console" : "answered at the console");
-    PublishPageRinging(false);
+    const bool attached = NextKeyOrigin() == KeyOrigin::attached;
+    LogEvent(attached ? "answered at an attached console" : "answered at the console");
+    PublishPageOver(attached ? PageAnswer::attached : PageAnswer::console);
 }
 
 void PageIgnored() {
     LogEvent("ignored");
-    PublishPageRinging(false);
+    PublishPageOver(PageAnswer::unanswered);
     PublishDoorActivity("ignore screen");
 }
 

@@ -113,6 +113,8 @@ void DescribeSettings(std::string& out, const DoorState& set) {
     Row(out, "BBSNAME", HostText(set.bbsName));
     Row(out, "PAUSECODE", HostText(set.pauseCode));
     Row(out, "MAXTIME", std::to_string(set.maxTime));
+    Row(out, "PAGEWAIT", set.pageWaitSeconds == 0 ? "0: a page rings three cycles (18 seconds)"
+                                                  : std::to_string(set.pageWaitSeconds) + " seconds a page rings at most");
     Row(out, "STATUS", set.statusLineEnabled ? "ON" : "OFF");
     Row(out, "CHATSTYLE", set.chatStyle == chatLines ? "LINES: a line of its own for each side, \"Name: text\""
                                                      : "SHARED: one line both sides type into");

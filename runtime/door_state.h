@@ -63,6 +63,7 @@ struct DoorState {
     ShortText<71> bbsName;
     ShortText<255> pauseCode;
     std::uint16_t maxTime = 0;
+    std::uint16_t pageWaitSeconds = 0;  // PAGEWAIT: how long a page rings; 0 = three ring cycles
     bool localColor = false;
     std::uint8_t statusForeground = 0;
     std::uint8_t statusBackground = 0;

@@ -26,7 +26,14 @@ void PublishDoorActivity(std::string_view activity) {
 }
 
 void PublishPageRinging(bool ringing) {
+    if (ringing && !status.paging) ++status.pagesBegun;
     status.paging = ringing;
+    Publish();
+}
+
+void PublishPageOver(PageAnswer answer) {
+    status.paging = false;
+    status.pageAnswer = answer;
     Publish();
 }
 

@@ -4,10 +4,14 @@
 // sysop's consoles and the node list show it.
 #include <string_view>
 
+#include "platform/dos/program_status.h"
+
 // "explanation", "menu", "paging", "chat", "ignore screen"; the node, caller and minutes left
 // are taken from the door's state each time.
 void PublishDoorActivity(std::string_view activity);
 void PublishPageRinging(bool ringing);
+// The page is over, answered (where the answering key came from) or not.
+void PublishPageOver(PageAnswer answer);
 void PublishMinutesLeft(int minutes);
 
 // How the door ends, in words ("quit", "chat over", "carrier lost"); the first one said counts.

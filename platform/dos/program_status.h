@@ -6,12 +6,18 @@
 #include <string>
 #include <string_view>
 
+// How the last page ended: answered at the machine's own keyboard or at an attached console, or
+// not answered.
+enum class PageAnswer : std::uint8_t { none, console, attached, unanswered };
+
 struct ProgramStatus {
     int node = 0;          // 0 until the program knows its node
     std::string caller;    // the caller's names as the status line shows them
     std::string activity;  // what the program does now, in a word or two ("menu", "chat")
     int minutesLeft = 0;
     bool paging = false;   // a page rings for the sysop
+    PageAnswer pageAnswer = PageAnswer::none;  // once a page is over
+    int pagesBegun = 0;  // a page that begins and ends between two looks still counts
     std::string ending;    // how the program ended, once it does
 
     friend bool operator==(const ProgramStatus&, const ProgramStatus&) = default;

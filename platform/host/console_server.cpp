@@ -100,6 +100,7 @@ struct Server {
     int statusConsoles = -1;
     std::size_t speakerSeen = 0;
     int tone = 0;
+    std::string lastTypist;
 };
 Server server;
 
@@ -310,6 +311,7 @@ void FeedKeys(Client& client) {
     client.keyAllowance = std::min(keyBurst, client.keyAllowance + (now - client.allowanceAtMs) * keysPerSecond / 1000);
     client.allowanceAtMs = now;
     SetKeyOrigin(KeyOrigin::attached);
+    server.lastTypist = client.user;
     while (!client.keys.empty() && KeyboardQueued() < keyboardRoom && client.keyAllowance >= 1) {
         const PcKey key = client.keys.front();
         client.keys.pop_front();
@@ -664,3 +666,4 @@ void ConsoleServerStop() {
 }
 
 int AttachedConsoles() { return Watchers(); }
+const std::string& LastTypingConsole() { return server.lastTypist; }

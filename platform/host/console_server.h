@@ -9,6 +9,8 @@
 // Nothing a console sends is trusted: the door checks each one's credentials, bounds what it
 // reads and queues, and drops a console that breaks the protocol; one that stops reading misses
 // updates and gets a fresh full screen when it reads again.
+#include <string>
+
 void ConsoleServerStart();
 // The lowest node with no live door's socket, whose socket this door then holds; 0 for none (the
 // DOS side's node claimer, connected by the boot file while the server runs).
@@ -17,3 +19,5 @@ int ClaimConsoleNode();
 // published ending), within a bounded time; the socket is removed.
 void ConsoleServerStop();
 int AttachedConsoles();
+// Who typed at the console whose key reached the door's keyboard last ("" for none yet).
+const std::string& LastTypingConsole();

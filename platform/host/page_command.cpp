@@ -9,12 +9,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/base/host_text.h"
 #include "platform/dos/host_notes.h"
 #include "platform/dos/program_status.h"
+#include "platform/host/console_server.h"
 #include "platform/host/host_pollers.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"
@@ -27,14 +29,19 @@ constexpr std::size_t lineLimit = 200;
 constexpr int reportedLinesLimit = 20;  // then the pipe is closed: the rest would only cost the door
 constexpr std::size_t readChunkBytes = 4096;
 constexpr int readsPerPump = 4;
+constexpr std::size_t waitingEventsLimit = 3;  // a page and its end, and one more page at most
 
 struct Command {
-    bool wasPaging = false;
+    int pagesSeen = 0;
+    bool pageOpen = false;  // its beginning told, its end not yet
     pid_t pid = -1;
     int outputFd = -1;
     std::string partialLine;
     int reportedLines = 0;
     bool outputClosed = false;  // by the door, after the logged lines
+    // Events that came while the last run still ran: the environment of each, run in turn.
+    std::deque<std::vector<std::string>> waiting;
+    bool ending = false;  // the door ends: runs nobody waits for
 };
 Command command;
 
@@ -77,15 +84,23 @@ void ReportLine(std::string line) {
     ::_exit(127);
 }
 
-void Run(const std::string& text) {
-    if (command.pid > 0) {
-        PostHostNote("page command: the last one still runs; not started again");
-        return;
-    }
+// The page's facts at the event, in the command's environment.
+std::vector<std::string> EventVariables(const std::string& event) {
     const ProgramStatus& status = PublishedProgramStatus();
-    const std::vector<std::string> variables = {"TOLVANE_NODE=" + std::to_string(status.node),
-                                                "TOLVANE_CALLER=" + status.caller,
-                                                "TOLVANE_RUN_DIR=" + RunDirectoryPath()};
+    std::vector<std::string> variables = {"TOLVANE_EVENT=" + event, "TOLVANE_NODE=" + std::to_string(status.node),
+                                          "TOLVANE_CALLER=" + status.caller, "TOLVANE_RUN_DIR=" + RunDirectoryPath()};
+    if (status.pageAnswer == PageAnswer::attached)
+        variables.push_back("TOLVANE_ANSWERED_BY=console of " + LastTypingConsole());
+    else if (status.pageAnswer == PageAnswer::console)
+        variables.push_back("TOLVANE_ANSWERED_BY=the local keyboard");
+    return variables;
+}
+
+std::string EventOf(const std::vector<std::string>& variables) {
+    return variables.front().substr(variables.front().find('=') + 1);
+}
+
+void Start(const std::string& text, const std::vector<std::string>& variables) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         PostHostNote(std::string("page command not run: ") + std::strerror(errno));
@@ -106,7 +121,47 @@ void Run(const std::string& text) {
     command.partialLine.clear();
     command.reportedLines = 0;
     command.outputClosed = false;
-    PostHostNote("page command started (pid " + std::to_string(pid) + ")");
+    PostHostNote("page command started for the " + EventOf(variables) +
+                 " event (pid " + std::to_string(pid) + ")");
+}
+
+// At the door's end: the events still to tell, in turn, by a process of their own that nobody
+// waits for; their output goes nowhere (nobody would read it).
+void StartInTurn(const std::string& text, const std::deque<std::vector<std::string>>& events) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        PostHostNote(std::string("page command not run: ") + std::strerror(errno));
+        return;
+    }
+    if (pid > 0) {
+        std::string told;
+        for (const std::vector<std::string>& variables : events) told += (told.empty() ? "" : ", ") + EventOf(variables);
+        PostHostNote("page command started for the " + told + " event at the door's end (pid " + std::to_string(pid) +
+                     "), not waited for");
+        return;
+    }
+    ::setsid();
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    for (const std::vector<std::string>& variables : events) {
+        const pid_t run = ::fork();
+        if (run == 0) RunInChild(text, nowhere, variables);
+        if (run > 0) ::waitpid(run, nullptr, 0);
+    }
+    ::_exit(0);
+}
+
+// A run of one event at a time: one that comes while the last still runs waits for its end.
+void Run(const std::string& event) {
+    const std::string text = Setting();
+    if (text.empty()) return;
+    if (command.pid <= 0 && !command.ending) return Start(text, EventVariables(event));
+    if (command.waiting.size() >= waitingEventsLimit) {
+        PostHostNote("page command: the last one still runs; the " + event + " event not run");
+        return;
+    }
+    command.waiting.push_back(EventVariables(event));
 }
 
 void CloseOutput() {
@@ -147,6 +202,31 @@ void Reap() {
         PostHostNote("page command failed with exit code " + std::to_string(WEXITSTATUS(status)));
     else if (WIFSIGNALED(status) && !(command.outputClosed && WTERMSIG(status) == SIGPIPE))
         PostHostNote("page command ended by signal " + std::to_string(WTERMSIG(status)));
+    if (command.outputFd >= 0) {  // what it wrote before it ended is logged first
+        ReadOutput();
+        if (command.outputFd >= 0) CloseOutput();
+    }
+    if (!command.waiting.empty()) {
+        const std::vector<std::string> next = command.waiting.front();
+        command.waiting.pop_front();
+        Start(Setting(), next);
+    }
+}
+
+// The page's events, from the program's status: it began, or it is over (answered, or not: a
+// door that ends while the page rings was not answered).
+void FollowPage() {
+    const ProgramStatus& status = PublishedProgramStatus();
+    if (status.pagesBegun != command.pagesSeen) {  // a page may begin and end between two looks
+        command.pagesSeen = status.pagesBegun;
+        command.pageOpen = true;
+        Run("page");
+    }
+    if (command.pageOpen && !status.paging) {
+        command.pageOpen = false;
+        const bool answered = status.pageAnswer == PageAnswer::console || status.pageAnswer == PageAnswer::attached;
+        Run(answered ? "answered" : "unanswered");
+    }
 }
 
 void CollectCommand(std::vector<pollfd>& fds) {
@@ -154,11 +234,7 @@ void CollectCommand(std::vector<pollfd>& fds) {
 }
 
 void PumpCommand(bool idle) {
-    const bool paging = PublishedProgramStatus().paging;
-    if (paging && !command.wasPaging) {
-        if (const std::string text = Setting(); !text.empty()) Run(text);
-    }
-    command.wasPaging = paging;
+    FollowPage();
     if (command.outputFd >= 0 && !MachineHostQuiet()) ReadOutput();
     if (idle) Reap();
 }
@@ -179,5 +255,10 @@ void PageCommandStop() {
         int status = 0;
         if (::waitpid(command.pid, &status, WNOHANG) == 0) PostHostNote("page command still runs; left behind");
     }
+    // What waits, and the end of a page that rang until the door ended, are told by runs nobody
+    // waits for.
+    command.ending = true;
+    FollowPage();
+    if (!command.waiting.empty()) StartInTurn(Setting(), command.waiting);
     command = Command{};
 }

@@ -56,6 +56,7 @@ constexpr const char* demoReport = R"(Control file DIR/tolvane.ctl (LF line ends
   BBSNAME     The Velmora BBS
   PAUSECODE   @PAUSE@
   MAXTIME     999
+  PAGEWAIT    0: a page rings three cycles (18 seconds)
   STATUS      ON
   CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
@@ -125,6 +126,7 @@ constexpr const char* nodeReport = R"(Control file DIR/tolvane.ctl (CR LF line e
   BBSNAME     The Velmora BBS
   PAUSECODE   @PAUSE@
   MAXTIME     999
+  PAGEWAIT    0: a page rings three cycles (18 seconds)
   STATUS      ON
   CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
@@ -185,6 +187,7 @@ constexpr const char* brokenReport = R"(Control file DIR/tolvane.ctl (LF line en
   BBSNAME     The Velmora BBS
   PAUSECODE   @PAUSE@
   MAXTIME     0
+  PAGEWAIT    0: a page rings three cycles (18 seconds)
   STATUS      ON
   CHATSTYLE   SHARED: one line both sides type into
   STATFORE    7
@@ -220,7 +223,8 @@ COM2 (the caller's port)
 Log DIR/tolvane.log (--check writes nothing there)
 Reports, as a start shows them
   ERROR: tolvane.ctl line 2 (MAXTIME 3O): "3O" is not a number, read as 0
-  ERROR: tolvane.ctl line 3 (PORT1 $2E8 0): the IRQ "0" is no IRQ, COM1 keeps IRQ 4
+  ERROR: tolvane.ctl line 3 (PAGEWAIT 1O): "1O" is not a number, read as 0
+  ERROR: tolvane.ctl line 4 (PORT1 $2E8 0): the IRQ "0" is no IRQ, COM1 keeps IRQ 4
 Notes
   DIR/tolvane.ctl: LF line ends, as Linux boards write them; read as DOS text
 Warnings
@@ -236,7 +240,7 @@ The door would not reach its caller.
 TEST(SetUpCheck, ABrokenDirectoryIsReportedInFullWithExitCode1) {
     ScratchDirectory board;
     WriteScreens(board);
-    board.Write("tolvane.ctl", "BBSTYPE\tDOORSYS\nMAXTIME 3O\nPORT1 $2E8 0\nPORT2 2F8 16\n");
+    board.Write("tolvane.ctl", "BBSTYPE\tDOORSYS\nMAXTIME 3O\nPAGEWAIT 1O\nPORT1 $2E8 0\nPORT2 2F8 16\n");
     board.Write("DOOR.SYS", "COM2:\n0\n8\r1\n2400\nY\nY\nY\nY\nJane Caller\n");
     const CheckRun run = RunCheck(board, {}, {"/Q"});
     EXPECT_EQ(run.report, brokenReport);

@@ -168,7 +168,8 @@ std::string Normalized(std::string event) {
 
 TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTerminal) {
     ConsoleBoard board;
-    auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=printf '%s on node %s\\n' \"$TOLVANE_CALLER\" \"$TOLVANE_NODE\" >> pages.txt; echo paged"});
+    auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=printf '%s %s on node %s\\n' \"$TOLVANE_EVENT\" \"$TOLVANE_CALLER\" \"$TOLVANE_NODE\" >> pages.txt; "
+                                 "if [ \"$TOLVANE_EVENT\" = page ]; then echo paged; fi"});
     ASSERT_TRUE(door->Started());
     board.AnswerProbe();
     ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
@@ -222,7 +223,9 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
     EXPECT_TRUE(SameTerminalModes(sysop->InitialModes(), sysop->CurrentModes()));
     EXPECT_FALSE(sysop->AlternateScreen());
 
-    EXPECT_EQ(ReadFile(board.Path("pages.txt")), std::string(shownCaller) + " on node 1\n") << "run once, the name in its environment";
+    EXPECT_EQ(ReadFile(board.Path("pages.txt")),
+              "page " + std::string(shownCaller) + " on node 1\nanswered " + shownCaller + " on node 1\n")
+        << "run at the page and at its answer, the name in its environment";
     EXPECT_FALSE(std::filesystem::exists(board.Path("HACKED")));
     EXPECT_FALSE(std::filesystem::exists(board.Path("SEMI")));
     EXPECT_FALSE(std::filesystem::exists(board.Socket())) << "the door takes its socket away";
@@ -235,9 +238,10 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
         who + "console socket " + board.Socket(),
         who + "console attached: " + OwnUser(),
         who + "page",
-        who + "page command started (pid N)",
+        who + "page command started for the page event (pid N)",
         who + "page command: paged",
         who + "answered at an attached console",
+        who + "page command started for the answered event (pid N)",
         who + "console detached: " + OwnUser(),
         who + "console attached: " + OwnUser(),
         who + "chat ended after M min S s, 2 lines",
@@ -253,7 +257,8 @@ TEST(SysopConsole, AnAttachedSysopAnswersThePageAndChatsWithADoorThatHasNoTermin
 // starts as any program would: no signal ignored or blocked that the door ignores or blocks.
 TEST(PageCommand, StartsWithDefaultSignalsAndWritingOnPastItsLoggedLinesEndsIt) {
     ConsoleBoard board;
-    auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=grep -E '^Sig(Blk|Ign)' /proc/self/status; yes; echo $? > yes-ended"});
+    auto door = board.StartDoor({"TOLVANE_PAGE_COMMAND=[ \"$TOLVANE_EVENT\" = page ] || exit 0; "
+                                 "grep -E '^Sig(Blk|Ign)' /proc/self/status; yes; echo $? > yes-ended"});
     board.AnswerProbe();
     ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
     board.caller.Send("p");
@@ -1032,6 +1037,88 @@ TEST(SysopConsole, AltHEndsTheCallForTheCallerWhoeverHoldsACopyOfTheSocket) {
         EXPECT_EQ(info.st_size, 0);
         EXPECT_NE(board.Log().find("end: hung up by the sysop"), std::string::npos) << board.Log();
         close(boardsCopy);
+    }
+}
+}  // namespace
+
+namespace {
+// Each run of the page command, as it saw its environment: the variables of the page, sorted.
+std::vector<std::vector<std::string>> PageCommandRuns(const std::string& file) {
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& line : Lines(ReadFile(file))) {
+        if (line == "--")
+            runs.emplace_back();
+        else if (!runs.empty())
+            runs.back().push_back(line);
+    }
+    return runs;
+}
+
+TEST(PageCommand, RunsWhenThePageBeginsIsAnsweredAndIsOverUnanswered) {
+    enum class End { attachedConsole, localKeyboard, nobody, callerHangsUp };
+    struct Case {
+        const char* name;
+        End end;
+        std::string answeredBy;  // TOLVANE_ANSWERED_BY of the answered run; "" for none
+    };
+    const Case cases[] = {{"answered at an attached console", End::attachedConsole, "console of " + OwnUser()},
+                          {"answered at the door's own terminal", End::localKeyboard, "the local keyboard"},
+                          {"over unanswered", End::nobody, ""},
+                          {"the caller hangs up while it rings", End::callerHangsUp, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleBoard board("Ada");
+        board.directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nPAGEWAIT 1\r\n");  // one ring cycle
+        const std::vector<std::string> environment = {
+            "TOLVANE_PAGE_COMMAND={ echo --; env | grep -E '^TOLVANE_(EVENT|NODE|CALLER|RUN_DIR|ANSWERED_BY)=' | sort; } >> runs.txt"};
+        std::unique_ptr<DoorRun> daemon;
+        std::unique_ptr<PtySysop> atTerminal;
+        if (c.end == End::localKeyboard) {
+            atTerminal = std::make_unique<PtySysop>(
+                PtySysopOptions{{DoorBinary()}, board.Environment(environment), board.Path(), {board.line.doorEnd}});
+            board.line.CloseDoorEnd();
+        } else {
+            daemon = board.StartDoor(environment);
+        }
+        board.AnswerProbe();
+        ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+        std::unique_ptr<PtySysop> console;
+        if (c.end == End::attachedConsole) {
+            console = std::make_unique<PtySysop>(Console(board));
+            ASSERT_TRUE(console->WaitForText("Tolvane - Node 1"));
+        }
+        board.caller.Send("p");
+        ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/page.rip")));
+        PtySysop* sysop = console ? console.get() : atTerminal.get();
+        if (sysop != nullptr) {
+            ASSERT_TRUE(sysop->WaitForText("is requesting you to join him in TOLVANE.")) << sysop->ScreenText();
+            sysop->Type(" ");
+            ASSERT_TRUE(sysop->WaitForText("Type \"x\" on a blank line to exit TOLVANE.", ringingTimeout));
+            board.caller.Send("x\r");
+        } else if (c.end == End::nobody) {
+            ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/sysop.rip"), ringingTimeout));
+            board.caller.Send("k");
+        } else {
+            board.caller.HangUp();
+        }
+        if (daemon) {
+            EXPECT_EQ(daemon->WaitForExit(20s), 0);
+        }
+        if (atTerminal) {
+            EXPECT_TRUE(atTerminal->WaitForExit());
+        }
+        const std::vector<std::string> common = {"TOLVANE_CALLER=ADA RIPLEY", "TOLVANE_NODE=1",
+                                                 "TOLVANE_RUN_DIR=" + board.RunDirectory()};
+        std::vector<std::string> page = common, over = common;
+        page.insert(page.begin() + 1, "TOLVANE_EVENT=page");
+        over.insert(over.begin() + 1, c.answeredBy.empty() ? "TOLVANE_EVENT=unanswered" : "TOLVANE_EVENT=answered");
+        if (!c.answeredBy.empty()) over.insert(over.begin(), "TOLVANE_ANSWERED_BY=" + c.answeredBy);
+        const std::vector<std::vector<std::string>> expected = {page, over};
+        // The last run may be one the door did not wait for, at its end.
+        std::vector<std::vector<std::string>> runs;
+        for (int i = 0; i < 500 && (runs = PageCommandRuns(board.Path("runs.txt"))) != expected; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(runs, expected) << board.Log();
     }
 }
 }  // namespace
