@@ -63,12 +63,13 @@ struct ComLinePlug : UartFarSide {
         if (!Carrier()) return true;  // nobody is there to take it: it is lost
         return ComLines().writeByte(com, byte);
     }
-    bool Carrier() override { return answered && ComLines().carrier(com); }
-    bool ClearToSend() override { return answered && ComLines().room(com) > 0; }
-    // Sampled at every read of the modem status register, so asked of the line again only when
-    // its change count moved.
-    ModemLines SampleModemLines() override {
-        if (!answered) return {false, false};
+    bool Carrier() override { return answered && Lines().carrier; }
+    bool ClearToSend() override { return answered && Lines().clearToSend; }
+    ModemLines SampleModemLines() override { return answered ? Lines() : ModemLines{false, false}; }
+
+    // The line's carrier and room, asked at every read of the modem status register and every
+    // byte sent: asked of the line again only when its change count moved.
+    ModemLines Lines() {
         if (!linesKnown || *changes != linesAt) {
             linesAt = *changes;
             const ComLineState state = ComLines().state(com);
