@@ -769,7 +769,7 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     PtySysop sysop(Console(one, {"--sysop", "2"}));
     ASSERT_TRUE(sysop.WaitForText("BO RIPLEY"));
     sysop.Type("\x1bOP");  // F1
-    EXPECT_TRUE(sysop.WaitForText("Alt-H hang up  Alt-A +5 min  Alt-T -5 min  F1 keys")) << sysop.RowText(25);
+    EXPECT_TRUE(sysop.WaitForText("Alt-H hang up  Alt-C chat  Alt-A/Up +5/+1 min  Alt-T/Down -5/-1  F1")) << sysop.RowText(25);
     sysop.Type("\x1b" "a");  // Alt-A
     EXPECT_TRUE(sysop.WaitFor([&] { return RunConsoleCommand(one, {"--nodes"}).output.find("65 min") != std::string::npos; }, 5s));
     sysop.Type("\x1b" "h");  // Alt-H
