@@ -37,8 +37,9 @@ bool TakeSysopKey(std::uint8_t scanCode) {
 
 void ChangeMinutes(std::int16_t minutes) {
     door.extraMinutes = static_cast<std::int16_t>(door.extraMinutes + minutes);
-    LogEvent(std::string(minutes > 0 ? "the sysop gave " : "the sysop took ") + std::to_string(minutes > 0 ? minutes : -minutes) +
-             " minutes; " + std::to_string(MinutesLeft()) + " left");
+    const int step = minutes > 0 ? minutes : -minutes;
+    LogEvent(std::string(minutes > 0 ? "the sysop gave " : "the sysop took ") + std::to_string(step) +
+             (step == 1 ? " minute; " : " minutes; ") + std::to_string(MinutesLeft()) + " left");
     if (door.statusLineEnabled) UpdateStatusLine();  // may end the door: the time is up
 }
 
