@@ -1,6 +1,7 @@
 #include "door/chat_door.h"
 
 #include "door/chat_lines.h"
+#include "door/chat_transcript.h"
 #include "door/door_events.h"
 
 #include <random>
@@ -88,7 +89,10 @@ void ExplainRip() {
 int linesHeard = 0;
 
 // A finished line of the chat, whoever typed it.
-void LineHeard(const ChatSpeaker&, std::string_view) { ++linesHeard; }
+void LineHeard(const ChatSpeaker& speaker, std::string_view text) {
+    ++linesHeard;
+    TranscriptLine(speaker.name, text);
+}
 
 void Chat() {
     linesHeard = 0;
@@ -107,16 +111,20 @@ void Chat() {
     StandardWriteLine();
     StandardWriteLine(chatHelp);
     StandardWriteLine();
+    TranscriptBegins();
+    bool callerEnded = false;
     if (door.chatStyle == chatLines) {
-        ChatInLines(&LineHeard);
+        callerEnded = ChatInLines(&LineHeard);
     } else {
         ShortText<255> line;
         do {
             SetForeground(RandomBetween(9, 13));
             ReadChatLine(line);
-            LineHeard({LastKeyFromCaller(), ChatName(LastKeyFromCaller())}, line.view());
+            callerEnded = LastKeyFromCaller();  // the side whose Enter ended the line
+            LineHeard({callerEnded, ChatName(callerEnded)}, line.view());
         } while (line.view() != endOfChat);
     }
+    TranscriptEnds(callerEnded ? "\"x\" typed by the caller" : "\"x\" typed by the sysop");
     ChatEnded(linesHeard - 1);  // the closing "x" is no line of the chat
     DoorEnds("chat over");
 }

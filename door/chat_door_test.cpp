@@ -1,13 +1,17 @@
 #include "door/chat_door.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/clock.h"
@@ -433,5 +437,112 @@ TEST_F(ChatDoorTest, AHangUpDuringThePageEndsTheDoorAtOnce) {
             if (e.frequencyHz != bellEvent) tones.push_back(e.frequencyHz);
         EXPECT_EQ(tones, c.tones) << "the speaker is silenced on the way out";
     }
+}
+}  // namespace
+
+namespace {
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string TranscriptDirectory() { return TestDirectory() + "/chats"; }
+
+// The one transcript the chat wrote, whole.
+std::string OnlyTranscript(std::string& name) {
+    std::string text;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TranscriptDirectory())) {
+        name = entry.path().filename().string();
+        text = ReadWholeFile(entry.path().string());
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+    return text;
+}
+
+struct TranscriptTest : ChatDoorTest {
+    void SetUp() override {
+        ChatDoorTest::SetUp();
+        std::filesystem::create_directory(TranscriptDirectory());
+        ::setenv("TOLVANE_TRANSCRIPT", TranscriptDirectory().c_str(), 1);
+        WriteTestFile("DOOR.SYS", DoorSys("RIP"));
+        Fossil().ReceiveAt(1000, "p");
+        KeyboardPushAt(1500, ' ');
+    }
+    void TearDown() override {
+        ::unsetenv("TOLVANE_TRANSCRIPT");
+        ChatDoorTest::TearDown();
+    }
+};
+
+// Each finished line with its time and speaker, the letters in UTF-8, and how the chat ended; in
+// either chat style.
+TEST_F(TranscriptTest, EachChatIsWrittenAsATextFile) {
+    const struct {
+        const char* style;
+        bool sysopEnds;
+    } styles[] = {{"SHARED", true}, {"LINES", false}};
+    bool first = true;
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.style);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nSYSOPFIRST Oskel\r\nCHATSTYLE " + std::string(style.style) + "\r\n");
+        Fossil().ReceiveAt(9000, "Gr\x81\xE1" "e;x\r");
+        KeyboardPushTextAt(11000, "hi\r");
+        if (style.sysopEnds)
+            KeyboardPushTextAt(12000, "x\r");
+        else
+            Fossil().ReceiveAt(12000, "x\r");
+        EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+        std::string name;
+        const std::string transcript = OnlyTranscript(name);
+        EXPECT_EQ(name, "node1-JANE_QCALLER-20000101-120007.txt");
+        EXPECT_EQ(transcript, "Chat on node 1 with JANE QCALLER, 2000-01-01 12:00:07\n"
+                              "12:00:09 JANE: Gr\xC3\xBC\xC3\x9F" "e;x\n"
+                              "12:00:11 Oskel: hi\n" +
+                                  std::string(style.sysopEnds ? "12:00:12 Oskel: x\n12:00:12 the chat ended: \"x\" typed by the sysop\n"
+                                                              : "12:00:12 JANE: x\n12:00:12 the chat ended: \"x\" typed by the caller\n"));
+    }
+}
+
+// A chat the door's end breaks off says how; one that cannot be written is named in the log
+// once, and the chat goes on.
+TEST_F(TranscriptTest, ABrokenOffChatSaysHowAndAFullDiskIsLoggedOnce) {
+    Fossil().ReceiveAt(9000, "hello\r");
+    Fossil().carrierLostAtMs = 10000;
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+    std::string name;
+    const std::string transcript = OnlyTranscript(name);
+    EXPECT_NE(transcript.find("12:00:09 JANE: hello\n12:00:10 the chat ended: carrier lost\n"), std::string::npos)
+        << transcript;
+
+    TearDown();
+    SetUp();
+    // The disk is full once the file holds 300 bytes: the chat's later lines cannot be written.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit full = previous;
+    full.rlim_cur = 3000;
+    const std::string longLine(200, 'a');
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += longLine + "\r";
+    Fossil().ReceiveAt(9000, lines + "x\r");
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_NE(Fossil().sent.find("x\r\n"), std::string::npos) << "the chat went on to its end";
+    const std::string log = ReadWholeFile(TestDirectory() + "/tolvane.log");
+    std::size_t reports = 0;
+    for (std::size_t at = 0; (at = log.find("cannot be written", at)) != std::string::npos; ++at) ++reports;
+    EXPECT_EQ(reports, 1u) << log;
+    EXPECT_NE(log.find("the chat goes on without it"), std::string::npos) << log;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ansi/local_ansi.h"
 #include "comm/comm_front.h"
 #include "config/control_file.h"
+#include "door/chat_transcript.h"
 #include "dropfiles/drop_file.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/exit_procedures.h"
@@ -66,7 +67,9 @@ void OpenLine() {
 void DoorExitHandler() {
     if (ToneSounding()) StopTone();  // an end while the page rings must not leave the speaker on
     ConnectHostNotes(&LogEvent);  // a door that ends during its start still logs what the host said
-    LogEvent("end: " + std::string(PublishDoorEnding()));
+    const std::string ending(PublishDoorEnding());
+    LogEvent("end: " + ending);
+    TranscriptEnds(ending);  // a chat the door's end broke off
     if (door.lineOpened && !door.localMode) {
         if (door.graphicsMode == graphicsRip && CommCarrier()) SendRemote(ripResetLine);
         CommFlushOutput();

@@ -278,12 +278,22 @@ bool HostOpenAppend(DosFile& file, std::string_view hostPath, std::string& reaso
     return fd >= 0 && TakeStream(file, fd, "ab", reason);
 }
 
-bool DosWrite(DosFile& file, std::string_view text) {
+bool DosWrite(DosFile& file, std::string_view text, std::string& reason) {
     std::FILE* stream = HostFile(file);
-    if (stream == nullptr) return false;
+    if (stream == nullptr) {
+        reason = "not open";
+        return false;
+    }
     // Past the stream's buffer: the text reaches the file now, in one write.
     const ssize_t written = ::write(::fileno(stream), text.data(), text.size());
-    return written == static_cast<ssize_t>(text.size());
+    if (written == static_cast<ssize_t>(text.size())) return true;
+    reason = written < 0 ? std::strerror(errno) : "only part of it was taken (the disk is full?)";
+    return false;
+}
+
+bool DosWrite(DosFile& file, std::string_view text) {
+    std::string ignored;
+    return DosWrite(file, text, ignored);
 }
 
 void ServeDosFilesFromMemory(bool on) { servingFromMemory = on; }

@@ -42,3 +42,4 @@ bool HostAppend(std::string_view hostPath, std::string_view text, std::string& r
 bool HostOpenAppend(DosFile& file, std::string_view hostPath, std::string& reason);
 // Writes text at the end of a file opened so, in one write: false when not all of it was taken.
 bool DosWrite(DosFile& file, std::string_view text);
+bool DosWrite(DosFile& file, std::string_view text, std::string& reason);

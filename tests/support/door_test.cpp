@@ -14,6 +14,7 @@
 #include "platform/dos/text_screen.h"
 #include "platform/host/test_machine.h"
 #include "config/control_file.h"
+#include "door/chat_transcript.h"
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
@@ -41,6 +42,7 @@ void ResetDoorModules() {
     ResetStatusLine();
     ResetControlFile();
     ResetDoorLog();
+    ResetTranscript();
     UartInitAll();
     CommInit();
 }
