@@ -20,17 +20,20 @@ void ReportNoLine(const std::string& problem) {
 void ConnectComLines(const ComLineService* service) { connected = service; }
 const ComLineService& ComLines() { return *connected; }
 bool ComLinesConnected() { return connected != nullptr; }
+const ComLineService* ConnectedComLines() { return connected; }
 
-bool OpenComLine(int com) {
-    if (connected == nullptr) {
-        ReportNoLine(NoLineProblem(com));
-        return false;
-    }
-    ComLineOpening opening = connected->open(com);
-    while (opening == ComLineOpening::pending && MachineWaitStep()) opening = connected->open(com);
-    if (opening == ComLineOpening::failed) ReportNoLine(connected->problem(com));
+bool OpenComLine(const ComLineService& lines, int com) {
+    ComLineOpening opening = lines.open(com);
+    while (opening == ComLineOpening::pending && MachineWaitStep()) opening = lines.open(com);
+    if (opening == ComLineOpening::failed) ReportNoLine(lines.problem(com));
     // Still pending: a signal cut the wait; the line closes with the machine.
     return opening == ComLineOpening::up;
+}
+
+bool OpenComLine(int com) {
+    if (connected != nullptr) return OpenComLine(*connected, com);
+    ReportNoLine(NoLineProblem(com));
+    return false;
 }
 
 bool WaitForComLineRoom(int com) {
@@ -40,9 +43,11 @@ bool WaitForComLineRoom(int com) {
     return connected->carrier(com);
 }
 
-bool FlushComLine(int com) {
-    while (!connected->outputEmpty(com)) {
-        if (!connected->carrier(com) || !MachineWaitStep()) return false;
+bool FlushComLine(const ComLineService& lines, int com) {
+    while (!lines.outputEmpty(com)) {
+        if (!lines.carrier(com) || !MachineWaitStep()) return false;
     }
-    return connected->carrier(com);
+    return lines.carrier(com);
 }
+
+bool FlushComLine(int com) { return FlushComLine(*connected, com); }

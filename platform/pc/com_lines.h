@@ -48,6 +48,7 @@ void ConnectComLines(const ComLineService* service);  // nullptr: none, every po
 // The connected service; only for a port OpenComLine brought up, or after ComLinesConnected.
 const ComLineService& ComLines();
 bool ComLinesConnected();
+const ComLineService* ConnectedComLines();  // nullptr: none
 
 // The machine's waits on a line, for its devices (the FOSSIL driver, a serial card): each round
 // pumps and sleeps at machine level (platform/pc/machine.h), and a pending signal ends the wait.
@@ -58,6 +59,9 @@ bool OpenComLine(int com);
 bool WaitForComLineRoom(int com);
 // Waits until the host took every queued byte; false when the carrier went or a signal came.
 bool FlushComLine(int com);
+// The same on a line of another service (a card's far side may be a test's line).
+bool OpenComLine(const ComLineService& lines, int com);
+bool FlushComLine(const ComLineService& lines, int com);
 
 // Visits each comma-separated part of a setting's value, the line's form first; the serial card
 // reads its jumpers from the parts, the host line its form and options.

@@ -43,57 +43,6 @@ void ApplyJumper(std::string_view option, CardJumpers& jumpers) {
             jumpers.irq = static_cast<std::uint8_t>(value);
     }
 }
-
-// The card's connector to its COM port's host line. Until the line answered the card's DTR the
-// connector is a cable to nothing: no byte, no carrier, no clear to send.
-struct ComLinePlug : UartFarSide {
-    int com = 0;
-    std::int32_t speed = 0;
-    bool answered = false;  // the line came up for this card
-    const std::uint64_t* changes = nullptr;
-    std::uint64_t linesAt = 0;
-    bool linesKnown = false;
-    ModemLines lines{};
-
-    int ReadByte() override {
-        std::uint8_t byte = 0;
-        return answered && ComLines().readByte(com, byte) ? byte : -1;
-    }
-    bool WriteByte(std::uint8_t byte) override {
-        if (!Carrier()) return true;  // nobody is there to take it: it is lost
-        return ComLines().writeByte(com, byte);
-    }
-    bool Carrier() override { return answered && ComLines().carrier(com); }
-    bool ClearToSend() override { return answered && ComLines().room(com) > 0; }
-    // Sampled at every read of the modem status register, so asked of the line again only when
-    // its change count moved.
-    ModemLines SampleModemLines() override {
-        if (!answered) return {false, false};
-        if (!linesKnown || *changes != linesAt) {
-            linesAt = *changes;
-            const ComLineState state = ComLines().state(com);
-            lines = {state.carrier, state.room};
-            linesKnown = true;
-        }
-        return lines;
-    }
-    void SetSpeed(std::int32_t bitsPerSecond) override {
-        speed = bitsPerSecond;
-        if (answered) ComLines().setSpeed(com, bitsPerSecond);
-    }
-    void SetTerminalReady(bool ready) override {
-        if (!ready) {
-            if (answered) ComLines().hangUp(com);  // closed as ever at the end
-            return;
-        }
-        if (!OpenComLine(com)) return;
-        answered = true;
-        changes = ComLines().changes(com);
-        linesKnown = false;
-        ComLines().setSpeed(com, speed);
-    }
-};
-std::array<ComLinePlug, comPortCount> plugs;
 }  // namespace
 
 CardJumpers ReadCardJumpers(int com, const char* environmentValue) {
@@ -119,24 +68,10 @@ void BootSerialCards() {
     for (int com = 1; com <= comPortCount; ++com) {
         const std::string setting = ComSettingValue(com);
         const CardJumpers jumpers = ReadCardJumpers(com, setting.c_str());
-        ComLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
-        plug = ComLinePlug{};
-        plug.com = com;
-        if (InstallUart8250(com, jumpers.base, jumpers.irq)) ConnectUartFarSide(com, &plug);
+        if (InstallUart8250(com, jumpers.base, jumpers.irq)) ConnectUartFarSide(com, ConnectedComLines());
     }
 }
 
 void ShutdownSerialCards() {
-    for (int com = 1; com <= comPortCount; ++com) {
-        RemoveUart8250(com);
-        ComLinePlug& plug = plugs[static_cast<std::size_t>(com - 1)];
-        if (!plug.answered) continue;
-        plug.answered = false;
-        // The wire still carries what the program sent before it ended. A signal or the test
-        // clock's deadline only cuts this short: the program has ended already.
-        try {
-            FlushComLine(com);
-        } catch (const ProgramEnded&) {
-        }
-    }
+    for (int com = 1; com <= comPortCount; ++com) RemoveUart8250(com);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/table_checks.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/exit_procedures.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pic8259.h"
@@ -82,7 +83,15 @@ struct Uart {
     std::uint16_t base = 0;
     std::uint8_t irq = 0;
     std::uint32_t sourceBit = 0;
-    UartFarSide* farSide = nullptr;
+    const ComLineService* line = nullptr;  // the far side
+    int com = 0;
+    bool answered = false;  // the line came up when the program raised DTR
+    // The line's modem lines as last sampled, asked again only when its change count moved (no
+    // count: at every sample).
+    const std::uint64_t* changes = nullptr;
+    std::uint64_t linesAt = 0;
+    bool linesKnown = false;
+    ComLineState lines{};
 
     std::uint8_t rbr = 0, thr = 0, ier = 0, lcr = 0, mcr = 0, msr = 0, scratch = 0;
     std::uint8_t lsr = 0;  // data ready and the error bits; the transmitter bits follow thrFull
@@ -162,22 +171,27 @@ std::uint64_t CharacterUs(const Uart& u) {
 
 void AnnounceSpeed(Uart& u) {
     u.announcedDivisor = u.divisor;
-    if (u.farSide != nullptr) u.farSide->SetSpeed(static_cast<std::int32_t>(divisorClockHz / EffectiveDivisor(u)));
+    if (u.line != nullptr) u.line->setSpeed(u.com, static_cast<std::int32_t>(divisorClockHz / EffectiveDivisor(u)));
 }
 
 void TryTransmit(Uart& u) {
     if (!u.thrFull) return;
-    if (u.farSide != nullptr && !u.farSide->WriteByte(u.thr)) return;
+    // Without a carrier nobody is there to take the byte: it is lost.
+    if (u.line != nullptr && !u.line->writeByte(u.com, u.thr) && u.line->carrier(u.com)) return;
     u.thrFull = false;
     u.thrEmptyPending = true;
 }
 
 void SampleModemLines(Uart& u) {
     std::uint8_t lines = 0;
-    if (u.farSide != nullptr) {
-        const UartFarSide::ModemLines sampled = u.farSide->SampleModemLines();
-        if (sampled.clearToSend) lines |= msr::clearToSend;
-        if (sampled.carrier) lines |= msr::carrierDetect;
+    if (u.line != nullptr) {
+        if (u.changes == nullptr || !u.linesKnown || *u.changes != u.linesAt) {
+            if (u.changes != nullptr) u.linesAt = *u.changes;
+            u.lines = u.line->state(u.com);
+            u.linesKnown = true;
+        }
+        if (u.lines.room) lines |= msr::clearToSend;
+        if (u.lines.carrier) lines |= msr::carrierDetect;
     }
     const std::uint8_t changed = (u.msr ^ lines) & (msr::clearToSend | msr::carrierDetect);
     if (changed & msr::clearToSend) u.msr |= msr::deltaClearToSend;
@@ -188,13 +202,13 @@ void SampleModemLines(Uart& u) {
 // The next byte of the line into the receive buffer, when one is due. A byte still unread there is
 // lost.
 void TakeFromLine(Uart& u) {
-    if ((u.mcr & mcr::dataTerminalReady) == 0 || u.farSide == nullptr) return;
+    if ((u.mcr & mcr::dataTerminalReady) == 0 || u.line == nullptr) return;
     const std::uint64_t now = MonotonicUs();
     if (now < u.nextArrivalUs) return;
-    const int byte = u.farSide->ReadByte();
-    if (byte < 0) return;
+    std::uint8_t byte = 0;
+    if (!u.line->readByte(u.com, byte)) return;
     if (u.lsr & lsr::dataReady) u.lsr |= lsr::overrunError;
-    u.rbr = static_cast<std::uint8_t>(byte);
+    u.rbr = byte;
     u.lsr |= lsr::dataReady;
     u.rbrSinceUs = now;
     u.rbrSeenByStep = false;
@@ -269,6 +283,20 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
     }
 }
 
+// DTR up: the line opens as a modem answers, at the speed the chip set; DTR down: it hangs up
+// (it is closed as ever at the end).
+void TerminalReadyChanged(Uart& u, bool ready) {
+    if (!ready) {
+        if (u.answered) u.line->hangUp(u.com);
+        return;
+    }
+    if (!OpenComLine(*u.line, u.com)) return;
+    u.answered = true;
+    u.changes = u.line->changes != nullptr ? u.line->changes(u.com) : nullptr;
+    u.linesKnown = false;
+    AnnounceSpeed(u);
+}
+
 // A write recomputes the chip's interrupt where it may change a source, the enables or OUT2.
 void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
     assert(offset < reg::count && "the bus decodes eight ports per chip");
@@ -306,8 +334,7 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
             Recompute(u);
             // Last, with the chip consistent: a modem may take its time to answer.
             const std::uint8_t terminalReady = u.mcr & mcr::dataTerminalReady;
-            if (terminalReady != terminalReadyBefore && u.farSide != nullptr)
-                u.farSide->SetTerminalReady(terminalReady != 0);
+            if (terminalReady != terminalReadyBefore && u.line != nullptr) TerminalReadyChanged(u, terminalReady != 0);
             return;
         }
         case reg::scratch: u.scratch = value; return;
@@ -344,15 +371,24 @@ void RemoveUart8250(int com) {
     TryTransmit(*u);  // the last byte still leaves the shift register
     if (u->irqHigh) SetIrqLine(u->irq, u->sourceBit, false);
     ReleaseIoPorts(u->base);
+    const ComLineService* answeredLine = u->answered ? u->line : nullptr;
     *u = Uart{};
     if (std::none_of(chips.begin(), chips.end(), [](const Uart& c) { return c.installed; }))
         DisconnectDeviceStep(&StepChips);
+    // The wire still carries what the program sent before it ended. A signal or the test clock's
+    // deadline only cuts this short: the program has ended already.
+    if (answeredLine != nullptr) try {
+            FlushComLine(*answeredLine, com);
+        } catch (const ProgramEnded&) {
+        }
 }
 
-void ConnectUartFarSide(int com, UartFarSide* farSide) {
+void ConnectUartFarSide(int com, const ComLineService* line) {
     Uart* u = Chip(com);
     if (u == nullptr || !u->installed) return;
-    u->farSide = farSide;
+    u->line = line;
+    u->com = com;
+    u->answered = false;
     AnnounceSpeed(*u);
     SampleModemLines(*u);
     u->msr &= static_cast<std::uint8_t>(~msr::deltas);  // plugging in is not a change the chip saw

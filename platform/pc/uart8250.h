@@ -10,13 +10,16 @@
 #include <cstdint>
 
 #include "platform/dos/com_ports.h"
-#include "platform/pc/uart_far_side.h"
+#include "platform/pc/com_lines.h"
 
 // Puts COM com's chip (1..4) on the bus at base with its output on irq, in its power-on state.
 // False when another card already decodes those addresses: this one then stays off the bus.
 bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq);
 void RemoveUart8250(int com);
 
-// nullptr: nothing plugged in (no carrier, no CTS, what is sent goes nowhere). The far side is
-// told the current speed at once and again whenever the program sets a new divisor.
-void ConnectUartFarSide(int com, UartFarSide* farSide);
+// The chip's far side: COM com's line of the service (the machine's lines for a card, a test's own
+// line). nullptr: nothing plugged in (no carrier, no CTS, what is sent goes nowhere). The line is
+// told the current speed at once and again whenever the program sets a new divisor. Raising DTR
+// opens it (waiting for a caller, as a modem answers), dropping DTR hangs up; a line the chip
+// opened gets what it was sent before it is given up, when the chip leaves the bus.
+void ConnectUartFarSide(int com, const ComLineService* line);

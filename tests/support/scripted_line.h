@@ -1,7 +1,7 @@
 #pragma once
 // A far side for a COM card in tests: scripted bytes from the caller, a record of what the chip
 // sent and of every speed it set, and modem lines the test sets (carrier can drop at a time of the
-// program clock).
+// program clock). Plugged into a card's chip as that port's line of a line service of its own.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
-#include "platform/pc/uart_far_side.h"
 
-struct ScriptedLine : UartFarSide {
+struct ScriptedLine {
     std::deque<std::uint8_t> incoming;
     std::string sent;
     std::vector<std::int32_t> speeds;
@@ -22,14 +21,22 @@ struct ScriptedLine : UartFarSide {
     std::uint64_t carrierLostAtMs = ~0ull;
     std::uint64_t blockedUntilMs = 0;  // takes no bytes before then
 
+    ScriptedLine() = default;
+    ScriptedLine(const ScriptedLine&) = default;
+    ScriptedLine& operator=(const ScriptedLine&) = default;
+    ~ScriptedLine();  // unplugged: a chip it was plugged into has nothing plugged in from then on
+
     void Deliver(std::string_view bytes);
 
-    int ReadByte() override;
-    bool WriteByte(std::uint8_t byte) override;
-    bool Carrier() override;
-    bool ClearToSend() override;
-    void SetSpeed(std::int32_t bitsPerSecond) override;
+    int ReadByte();  // -1: none
+    bool WriteByte(std::uint8_t byte);  // false: no room now, the chip tries again later
+    bool Carrier();
+    bool ClearToSend();
+    void SetSpeed(std::int32_t bitsPerSecond);
 };
+
+// COM com's chip (1..4) plugged into the line; nullptr: nothing plugged in.
+void ConnectUartFarSide(int com, ScriptedLine* line);
 
 // Runs the machine's idle point until done() or maxSteps steps (each a virtual millisecond).
 template <typename Done>
