@@ -643,6 +643,8 @@ TEST(SysopConsole, SilentConnectionsNeverKeepTheSysopOut) {
     board.caller.Send("q");
     EXPECT_EQ(door->WaitForExit(10s), 0);
     EXPECT_EQ(board.Log().find("consoles are attached already"), std::string::npos) << board.Log();
+    // Forty at once are more than wait: the oldest made room, and the door held no more than that.
+    EXPECT_NE(board.Log().find("dropped: no hello while newer connections came"), std::string::npos) << board.Log();
 }
 
 // A script that connects again and again costs the log a line per burst, with the count: every
