@@ -1101,6 +1101,9 @@ TEST(PageCommand, RunsWhenThePageBeginsIsAnsweredAndIsOverUnanswered) {
             ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/sysop.rip"), ringingTimeout));
             board.caller.Send("k");
         } else {
+            // Once the page rings: the door logs it as it begins.
+            for (int i = 0; i < 1000 && board.Log().find(": page\n") == std::string::npos; ++i)
+                std::this_thread::sleep_for(10ms);
             board.caller.HangUp();
         }
         if (daemon) {
