@@ -731,7 +731,8 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     ConsoleBoard one("Ada", 1), two("Bo", 2);
     const CommandRun none = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(none.exitCode, 0);
-    EXPECT_NE(none.output.find("no door is running (run directory " + one.RunDirectory() + ")"), std::string::npos)
+    EXPECT_NE(none.output.find("no door is running (run directory " + one.RunDirectory() + "; TOLVANE_RUN_DIR names another)"),
+              std::string::npos)
         << none.output;
     {   // a run directory that cannot be read is no empty one
         one.directory.Write("run", "not a directory");
