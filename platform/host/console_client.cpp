@@ -25,6 +25,7 @@
 #include "platform/host/boot.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/host_pollers.h"
+#include "platform/host/host_sockets.h"
 #include "platform/host/run_directory.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/machine.h"
@@ -57,13 +58,11 @@ Connection Connect(int node) {
     std::string problem;
     const std::optional<uid_t> owner = TrustedRunDirectoryOwner(problem);
     if (!owner) return {-1, problem.empty() ? noDoor : problem};
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return {-1, "the socket path " + path + " is too long"};
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    if (!address) return {-1, "the socket path " + path + " is too long"};
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {-1, std::strerror(errno)};
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == ENOENT || error == ECONNREFUSED) return {-1, noDoor};
