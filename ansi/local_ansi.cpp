@@ -136,6 +136,24 @@ void MoveTo(const ShortText<255>& s) {
     MoveCursor(column, row);
 }
 
+// The cursor moves A-D, each a direction; a move that would leave the screen is not made at all
+// (not cut at the edge).
+struct CursorMove {
+    char final;
+    int columns, rows;
+};
+constexpr auto cursorMoves = std::to_array<CursorMove>({{'A', 0, -1}, {'B', 0, 1}, {'C', 1, 0}, {'D', -1, 0}});
+
+void MoveBy(char final, int count) {
+    for (const CursorMove& m : cursorMoves) {
+        if (m.final != final) continue;
+        const int column = CursorX() + m.columns * count;
+        const int row = CursorY() + m.rows * count;
+        if (column >= 1 && column <= lastColumn && row >= 1 && row <= lastRow) MoveCursor(column, row);
+        return;
+    }
+}
+
 void ExecuteSequence(const ShortText<255>& s) {
     const char f = s[s.size() - 1];
     switch (f) {
@@ -147,17 +165,9 @@ void ExecuteSequence(const ShortText<255>& s) {
             break;
         case 'u': MoveCursor(ansi.savedColumn, ansi.savedRow); break;
         case 'A':
-            if (CursorY() - MoveCount(s) >= 1) MoveCursor(CursorX(), CursorY() - MoveCount(s));
-            break;
         case 'B':
-            if (CursorY() + MoveCount(s) <= lastRow) MoveCursor(CursorX(), CursorY() + MoveCount(s));
-            break;
         case 'C':
-            if (CursorX() + MoveCount(s) <= lastColumn) MoveCursor(CursorX() + MoveCount(s), CursorY());
-            break;
-        case 'D':
-            if (CursorX() - MoveCount(s) >= 1) MoveCursor(CursorX() - MoveCount(s), CursorY());
-            break;
+        case 'D': MoveBy(f, MoveCount(s)); break;
         case 'H':
         case 'f': MoveTo(s); break;
         case 'm':

@@ -1,5 +1,7 @@
 #pragma once
 // The FOSSIL interface: each operation is one or two calls of the resident driver on INT 14h.
+// Its function and status names are the program's own, on purpose: it knows the driver by its
+// interface only, never by the machine's implementation (platform/pc/fossil_driver.cpp).
 #include <cstdint>
 
 #include "platform/dos/interrupts.h"

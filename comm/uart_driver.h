@@ -1,6 +1,8 @@
 #pragma once
 // The door's own interrupt-driven driver for 8250-family UARTs on COM1..COM4. It reaches the chip
-// only through I/O ports and the interrupt controllers, as a DOS program does.
+// only through I/O ports and the interrupt controllers, as a DOS program does. Its register names
+// are the program's own, on purpose: it knows the chip from its data sheet, not from the machine's
+// model of it (platform/pc/uart8250.cpp).
 #include <array>
 #include <cstdint>
 #include <string>

@@ -263,7 +263,7 @@ TEST_F(ControlFileTest, InvalidParameterEndsTheDoor) {
         ResetEverything();
         SetProgramParameters({"/N7"});
         EXPECT_EQ(ReadControlLines({"MAXTIME 30", c.line, "MAXTIME 40"}), 0);
-        // The Part's report as it stands, then the line that says which keyword and why.
+        // The report word for word, then the line that says which keyword and why.
         EXPECT_EQ(ScreenRowText(1), "ERROR: Invalid parameter");
         EXPECT_TRUE(Reports().starts_with(std::string("ERROR: Invalid parameter\n") + c.detail)) << Reports();
         EXPECT_EQ(BellCount(), 4);

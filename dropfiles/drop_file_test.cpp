@@ -207,7 +207,7 @@ TEST_F(DropFileTest, MissingDropFileIsReportedAndEndsWithCodeZero) {
         SetExitProc([] { exitProcedureRan = true; });
 
         EXPECT_EQ(ReadDropFileAsProgram(), 0);
-        // The Part's message as it stands, then the host path that was tried.
+        // The message word for word, then the host path that was tried.
         const std::string report = std::string("ERROR: ") + c.message + "\n" + "Could not open " + TestDirectory() +
                                    "/node12/" + c.file;
         EXPECT_EQ(ScreenText(), *c.progress ? std::string(c.progress) + "\n" + report : report);

@@ -25,6 +25,7 @@
 #include "platform/host/boot.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/host_pollers.h"
+#include "platform/host/host_sockets.h"
 #include "platform/host/run_directory.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/machine.h"
@@ -52,17 +53,16 @@ struct Connection {
 // when the process listening is the directory's owner or root: the sysop's keys go to no one else.
 Connection Connect(int node) {
     const std::string path = NodeSocketPath(node);
-    const std::string noDoor = "no door is running on node " + std::to_string(node);
+    const std::string noDoor = "no door is running on node " + std::to_string(node) + " (run directory " +
+                               RunDirectoryPath() + "; TOLVANE_RUN_DIR names another)";
     std::string problem;
     const std::optional<uid_t> owner = TrustedRunDirectoryOwner(problem);
     if (!owner) return {-1, problem.empty() ? noDoor : problem};
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return {-1, "the socket path " + path + " is too long"};
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    if (!address) return {-1, "the socket path " + path + " is too long"};
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {-1, std::strerror(errno)};
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == ENOENT || error == ECONNREFUSED) return {-1, noDoor};
@@ -149,7 +149,9 @@ std::vector<NodeAnswer> RunningDoors(std::string& problem) {
 
 // Where no door was found: the run directory is per user unless TOLVANE_RUN_DIR names one, and
 // a sysop who looked in the wrong one learns which it was.
-std::string NoDoorRunning() { return "no door is running (run directory " + RunDirectoryPath() + ")"; }
+std::string NoDoorRunning() {
+    return "no door is running (run directory " + RunDirectoryPath() + "; TOLVANE_RUN_DIR names another)";
+}
 
 void PrintDoors(const std::vector<NodeAnswer>& doors) {
     if (doors.empty()) {

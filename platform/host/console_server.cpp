@@ -24,6 +24,7 @@
 #include "platform/dos/text_screen.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/host_pollers.h"
+#include "platform/host/host_sockets.h"
 #include "platform/host/run_directory.h"
 #include "platform/pc/machine.h"
 
@@ -463,12 +464,11 @@ bool Bind(int fd, const sockaddr_un& address) {
 bool SocketIsStale(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    if (!address) return false;
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0) return false;
-    const bool refused = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+    const bool refused = ::connect(probe, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 &&
                          errno == ECONNREFUSED;
     ::close(probe);
     return refused;
@@ -525,17 +525,15 @@ Listening Listen(int node) {
     const std::string path = NodeSocketPath(node);
     const std::string own = RunDirectoryPath() + "/.node" + std::to_string(node) + "." + std::to_string(::getpid()) +
                             ".sock";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (own.size() >= sizeof address.sun_path) {
+    const std::optional<sockaddr_un> address = UnixSocketAddress(own);
+    if (!address) {
         Warn("No sysop console: the socket path " + own + " is too long.");
         return Listening::failed;
     }
-    std::memcpy(address.sun_path, own.c_str(), own.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return Listening::failed;
     ::unlink(own.c_str());  // left by a process of our number that died
-    const bool bound = Bind(fd, address);
+    const bool bound = Bind(fd, *address);
     struct stat info {};
     if (!bound || ::chmod(own.c_str(), socketMode) != 0 || ::stat(own.c_str(), &info) != 0 ||
         ::listen(fd, listenBacklog) != 0) {
@@ -665,5 +663,4 @@ void ConsoleServerStop() {
     server.listenFd = -1;
 }
 
-int AttachedConsoles() { return Watchers(); }
 const std::string& LastTypingConsole() { return server.lastTypist; }

@@ -18,6 +18,6 @@ int ClaimConsoleNode();
 // At the end: each attached console gets the last screen and how the program ended (its
 // published ending), within a bounded time; the socket is removed.
 void ConsoleServerStop();
-int AttachedConsoles();
+
 // Who typed at the console whose key reached the door's keyboard last ("" for none yet).
 const std::string& LastTypingConsole();

@@ -138,3 +138,11 @@ int SetNoDelay(int fd) {
 void RestoreNoDelay(int fd, int previous) {
     if (previous >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &previous, sizeof previous);
 }
+
+std::optional<sockaddr_un> UnixSocketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}

@@ -1,7 +1,10 @@
 #pragma once
 // TCP on the host for the caller's line: a listening socket for one caller, or a call out.
 // Every socket is non-blocking and closed on exec.
+#include <sys/un.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Listens on HOST:PORT (loopback when host is empty; port 0 takes any free port). -1 on failure.
@@ -22,3 +25,6 @@ bool IsSocket(int fd);
 // when fd is no TCP socket; RestoreNoDelay puts that back.
 int SetNoDelay(int fd);
 void RestoreNoDelay(int fd, int previous);
+
+// The address of a Unix socket at path; none when the path does not fit in one.
+std::optional<sockaddr_un> UnixSocketAddress(const std::string& path);

@@ -24,7 +24,8 @@ static_assert(supportedOptions.back().telopt == -1, "libtelnet reads the table u
 static_assert(KeysUnique(supportedOptions, [](const telnet_telopt_t& o) { return o.telopt; }), "each option once");
 
 namespace cmd {
-constexpr std::uint8_t se = 240, nop = 241, sb = 250, will = 251, dont = 254, iac = 255;
+constexpr std::uint8_t se = TELNET_SE, nop = TELNET_NOP, sb = TELNET_SB, will = TELNET_WILL, dont = TELNET_DONT,
+                       iac = TELNET_IAC;
 }
 constexpr std::uint8_t optionCompress2 = TELNET_TELOPT_COMPRESS2;
 // Longer subnegotiations are cut here: past its own limit (16 KiB) libtelnet hands the rest of

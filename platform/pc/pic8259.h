@@ -2,7 +2,7 @@
 // The AT's two cascaded 8259A interrupt controllers: the master at 0x20/0x21 with vectors 08h-0Fh,
 // the slave at 0xA0/0xA1 with vectors 70h-77h, its output on the master's line 2. Edge-triggered,
 // fully nested, fixed priority (line 0 highest), as the BIOS programs them. The processor takes
-// their requests through platform/interrupts.h, only where the program touches the machine.
+// their requests through platform/dos/interrupts.h, only where the program touches the machine.
 #include <cstdint>
 
 // Power-on, as the BIOS leaves the controllers: on the master the timer (0), keyboard (1), cascade

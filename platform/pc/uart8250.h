@@ -7,6 +7,8 @@
 // at the programmed speed has passed (up to a short backlog, as if the chip had kept pace while
 // the program was away). A byte left unread for a character time is overwritten (overrun). A
 // modem sends nothing while the chip holds DTR down, so bytes wait on the far side until then.
+// Its register names are its own, on purpose: the program's driver (comm/uart_driver.cpp) has its
+// own for the same chip, as a DOS program and a card never share a header.
 #include <cstdint>
 
 #include "platform/dos/com_ports.h"

@@ -112,52 +112,58 @@ bool DoorRun::Start(const DoorStart& start) {
     std::vector<char*> envp = Pointers(environment);
     const char* directory = start.board->Path().c_str();
     if (start.keepStandardError) errorFile_ = start.board->Path() + "/door-stderr.txt";
-    started_ = BenchClock::now();
-    child_ = ::fork();
-    if (child_ < 0) return false;
-    if (child_ == 0) {
-        ::setsid();
-        const int null = ::open("/dev/null", O_RDWR);
-        if (start.controllingTerminal >= 0) {
-            ::ioctl(start.controllingTerminal, TIOCSCTTY, 0);
-            for (int fd = 0; fd <= 2; ++fd) ::dup2(start.controllingTerminal, fd);
-        } else {
-            ::dup2(null, STDIN_FILENO);
-            ::dup2(start.standardOutput >= 0 ? start.standardOutput : null, STDOUT_FILENO);
-            const int error =
-                errorFile_.empty() ? null : ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            ::dup2(error, STDERR_FILENO);
-        }
-        if (start.line == handedDescriptor)
-            ::fcntl(handedDescriptor, F_SETFD, 0);
-        else if (start.line >= 0)
-            ::dup2(start.line, handedDescriptor);
-        launch.PlaceReport();
-        ::syscall(SYS_close_range, handedDescriptor + 2, ~0U, 0);
-        ::signal(SIGPIPE, SIG_DFL);  // as a board leaves it: the door takes care itself
-        if (::chdir(directory) != 0) ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return Started(launch);
+    ChildPlan plan;
+    plan.controllingTerminal = start.controllingTerminal;
+    plan.output = start.standardOutput;
+    plan.errorFile = errorFile_;
+    plan.line = start.line;
+    plan.keepBelow = handedDescriptor + 2;
+    plan.directory = directory;
+    plan.defaultPipeSignal = true;  // as a board leaves it: the door takes care itself
+    return Spawn(launch, plan, argv.data(), envp.data());
 }
 
 bool DoorRun::StartProgram(const std::vector<std::string>& program, int standardInput, int standardOutput,
                            bool lean) {
     Launch launch(lean, program, 3);
     std::vector<char*> argv = Pointers(launch.words);
+    ChildPlan plan;
+    plan.input = standardInput;
+    plan.output = standardOutput;
+    plan.keepBelow = 4;
+    return Spawn(launch, plan, argv.data(), nullptr);
+}
+
+bool DoorRun::Spawn(Launch& launch, const ChildPlan& plan, char** argv, char** envp) {
     started_ = BenchClock::now();
     child_ = ::fork();
     if (child_ < 0) return false;
     if (child_ == 0) {
         ::setsid();
         const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(standardInput >= 0 ? standardInput : null, STDIN_FILENO);
-        ::dup2(standardOutput >= 0 ? standardOutput : null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
+        if (plan.controllingTerminal >= 0) {
+            ::ioctl(plan.controllingTerminal, TIOCSCTTY, 0);
+            for (int fd = 0; fd <= 2; ++fd) ::dup2(plan.controllingTerminal, fd);
+        } else {
+            ::dup2(plan.input >= 0 ? plan.input : null, STDIN_FILENO);
+            ::dup2(plan.output >= 0 ? plan.output : null, STDOUT_FILENO);
+            const int error = plan.errorFile.empty()
+                                  ? null
+                                  : ::open(plan.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ::dup2(error, STDERR_FILENO);
+        }
+        if (plan.line == handedDescriptor)
+            ::fcntl(handedDescriptor, F_SETFD, 0);
+        else if (plan.line >= 0)
+            ::dup2(plan.line, handedDescriptor);
         launch.PlaceReport();
-        ::syscall(SYS_close_range, 4, ~0U, 0);
-        ::execv(argv[0], argv.data());
+        ::syscall(SYS_close_range, plan.keepBelow, ~0U, 0);
+        if (plan.defaultPipeSignal) ::signal(SIGPIPE, SIG_DFL);
+        if (plan.directory != nullptr && ::chdir(plan.directory) != 0) ::_exit(126);
+        if (envp != nullptr)
+            ::execve(argv[0], argv, envp);
+        else
+            ::execv(argv[0], argv);
         ::_exit(127);
     }
     return Started(launch);

@@ -104,6 +104,18 @@ private:
     private:
         int reportFd_;
     };
+    // What the forked child does before it becomes the program: a session of its own, its three
+    // standard descriptors, the descriptors it keeps (below keepBelow) and its directory.
+    struct ChildPlan {
+        int controllingTerminal = -1;  // the three standard descriptors, as the controlling terminal
+        int input = -1, output = -1;   // otherwise; -1: /dev/null
+        std::string errorFile;         // "": /dev/null
+        int line = -1;                 // a caller's line, handed over at handedDescriptor
+        int keepBelow = 3;
+        const char* directory = nullptr;  // nullptr: this one
+        bool defaultPipeSignal = false;
+    };
+    bool Spawn(Launch& launch, const ChildPlan& plan, char** argv, char** envp);  // envp nullptr: this one's
     bool Started(Launch& launch);
 
     pid_t child_ = -1;  // forked here: the launcher of a lean start, else the program
