@@ -19,6 +19,7 @@
 #include "runtime/line_input.h"
 #include "runtime/output.h"
 #include "runtime/screen_file.h"
+#include "runtime/sysop_keys.h"
 
 namespace {
 // The first chat screen comes up twice as often as the others.
@@ -62,6 +63,19 @@ std::string RuleLine() {
     return rule;
 }
 
+void Chat();
+
+// A key the flow waits for, or the chat when the sysop starts it with Alt-C meanwhile (0 then).
+std::uint8_t KeyOrSysopChat() {
+    try {
+        const SysopChatWait chatMayStart;
+        return GetKey();
+    } catch (const SysopStartsChat&) {
+    }
+    Chat();
+    return 0;
+}
+
 void ExplainRip() {
     DoorExplains();
     ClearBoth();
@@ -69,7 +83,7 @@ void ExplainRip() {
     SetBackground(0);
     for (std::string_view line : explanation) WriteLineBoth(line);
     WriteBoth(explanationPrompt);
-    GetKey();
+    KeyOrSysopChat();
 }
 
 int linesHeard = 0;
@@ -139,6 +153,8 @@ void Page() {
     PageBegins();
     int pageTries = 0;
     const std::uint64_t pageStartMs = MonotonicMs();
+    const SysopChatWait chatMayStart;
+    bool sysopChat = false;
     // A caller who hangs up while the speaker rings ends the door at once, not after the page.
     do {
         ++pageTries;
@@ -148,8 +164,13 @@ void Page() {
         DelayWatchingCarrier(toneMs);
         StopTone();
         DelayWatchingCarrier(ringPauseMs);
-    } while (!KeyAvailable() && PageRingsOn(pageTries, pageStartMs));
+    } while (!KeyAvailable() && !(sysopChat = TakeSysopChat()) && PageRingsOn(pageTries, pageStartMs));
 
+    if (sysopChat) {
+        PageAnsweredWithChat();
+        Chat();
+        return;
+    }
     if (KeyAvailable()) {
         PageAnswered();
         Chat();
@@ -178,7 +199,8 @@ void RunChatDoor() {
     DoorShowsMenu();
     ShowScreenFile(menuScreen);
     for (;;) {
-        const std::uint8_t key = GetKey();
+        const std::uint8_t key = KeyOrSysopChat();
+        if (key == 0) return;  // the sysop's chat is over
         if (key == 'q') {
             DoorEnds("quit");
             return;

@@ -330,6 +330,47 @@ TEST_F(ChatDoorTest, PageWaitRingsUntilItsSecondsAreOverOrTheSysopAnswers) {
     }
 }
 
+// Alt-C starts the chat wherever the flow waits for a key, as if the caller had paged and the
+// sysop answered; the log says who did it. In the page it is noticed when the ring cycle ends.
+TEST_F(ChatDoorTest, AltCStartsTheChatFromTheMenuTheExplanationOrThePage) {
+    struct Case {
+        const char* name;
+        const char* graphics;
+        const char* callerKeys;  // before the sysop's key
+        std::uint64_t altCAtMs;
+        std::uint64_t chatNotBeforeMs;  // the chat screen is not sent before this
+    };
+    const Case cases[] = {
+        {"at the menu", "RIP", "", 3000, 0},
+        {"at the explanation", "NG", "", 6000, 0},
+        {"while the page rings", "RIP", "p", 2500, 7000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEverything();
+        InstallScriptedFossil();
+        WriteTestFile("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\n");
+        WriteTestFile("DOOR.SYS", DoorSys(c.graphics));
+        std::filesystem::remove(TestDirectory() + "/tolvane.log");
+        UseVirtualClock(12 * 3600, 60'000);
+        if (*c.callerKeys != 0) Fossil().ReceiveAt(1000, c.callerKeys);
+        KeyboardPushExtendedAt(c.altCAtMs, scan::altC);
+        Fossil().ReceiveAt(20'000, "hello\rx\r");
+        EXPECT_EQ(RunProgram(&RunChatDoor), 0);
+        EXPECT_TRUE(ChatScreenSent()) << "the chat began";
+        std::ifstream in(TestDirectory() + "/tolvane.log");
+        std::ostringstream log;
+        log << in.rdbuf();
+        EXPECT_NE(log.str().find("the sysop starts the chat at the console"), std::string::npos) << log.str();
+        EXPECT_NE(log.str().find("end: chat over"), std::string::npos) << log.str();
+        if (c.chatNotBeforeMs != 0) {
+            int cycles = 0;
+            for (const SpeakerEvent& e : SpeakerEvents()) cycles += e.frequencyHz == 1000;
+            EXPECT_EQ(cycles, 1) << "the first cycle rang out, then the chat";
+        }
+    }
+}
+
 // Each draw pinned: the chat screen's 0..3 (3 is tv0.rip as 0 is) and the line colours 9..13.
 std::vector<std::pair<int, int>> draws;
 int PinnedDraw(int low, int high) {

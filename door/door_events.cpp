@@ -7,6 +7,7 @@
 #include "runtime/door_log.h"
 #include "runtime/door_state.h"
 #include "runtime/door_status.h"
+#include "runtime/sysop_keys.h"
 #include "runtime/status_line.h"
 
 namespace {
@@ -32,6 +33,10 @@ void PageAnswered() {
     const bool attached = NextKeyOrigin() == KeyOrigin::attached;
     LogEvent(attached ? "answered at an attached console" : "answered at the console");
     PublishPageOver(attached ? PageAnswer::attached : PageAnswer::console);
+}
+
+void PageAnsweredWithChat() {
+    PublishPageOver(SysopChatOrigin() == KeyOrigin::attached ? PageAnswer::attached : PageAnswer::console);
 }
 
 void PageIgnored() {

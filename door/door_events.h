@@ -9,6 +9,7 @@ void DoorExplains();
 void DoorShowsMenu();
 void PageBegins();
 void PageAnswered();  // a key at the console or at an attached one answers the page
+void PageAnsweredWithChat();  // the sysop's Alt-C answers it
 void PageIgnored();
 void ChatBegins();
 void ChatEnded(int lines);  // how long it took, and how many lines were typed

@@ -9,6 +9,7 @@
 #include "runtime/carrier.h"
 #include "runtime/door_state.h"
 #include "runtime/status_line.h"
+#include "runtime/sysop_keys.h"
 
 namespace {
 constexpr int statusPollInterval = 1000;
@@ -113,6 +114,7 @@ std::uint8_t WaitRawKey() {
             return remoteKey;
         }
         MachineIdle();
+        CheckSysopChat();  // after the idle point, where the sysop's keys are carried out
     }
 }
 

@@ -19,20 +19,27 @@ constexpr std::uint16_t helpShownMs = 5000;
 std::array<std::uint8_t, 8> pending{};
 std::size_t pendingCount = 0;
 
+bool chatWaits = false;      // the flow waits where the sysop may start the chat
+bool chatRequested = false;  // Alt-C pressed there, not yet taken
+KeyOrigin chatOrigin = KeyOrigin::console;
+
 bool IsSysopKey(std::uint8_t scanCode) {
-    return scanCode == scan::altH || scanCode == scan::altA || scanCode == scan::altT || scanCode == scan::f1;
+    return scanCode == scan::altH || scanCode == scan::altC || scanCode == scan::altA || scanCode == scan::altT ||
+           scanCode == scan::up || scanCode == scan::down || scanCode == scan::f1;
 }
 
 bool TakeSysopKey(std::uint8_t scanCode) {
     if (!IsSysopKey(scanCode)) return false;
+    if (scanCode == scan::altC) chatOrigin = FilteredKeyOrigin();
     if (pendingCount < pending.size()) pending[pendingCount++] = scanCode;
     return true;
 }
 
 void ChangeMinutes(std::int16_t minutes) {
     door.extraMinutes = static_cast<std::int16_t>(door.extraMinutes + minutes);
-    LogEvent(std::string(minutes > 0 ? "the sysop gave " : "the sysop took ") + std::to_string(minutes > 0 ? minutes : -minutes) +
-             " minutes; " + std::to_string(MinutesLeft()) + " left");
+    const int step = minutes > 0 ? minutes : -minutes;
+    LogEvent(std::string(minutes > 0 ? "the sysop gave " : "the sysop took ") + std::to_string(step) +
+             (step == 1 ? " minute; " : " minutes; ") + std::to_string(MinutesLeft()) + " left");
     if (door.statusLineEnabled) UpdateStatusLine();  // may end the door: the time is up
 }
 
@@ -42,8 +49,13 @@ void CarryOut(std::uint8_t scanCode) {
             LogEvent("the sysop hung up on the caller");
             SetDoorEnding("hung up by the sysop");
             HangUpOnCaller();
+        case scan::altC:
+            if (chatWaits) chatRequested = true;
+            break;
         case scan::altA: ChangeMinutes(sysopMinutesStep); break;
         case scan::altT: ChangeMinutes(-sysopMinutesStep); break;
+        case scan::up: ChangeMinutes(1); break;
+        case scan::down: ChangeMinutes(-1); break;
         case scan::f1: ShowOnStatusLine(sysopKeysHelp, helpShownMs); break;
         default: break;
     }
@@ -67,4 +79,31 @@ void InstallSysopKeys() {
     SetProgramIdleWork(&ServeSysopKeys);
 }
 
-void ResetSysopKeys() { pendingCount = 0; }
+void ResetSysopKeys() {
+    pendingCount = 0;
+    chatWaits = false;
+    chatRequested = false;
+}
+
+SysopChatWait::SysopChatWait() {
+    chatWaits = true;
+    chatRequested = false;
+}
+SysopChatWait::~SysopChatWait() {
+    chatWaits = false;
+    chatRequested = false;
+}
+
+bool TakeSysopChat() {
+    if (!chatWaits || !chatRequested) return false;
+    chatRequested = false;
+    LogEvent(chatOrigin == KeyOrigin::attached ? "the sysop starts the chat at an attached console"
+                                               : "the sysop starts the chat at the console");
+    return true;
+}
+
+KeyOrigin SysopChatOrigin() { return chatOrigin; }
+
+void CheckSysopChat() {
+    if (TakeSysopChat()) throw SysopStartsChat{};
+}

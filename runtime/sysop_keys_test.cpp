@@ -87,6 +87,8 @@ TEST_F(SysopKeysTest, MinutesGivenOrTakenShowOnTheStatusLineAtOnce) {
         {"Alt-T takes five", {scan::altT}, 5, "4:59", "the sysop took 5 minutes; 5 left"},
         {"twice", {scan::altA, scan::altA}, 20, "19:59", "the sysop gave 5 minutes; 20 left"},
         {"and back", {scan::altA, scan::altT}, 10, "9:59", "the sysop took 5 minutes; 10 left"},
+        {"Up gives one", {scan::up}, 11, "10:59", "the sysop gave 1 minute; 11 left"},
+        {"Down takes one", {scan::down, scan::down}, 8, "7:59", "the sysop took 1 minute; 8 left"},
     };
     for (const Case& c : cases) {
         Prepare();

@@ -21,6 +21,7 @@ struct QueuedKey {
 std::deque<QueuedKey> queue;
 KeyOrigin pushOrigin = KeyOrigin::console;
 ExtendedKeyFilter extendedFilter = nullptr;
+KeyOrigin filteredOrigin = KeyOrigin::console;
 bool scanCodePending = false;
 std::uint8_t pendingScanCode = 0;
 constexpr std::size_t queueCapacity = 4096;
@@ -30,7 +31,9 @@ std::string missingReason;  // empty: there is a keyboard
 bool FrontReady() {
     while (!queue.empty() && queue.front().atMs <= MonotonicMs()) {
         const QueuedKey& front = queue.front();
-        if (!front.extended || extendedFilter == nullptr || !extendedFilter(front.scanCode)) return true;
+        if (!front.extended || extendedFilter == nullptr) return true;
+        filteredOrigin = front.origin;
+        if (!extendedFilter(front.scanCode)) return true;
         queue.pop_front();
     }
     return false;
@@ -119,6 +122,7 @@ std::size_t KeyboardQueued() { return queue.size() + (scanCodePending ? 1 : 0); 
 void SetKeyOrigin(KeyOrigin origin) { pushOrigin = origin; }
 KeyOrigin NextKeyOrigin() { return FrontReady() ? queue.front().origin : KeyOrigin::console; }
 void SetExtendedKeyFilter(ExtendedKeyFilter filter) { extendedFilter = filter; }
+KeyOrigin FilteredKeyOrigin() { return filteredOrigin; }
 
 bool KeyboardPresent() { return missingReason.empty(); }
 const std::string& KeyboardMissingReason() { return missingReason; }
@@ -130,4 +134,5 @@ void ResetKeyboard() {
     scanCodePending = false;
     pushOrigin = KeyOrigin::console;
     extendedFilter = nullptr;
+    filteredOrigin = KeyOrigin::console;
 }

@@ -38,6 +38,7 @@ KeyOrigin NextKeyOrigin();  // of the next key read; console when none is queued
 // shown to the filter first, and a key it takes (returns true) never reaches the queue.
 using ExtendedKeyFilter = bool (*)(std::uint8_t scanCode);
 void SetExtendedKeyFilter(ExtendedKeyFilter filter);
+KeyOrigin FilteredKeyOrigin();  // of the key the filter was shown last
 
 namespace scan {
 inline constexpr std::uint8_t f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67,

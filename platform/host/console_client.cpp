@@ -53,7 +53,8 @@ struct Connection {
 // when the process listening is the directory's owner or root: the sysop's keys go to no one else.
 Connection Connect(int node) {
     const std::string path = NodeSocketPath(node);
-    const std::string noDoor = "no door is running on node " + std::to_string(node);
+    const std::string noDoor = "no door is running on node " + std::to_string(node) + " (run directory " +
+                               RunDirectoryPath() + "; TOLVANE_RUN_DIR names another)";
     std::string problem;
     const std::optional<uid_t> owner = TrustedRunDirectoryOwner(problem);
     if (!owner) return {-1, problem.empty() ? noDoor : problem};
@@ -148,7 +149,9 @@ std::vector<NodeAnswer> RunningDoors(std::string& problem) {
 
 // Where no door was found: the run directory is per user unless TOLVANE_RUN_DIR names one, and
 // a sysop who looked in the wrong one learns which it was.
-std::string NoDoorRunning() { return "no door is running (run directory " + RunDirectoryPath() + ")"; }
+std::string NoDoorRunning() {
+    return "no door is running (run directory " + RunDirectoryPath() + "; TOLVANE_RUN_DIR names another)";
+}
 
 void PrintDoors(const std::vector<NodeAnswer>& doors) {
     if (doors.empty()) {

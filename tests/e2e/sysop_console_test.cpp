@@ -731,7 +731,8 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     ConsoleBoard one("Ada", 1), two("Bo", 2);
     const CommandRun none = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(none.exitCode, 0);
-    EXPECT_NE(none.output.find("no door is running (run directory " + one.RunDirectory() + ")"), std::string::npos)
+    EXPECT_NE(none.output.find("no door is running (run directory " + one.RunDirectory() + "; TOLVANE_RUN_DIR names another)"),
+              std::string::npos)
         << none.output;
     {   // a run directory that cannot be read is no empty one
         one.directory.Write("run", "not a directory");
@@ -771,7 +772,7 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     PtySysop sysop(Console(one, {"--sysop", "2"}));
     ASSERT_TRUE(sysop.WaitForText("BO RIPLEY"));
     sysop.Type("\x1bOP");  // F1
-    EXPECT_TRUE(sysop.WaitForText("Alt-H hang up  Alt-A +5 min  Alt-T -5 min  F1 keys")) << sysop.RowText(25);
+    EXPECT_TRUE(sysop.WaitForText("Alt-H hang up  Alt-C chat  Alt-A/Up +5/+1 min  Alt-T/Down -5/-1  F1")) << sysop.RowText(25);
     sysop.Type("\x1b" "a");  // Alt-A
     EXPECT_TRUE(sysop.WaitFor([&] { return RunConsoleCommand(one, {"--nodes"}).output.find("65 min") != std::string::npos; }, 5s));
     sysop.Type("\x1b" "h");  // Alt-H
@@ -1101,6 +1102,9 @@ TEST(PageCommand, RunsWhenThePageBeginsIsAnsweredAndIsOverUnanswered) {
             ASSERT_TRUE(board.caller.WaitFor(SourceFile("demo/sysop.rip"), ringingTimeout));
             board.caller.Send("k");
         } else {
+            // Once the page rings: the door logs it as it begins.
+            for (int i = 0; i < 1000 && board.Log().find(": page\n") == std::string::npos; ++i)
+                std::this_thread::sleep_for(10ms);
             board.caller.HangUp();
         }
         if (daemon) {

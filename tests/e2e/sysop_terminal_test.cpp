@@ -55,7 +55,7 @@ TEST(SysopTerminal, TheDoorRunsAtTheSysopsTerminalAndLeavesItAsItWas) {
         << "the cursor follows the prompt, not the status line: it is at row " << sysop.CursorRow() << ", column "
         << sysop.CursorColumn();
 
-    sysop.Type("\x1b[A");  // a cursor key is a key too
+    sysop.Type("\x1b[C");  // a cursor key is a key too (Up and Down are the sysop's minutes)
     ASSERT_TRUE(sysop.WaitForExit()) << sysop.ScreenText();
     EXPECT_EQ(sysop.ExitCode(), 0);
     ExpectTerminalRestored(sysop);
