@@ -141,7 +141,7 @@ TEST_F(CommandLineTest, VersionAndHelpAreAnsweredBeforeTheDoorStarts) {
           "listen:HOST:PORT", "connect:HOST:PORT", "/dev/tty", ",telnet", "TOLVANE_DRIVE_C", "TOLVANE_DRIVE_Z",
           "tolvane.ctl", "quil.ctl", "DOOR.SYS", "DORINFO", "PCBOARD.SYS", "CHAIN.TXT", "CALLINFO.BBS", "INFO.BBS",
           "SFDOORS.DAT", "JUMPER.DAT", "tolvane.rip", "sysop.rip", "--check [", "--check-screen", "--sysop",
-          "--nodes", "TOLVANE_RUN_DIR", "TOLVANE_PAGE_COMMAND", "TOLVANE_SYSOP_SCREEN=off", "TOLVANE_LOG", "TOLVANE_TRANSCRIPT",
+          "--nodes", "TOLVANE_RUN_DIR", "TOLVANE_PAGE_COMMAND", "TOLVANE_SYSOP_SCREEN=off", "TOLVANE_LOG", "TOLVANE_TRANSCRIPT", "TOLVANE_RECORD", "--replay",
           "TOLVANE_END_WITH_BOARD=off", "TOLVANE_TRACE=", "TOLVANE_TRACE_FILE", "Exit codes: 0", "1 when the door never",
           "3 when the"})
         EXPECT_NE(help.find(topic), std::string::npos) << topic;

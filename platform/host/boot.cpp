@@ -14,6 +14,7 @@
 #include "platform/host/host_pollers.h"
 #include "platform/host/page_command.h"
 #include "platform/host/parent_watch.h"
+#include "platform/host/session_record.h"
 #include "platform/host/standard_error_copy.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/com_lines.h"
@@ -76,6 +77,7 @@ void HostBoot(int argc, char** argv) {
     ConnectStandardErrorTryWriter(&TryCopyToStandardError);
     ConnectStandardErrorPlaceCheck(&StandardErrorMayBeWritten);
     StartTrace();  // once standard error is connected: a trace or its refusal may go there
+    SessionRecordStart();
     ConsoleServerStart();
     ConnectNodeClaimer(&ClaimConsoleNode);
     PageCommandStart();
@@ -84,6 +86,7 @@ void HostBoot(int argc, char** argv) {
 void HostShutdown() {
     CopyProgramEndToStandardError();
     PageCommandStop();
+    SessionRecordStop();
     ConnectNodeClaimer(nullptr);
     ConsoleServerStop();
     SysopTerminalClose();

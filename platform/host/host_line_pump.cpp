@@ -12,6 +12,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/trace.h"
 #include "platform/host/host_line_state.h"
+#include "platform/host/session_record.h"
 #include "platform/host/host_pollers.h"
 #include "platform/host/host_sockets.h"
 #include "platform/pc/machine.h"
@@ -196,6 +197,7 @@ void Transmit(Line& l) {
             }
             const std::uint8_t* bytes = nullptr;
             const std::size_t n = std::min(l.transmit.Contiguous(bytes), chunkSize);
+            SessionRecordCallerBytes(bytes, n);
             if (l.telnet)
                 l.telnet->Send(bytes, n);
             else

@@ -2,11 +2,13 @@
 // DOS start a program (platform/dos/program.h).
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "platform/dos/exit_procedures.h"
 #include "platform/dos/program.h"
 #include "platform/host/boot.h"
 #include "platform/host/console_client.h"
+#include "platform/host/replay.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // ncursesw keeps its terminfo tables (built with tsearch) until the process ends: the library's
@@ -17,6 +19,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--replay") return ReplayRecording(argv[2]);
     if (IsConsoleCommand(argc, argv)) return RunConsoleCommand(argc, argv);
     int answeredExitCode = 0;
     ConnectBeforeBoot();

@@ -2,8 +2,16 @@
 // RIP probe as a RIP terminal does, the sysop sits at the door's controlling terminal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "rip/rip_session.h"
 #include "support/board.h"
@@ -24,9 +32,10 @@ BoardFiles RipBoard(const std::string& moreSettings = "") {
 }
 
 struct RipCallerTest : ::testing::Test {
-    explicit RipCallerTest(const std::string& moreSettings = "") : board(RipBoard(moreSettings)) {}
+    explicit RipCallerTest(const std::string& moreSettings = "", std::vector<std::string> environment = {})
+        : board(RipBoard(moreSettings)), session(board, {.environment = std::move(environment)}) {}
     const Board board;
-    BoardSession session{board};
+    BoardSession session;
     PtySysop& sysop = session.sysop;
     CallerEnd& caller = session.caller;
 
@@ -180,5 +189,108 @@ TEST_F(LinesChatTest, BothTypingAtOnceNeverMixTheirLines) {
     caller.Send("ng\rx\r");
     ASSERT_TRUE(sysop.WaitForExit(std::chrono::seconds(20)));
     EXPECT_EQ(sysop.ExitCode(), 0);
+}
+
+// A JSON string at text[at], well-formed: escapes known, no raw control code.
+bool JsonString(const std::string& text, std::size_t& at) {
+    if (at >= text.size() || text[at] != '"') return false;
+    for (++at; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c == '"') return ++at, true;
+        if (c < 0x20) return false;
+        if (c == '\\') {
+            const char e = at + 1 < text.size() ? text[++at] : '?';
+            if (e == 'u') {
+                if (at + 4 >= text.size()) return false;
+                for (int i = 1; i <= 4; ++i)
+                    if (!std::isxdigit(static_cast<unsigned char>(text[at + i]))) return false;
+                at += 4;
+            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+// An asciicast v2 event: [seconds, "o", "text"], its text returned.
+bool CastEvent(const std::string& line, double& seconds) {
+    std::size_t at = 1;
+    if (line.empty() || line[0] != '[') return false;
+    const std::size_t comma = line.find(", ", at);
+    if (comma == std::string::npos) return false;
+    seconds = std::stod(line.substr(at, comma - at));
+    at = comma + 2;
+    if (line.compare(at, 5, "\"o\", ") != 0) return false;
+    at += 5;
+    return JsonString(line, at) && at + 1 == line.size() && line[at] == ']';
+}
+
+struct RecordedTest : RipCallerTest {
+    RecordedTest() : RipCallerTest("", {"TOLVANE_RECORD=" + RecordDirectory()}) {}
+    static std::string RecordDirectory() {
+        static const std::string directory = [] {
+            const std::string made = std::filesystem::temp_directory_path() / ("tolvane-record-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(made);
+            return made;
+        }();
+        return directory;
+    }
+    ~RecordedTest() override { std::filesystem::remove_all(RecordDirectory()); }
+};
+
+// The session recorded as asciicast v2 files: the sysop's screen and the caller's stream, their
+// header and every event valid; the screen's file played by tolvane --replay ends on the screen
+// the sysop saw.
+TEST_F(RecordedTest, TheSysopsScreenIsRecordedAndPlaysBackToTheSameScreen) {
+    ASSERT_TRUE(sysop.Started());
+    const std::size_t chat = IntoTheChat();
+    ASSERT_NE(chat, std::string::npos);
+    caller.Send("hello sysop\r");
+    ASSERT_TRUE(sysop.WaitForText("hello sysop"));
+    sysop.Type("Gr\xC3\xBC\xC3\x9F" "e\r");
+    ASSERT_TRUE(caller.WaitFor("Gr\x81\xE1" "e\r\n", CallerEnd::defaultTimeout, chat));
+    caller.Send("x\r");
+    ASSERT_TRUE(sysop.WaitForText("De-initializing fossil."));
+    // The window's rows; the terminal lets the status row go as the door hands it back.
+    std::vector<std::string> seen;
+    for (int row = 1; row <= 24; ++row) seen.push_back(sysop.RowText(row));
+    ASSERT_TRUE(sysop.WaitForExit(std::chrono::seconds(20)));
+
+    std::vector<std::filesystem::path> casts;
+    for (const auto& entry : std::filesystem::directory_iterator(RecordDirectory())) casts.push_back(entry.path());
+    std::sort(casts.begin(), casts.end());
+    ASSERT_EQ(casts.size(), 2u);
+    ASSERT_TRUE(casts[0].string().ends_with("-caller.cast")) << casts[0];
+    for (const auto& cast : casts) {
+        SCOPED_TRACE(cast.string());
+        std::ifstream in(cast);
+        std::string header;
+        ASSERT_TRUE(std::getline(in, header));
+        EXPECT_TRUE(header.starts_with("{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": ")) << header;
+        std::size_t title = header.find("\"title\": ");
+        ASSERT_NE(title, std::string::npos);
+        title += 9;
+        EXPECT_TRUE(JsonString(header, title) && header.substr(title) == "}") << header;
+        double previous = 0;
+        int events = 0;
+        for (std::string line; std::getline(in, line); ++events) {
+            double seconds = -1;
+            ASSERT_TRUE(CastEvent(line, seconds)) << line;
+            EXPECT_GE(seconds, previous);
+            previous = seconds;
+        }
+        EXPECT_GT(events, 3);
+    }
+    std::ifstream callerCast(casts[0]);
+    std::stringstream callerEvents;
+    callerEvents << callerCast.rdbuf();
+    EXPECT_NE(callerEvents.str().find("\xC3\xBC"), std::string::npos) << "the PC's letters in UTF-8";
+
+    PtySysop replay({{TOLVANE_BINARY, "--replay", casts[1].string()}, {}, "", {}});
+    ASSERT_TRUE(replay.WaitForExit(std::chrono::seconds(60)));
+    EXPECT_EQ(replay.ExitCode(), 0) << replay.Output();
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(replay.RowText(row), seen[row - 1]) << "row " << row;
+    EXPECT_NE(replay.RowText(25).find("RITA RIPLEY"), std::string::npos) << replay.ScreenText();
 }
 }  // namespace
