@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "comm/comm_front.h"
@@ -14,6 +15,7 @@
 #include "platform/pc/io_bus.h"
 #include "platform/pc/uart8250.h"
 #include "support/door_test.h"
+#include "support/port_trace.h"
 
 namespace {
 struct FakeUart {
@@ -70,11 +72,15 @@ std::string PortName(std::uint16_t port) {
     return hex;
 }
 
-void Record(const IoAccess& access) {
-    char value[8];
-    std::snprintf(value, sizeof value, "=%02X", access.value);
-    transcript += (access.isWrite ? "w " : "r ") + PortName(access.port) + (access.isWrite ? value : "") + "\n";
+// A traced access as the transcript writes it: "r 1.IIR", "w 20=20".
+std::string TranscriptLine(const std::string& access) {
+    const bool write = access.rfind("out ", 0) == 0;
+    const std::string rest = access.substr(write ? 4 : 3);
+    const auto port = static_cast<std::uint16_t>(std::stoul(rest.substr(0, 4), nullptr, 16));
+    return (write ? "w " : "r ") + PortName(port) + (write ? "=" + rest.substr(5, 2) : "") + "\n";
 }
+
+std::optional<PortTrace> listening;
 
 struct UartDriverBusTest : DoorTest {
     FakeUart com1;
@@ -91,12 +97,20 @@ struct UartDriverBusTest : DoorTest {
         transcript.clear();
     }
     void TearDown() override {
-        SetIoObserver(nullptr);
+        listening.reset();
         DoorTest::TearDown();
     }
     static void Listen() {
         transcript.clear();
-        SetIoObserver(&Record);
+        listening.emplace();
+    }
+    // What the bus saw since Listen.
+    static const std::string& Heard() {
+        if (listening) {
+            for (const std::string& access : listening->Stop()) transcript += TranscriptLine(access);
+            listening.reset();
+        }
+        return transcript;
     }
     static void RunRoutine() {
         DisableInterrupts();  // as the processor enters it
@@ -109,14 +123,14 @@ TEST_F(UartDriverBusTest, OpenProgramsTheChipAndTheMasterInItsOrder) {
     com1.registers[1] = 0x05;
     Listen();
     ASSERT_TRUE(UartOpen(1, 2048, 2048));
-    EXPECT_EQ(transcript,
+    EXPECT_EQ(Heard(),
               "r 1.IER\nw 1.IER=0D\n"
               "r 1.MSR\nr 1.LSR\nr 1.DATA\nr 1.IIR\n"
               "r 21\nw 21=A8\n"
               "r 1.MCR\nw 1.MCR=0B\n");
     Listen();
     UartClose(1);
-    EXPECT_EQ(transcript,
+    EXPECT_EQ(Heard(),
               "w 1.IER=05\n"
               "r 21\nw 21=B8\n"
               "r 1.MSR\nr 1.LSR\nr 1.DATA\nr 1.IIR\n");
@@ -126,7 +140,7 @@ TEST_F(UartDriverBusTest, SetLineWritesTheDivisorBehindTheLatchThenEndsTheInterr
     ASSERT_TRUE(UartOpen(1, 2048, 2048));
     Listen();
     UartSetLine(1, 2400, 8, 'N', 1);
-    EXPECT_EQ(transcript,
+    EXPECT_EQ(Heard(),
               "r 1.LSR\nr 1.DATA\n"
               "w 1.LCR=03\nr 1.LCR\nw 1.LCR=83\nw 1.DATA=30\nw 1.IER=00\nr 1.LCR\nw 1.LCR=03\n"
               "r 1.MSR\nr 1.LSR\nr 1.DATA\nr 1.IIR\n"
@@ -184,8 +198,7 @@ TEST_F(UartDriverBusTest, TheRoutineHandlesEachConditionByItsValue) {
         com1.identifications = row.identifications;
         Listen();
         RunRoutine();
-        EXPECT_EQ(transcript, row.expected + "r 1.IIR\nw 20=20\n");
-        SetIoObserver(nullptr);
+        EXPECT_EQ(Heard(), row.expected + "r 1.IIR\nw 20=20\n");
         UartClose(1);
     }
 }
@@ -207,7 +220,7 @@ TEST_F(UartDriverBusTest, AChipThatNeverStopsReportingEndsTheRoutineAfterABounde
     com1.stuckIdentification = 0x00;
     Listen();
     RunRoutine();
-    SetIoObserver(nullptr);
+    Heard();
     std::size_t reads = 0;
     for (std::size_t at = transcript.find("r 1.IIR"); at != std::string::npos; at = transcript.find("r 1.IIR", at + 1))
         ++reads;
@@ -222,7 +235,7 @@ TEST_F(UartDriverBusTest, EveryConditionRestartsTheScanFromPortOne) {
     com2.identifications = {0x00};
     Listen();
     RunRoutine();
-    EXPECT_EQ(transcript,
+    EXPECT_EQ(Heard(),
               "r 1.IIR\nr 2.IIR\n"
               "r 2.MSR\nr 2.IER\nw 2.IER=0D\n"
               "r 1.IIR\nr 2.IIR\n"
@@ -236,11 +249,11 @@ TEST_F(UartDriverBusTest, AClosedPortIsScannedAndEndedNoMore) {
     ASSERT_TRUE(UartOpen(1, 2048, 2048));
     Listen();
     RunRoutine();
-    EXPECT_EQ(transcript, "r 1.IIR\nr 2.IIR\nw 20=20\nw A0=20\n");
+    EXPECT_EQ(Heard(), "r 1.IIR\nr 2.IIR\nw 20=20\nw A0=20\n");
     UartClose(2);
     Listen();
     RunRoutine();
-    EXPECT_EQ(transcript, "r 1.IIR\nw 20=20\n");
+    EXPECT_EQ(Heard(), "r 1.IIR\nw 20=20\n");
 }
 
 // The slave's line on the master (2) is opened with the slave's IRQ and stays open after it.
@@ -255,7 +268,7 @@ TEST_F(UartDriverBusTest, TheSlaveGetsItsEndOfInterruptAndItsOwnMaskBack) {
         EXPECT_EQ(GetInterruptVector(0x73), &UartInterrupt);
         Listen();
         RunRoutine();
-        EXPECT_EQ(transcript, "r 1.IIR\nw 20=20\nw A0=20\n");
+        EXPECT_EQ(Heard(), "r 1.IIR\nw 20=20\nw A0=20\n");
         UartClose(1);
         EXPECT_EQ(inb(0xA1), 0xFF);
         EXPECT_EQ(inb(0x21), 0xB8);
@@ -266,6 +279,6 @@ TEST_F(UartDriverBusTest, AnIrqBeyondTheControllersFailsTheOpenUntouched) {
     UartSetPortTable(defaultPortBase, {16, 3, 4, 3});
     Listen();
     EXPECT_FALSE(UartOpen(1, 2048, 2048));
-    EXPECT_EQ(transcript, "");
+    EXPECT_EQ(Heard(), "");
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/uart8250.h"
 #include "support/door_test.h"
+#include "support/port_trace.h"
 #include "support/scripted_line.h"
 
 namespace {
@@ -116,12 +117,9 @@ TEST_F(UartDriverTest, OpenAndCloseLeaveTheControllersVectorsAndHeapAsTheyWere) 
     EXPECT_EQ(inb(0x3FC), 0x0B);
     EXPECT_EQ(HeapBlocksInUse(), before.heapBlocks + 2);
 
-    static int accesses;
-    accesses = 0;
-    SetIoObserver([](const IoAccess&) { ++accesses; });
+    PortTrace trace;
     EXPECT_FALSE(UartOpen(1, 2048, 2048));
-    SetIoObserver(nullptr);
-    EXPECT_EQ(accesses, 0);
+    EXPECT_EQ(trace.Stop().size(), 0u);
 
     UartClose(1);
     EXPECT_EQ(Snapshot(), before);
@@ -323,22 +321,21 @@ TEST_F(UartDriverTest, ASignalDuringTheInterruptRoutineEndsTheProgramAtItsIdlePo
     static std::uint64_t drainedAfterUs;
     static std::uint64_t signalledAtUs;
     drainedAfterUs = signalledAtUs = 0;
+    line.taken = [] {  // the first character's write to the holding register reaches the line
+        if (signalledAtUs == 0) {
+            signalledAtUs = MonotonicUs();
+            NoteTerminationSignal(SIGTERM);
+        }
+    };
     const int exitCode = RunProgram([] {
         OpenAt115200(1);
         SetExitProc([] {
             UartDrain(1);
             drainedAfterUs = MonotonicUs() - signalledAtUs;
         });
-        SetIoObserver([](const IoAccess& access) {
-            if (access.isWrite && access.port == 0x3F8 && signalledAtUs == 0) {
-                signalledAtUs = MonotonicUs();
-                NoteTerminationSignal(SIGTERM);
-            }
-        });
         for (char c : screen) UartWriteChar(1, static_cast<std::uint8_t>(c));
         IdleUntil([] { return false; });
     });
-    SetIoObserver(nullptr);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(line.sent.size(), screen.size());
     EXPECT_TRUE(line.sent == screen);

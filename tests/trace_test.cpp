@@ -27,6 +27,7 @@
 #include "platform/pc/com_lines.h"
 #include "platform/pc/uart8250.h"
 #include "support/line_test.h"
+#include "support/port_trace.h"
 #include "support/scripted_line.h"
 
 namespace {
@@ -61,19 +62,7 @@ struct TraceTest : LineTest {
         StartTrace();
     }
     // The trace's lines without their times, once everything waiting is written.
-    static std::vector<std::string> Events() {
-        StopTrace();
-        std::vector<std::string> events;
-        std::ifstream file(TracePath(), std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = text.find('\n', start);
-            const std::string line = text.substr(start, end - start);
-            events.push_back(line.substr(line.find(' ') + 1));
-            start = end == std::string::npos ? text.size() : end + 1;
-        }
-        return events;
-    }
+    static std::vector<std::string> Events() { return TraceEvents(TracePath()); }
     static void SendOneByteOnTheUart() {
         ASSERT_TRUE(UartOpen(1, 2048, 2048));
         UartSetLine(1, 115200, 8, 'N', 1);

@@ -28,7 +28,6 @@ std::size_t claimCount = 0;
 // The decoder: for every port, the index of the claim that holds it (0: none). A port access is
 // the internal driver's every step, so it is decoded by one look-up.
 std::array<std::uint8_t, 0x10000> claimOfPort{};
-IoObserver observer = nullptr;
 
 void Redecode() {
     claimOfPort.fill(0);
@@ -53,18 +52,16 @@ void TouchPoint() {
     }
 }
 
-// A tap or the trace: both off, an access costs one test of them.
-bool Watched() { return (observer != nullptr) | Tracing(TraceKind::Port); }
-[[gnu::noinline]] void Watch(IoAccess access) {
-    if (observer != nullptr) observer(access);
-    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, access.isWrite ? "out %04X %02X" : "in %04X %02X", access.port, access.value);
+// Every access traced when the trace is on; off, an access costs one test of it.
+[[gnu::noinline]] void TraceAccess(std::uint16_t port, std::uint8_t value, bool isWrite) {
+    Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
 }
 
 std::uint8_t BusIn(std::uint16_t port) {
     const Claim& c = claims[claimOfPort[port]];
     const std::uint8_t value = c.device.read(c.device.context, static_cast<std::uint16_t>(port - c.first));
-    if (Watched()) [[unlikely]]
-        Watch({port, value, false});
+    if (Tracing(TraceKind::Port)) [[unlikely]]
+        TraceAccess(port, value, false);
     TouchPoint();
     return value;
 }
@@ -72,8 +69,8 @@ std::uint8_t BusIn(std::uint16_t port) {
 void BusOut(std::uint16_t port, std::uint8_t value) {
     const Claim& c = claims[claimOfPort[port]];
     c.device.write(c.device.context, static_cast<std::uint16_t>(port - c.first), value);
-    if (Watched()) [[unlikely]]
-        Watch({port, value, true});
+    if (Tracing(TraceKind::Port)) [[unlikely]]
+        TraceAccess(port, value, true);
     TouchPoint();
 }
 
@@ -101,13 +98,11 @@ void ReleaseIoPorts(std::uint16_t first) {
     Redecode();
 }
 
-void SetIoObserver(IoObserver newObserver) { observer = newObserver; }
 
 void ResetIoPorts() {
     ConnectPortBus({.in = &BusIn, .out = &BusOut});
     claims.fill(Claim{});
     claimCount = 0;
     claimOfPort.fill(0);
-    observer = nullptr;
     accessesUntilStep = accessesPerMachineStep;
 }

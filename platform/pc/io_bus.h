@@ -16,14 +16,5 @@ struct IoPortDevice {
 bool ClaimIoPorts(std::uint16_t first, std::uint16_t count, IoPortDevice device);
 void ReleaseIoPorts(std::uint16_t first);
 
-// A tap on the bus for tests and diagnostics: sees every access after it happened.
-struct IoAccess {
-    std::uint16_t port;
-    std::uint8_t value;
-    bool isWrite;
-};
-using IoObserver = void (*)(const IoAccess& access);
-void SetIoObserver(IoObserver observer);
-
 // Power-on: no card on the bus; connects the bus to the processor's port instructions.
 void ResetIoPorts();

@@ -70,6 +70,7 @@ bool ScriptedLine::WriteByte(std::uint8_t byte) {
     if (room == 0 || MonotonicMs() < blockedUntilMs) return false;
     --room;
     sent.push_back(static_cast<char>(byte));
+    if (taken != nullptr) taken();
     return true;
 }
 

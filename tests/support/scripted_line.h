@@ -20,6 +20,7 @@ struct ScriptedLine {
     std::size_t room = ~std::size_t{0};  // bytes it still takes before refusing
     std::uint64_t carrierLostAtMs = ~0ull;
     std::uint64_t blockedUntilMs = 0;  // takes no bytes before then
+    void (*taken)() = nullptr;  // told of each byte it took, as it takes it
 
     ScriptedLine() = default;
     ScriptedLine(const ScriptedLine&) = default;
