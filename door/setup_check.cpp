@@ -131,7 +131,9 @@ void DescribeSettings(std::string& out, const DoorState& set) {
     for (int i = 1; i <= ParamCount(); ++i) parameters += (i > 1 ? " " : "") + ParamStr(i);
     out += "Command line " + (parameters.empty() ? std::string("(none)") : parameters) + "\n";
     if (!set.dropFilePath.empty()) Row(out, "/P", HostFullPathForDosName(set.dropFilePath));
-    if (NodeSwitch()) Row(out, "/N", "node " + std::to_string(set.nodeNumber));
+    if (NodeSwitch())
+        Row(out, "/N", set.nodeNumber == 0 ? "0 (or TOLVANE_NODE=auto): the lowest node no running door holds, at the start"
+                                           : "node " + std::to_string(set.nodeNumber));
     if (LocalSwitch()) Row(out, "/L", "local logon");
     if (set.graphicsOverride != 0) Row(out, "/R", "the caller taken as RIP");
 }

@@ -406,3 +406,17 @@ TEST(SetUpCheck, UnknownControlLinesAndBrokenScreensAreProblems) {
     EXPECT_TRUE(run.terminalAsItWas);
 }
 }  // namespace
+
+namespace {
+TEST(SetUpCheck, AnyFreeNodeIsNamedAsSuch) {
+    ScratchDirectory board;
+    for (const char* file : {"tolvane.ctl", "DOOR.SYS"}) board.Write(file, SourceFile(std::string("demo/node1/") + file));
+    WriteScreens(board);
+    const std::string row = "  /N          0 (or TOLVANE_NODE=auto): the lowest node no running door holds, at the start\n";
+    for (const auto& [environment, arguments] :
+         {std::pair<std::vector<std::string>, std::vector<std::string>>{{}, {"/N0"}}, {{"TOLVANE_NODE=auto"}, {}}}) {
+        const CheckRun run = RunCheck(board, environment, arguments);
+        EXPECT_NE(run.report.find(row), std::string::npos) << run.report;
+    }
+}
+}  // namespace
