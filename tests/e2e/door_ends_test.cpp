@@ -89,19 +89,23 @@ enum class Stage { ripProbe, screenFile, page, chat };
 struct HangUpCase {
     const char* name;
     Stage stage;
+    Driver driver = fossil;
 };
+// The door's own driver too: a RIP caller gets a reset as the door ends, which must not be sent
+// to a line that is gone (the driver would wait for it, inside the exit handler).
 constexpr HangUpCase hangUpCases[] = {
     {"DuringTheRipProbe", Stage::ripProbe},
     {"DuringAScreenFile", Stage::screenFile},
     {"DuringThePage", Stage::page},
     {"DuringTheChat", Stage::chat},
+    {"DuringTheChatOnTheDoorsOwnDriver", Stage::chat, internalUart},
 };
 
 class CallerHangsUp : public ::testing::TestWithParam<HangUpCase> {};
 
 TEST_P(CallerHangsUp, AndTheDoorEndsThroughItsExitHandler) {
     const Stage stage = GetParam().stage;
-    const Board board(Files(stage == Stage::ripProbe ? ansiCaller : ripCaller, fossil, stage == Stage::screenFile));
+    const Board board(Files(stage == Stage::ripProbe ? ansiCaller : ripCaller, GetParam().driver, stage == Stage::screenFile));
     BoardSession session(board);
     PtySysop& sysop = session.sysop;
     CallerEnd& caller = session.caller;
