@@ -39,6 +39,9 @@ Saved saved;
 // A stack overflow leaves no stack for the handler; only used when nobody (a sanitizer) gave one.
 alignas(16) std::array<std::byte, alternateStackBytes> alternateStack;
 
+// Writes the reset bytes and sets the original modes, once; async-signal-safe.
+void RestoreTerminalNow();
+
 void OnCrash(int signalNumber, siginfo_t* info, void*) {
     RestoreTerminalNow();
     for (std::size_t i = 0; i < crashSignals.size(); ++i)
@@ -100,6 +103,7 @@ void DisarmTerminalRestore() {
     RemoveCrashHandlers();
 }
 
+namespace {
 void RestoreTerminalNow() {
     if (saved.armed == 0) return;
     saved.armed = 0;
@@ -128,3 +132,4 @@ void RestoreTerminalNow() {
 #endif
     errno = savedErrno;
 }
+}  // namespace

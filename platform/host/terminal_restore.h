@@ -10,6 +10,3 @@
 // console: a Linux virtual console, whose speaker tone must be silenced too.
 void ArmTerminalRestore(int fd, const termios& original, std::string_view resetBytes, bool console);
 void DisarmTerminalRestore();
-
-// Writes the reset bytes and sets the original modes, once; async-signal-safe.
-void RestoreTerminalNow();
