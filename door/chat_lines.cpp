@@ -88,7 +88,12 @@ bool ChatInLines(ChatLineHeard heard) {
             if (side.typed.empty()) continue;
             side.typed.pop_back();
             Show(side.caller, side.colour, "\b \b");
-        } else if (side.typed.size() < side.Room()) {
+        } else {
+            // A full line is said as it stands, and the key begins the next one: nothing typed is lost.
+            if (side.typed.size() >= side.Room()) {
+                heard({side.caller, ChatName(side.caller)}, side.typed.view());
+                Finish(side, other);
+            }
             side.typed.push_back(static_cast<char>(key));
             Show(side.caller, side.colour, std::string(1, static_cast<char>(key)));
         }

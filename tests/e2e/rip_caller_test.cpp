@@ -186,7 +186,12 @@ TEST_F(LinesChatTest, BothTypingAtOnceNeverMixTheirLines) {
     EXPECT_LT(sysopRows[0], sysopRows[1]);
     EXPECT_LT(sysopRows[1], sysopRows[2]);
 
-    caller.Send("ng\rx\r");
+    // A line longer than the window goes on in a line of its own, nothing of it lost.
+    const std::string longLine = std::string(66, 'a') + "bbb";
+    caller.Send("ng\r" + longLine + "\r");
+    EXPECT_TRUE(sysop.WaitForText("RITA: " + std::string(66, 'a') + "\n")) << sysop.ScreenText();
+    EXPECT_TRUE(sysop.WaitForText("RITA: bbb\n")) << sysop.ScreenText();
+    caller.Send("x\r");
     ASSERT_TRUE(sysop.WaitForExit(std::chrono::seconds(20)));
     EXPECT_EQ(sysop.ExitCode(), 0);
 }
