@@ -153,24 +153,32 @@ std::string NoDoorRunning() {
     return "no door is running (run directory " + RunDirectoryPath() + "; TOLVANE_RUN_DIR names another)";
 }
 
+std::string DoorsHeading() {
+    char heading[96];
+    std::snprintf(heading, sizeof heading, "%-5s  %-30s  %-14s  %9s  %s", "node", "caller", "doing", "time left", "consoles");
+    return heading;
+}
+
+// One door as a row of the list, in host text (UTF-8): --nodes prints it, the desk draws it.
+// Columns count characters, not bytes: a name in UTF-8 stays aligned.
+std::string DoorRow(const NodeAnswer& door) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%-5d  ", door.node);
+    if (!door.status) return number + ("(" + HostSafeText(door.refusal) + ")");
+    const ConsoleStatus& s = *door.status;
+    char rest[64];
+    std::snprintf(rest, sizeof rest, "  %9s  %d", (std::to_string(s.minutesLeft) + " min").c_str(), s.consoles);
+    return number + HostTextPadded(HostSafeText(s.caller), 30) + "  " + HostTextPadded(HostSafeText(s.activity), 14) +
+           rest;
+}
+
 void PrintDoors(const std::vector<NodeAnswer>& doors) {
     if (doors.empty()) {
         std::printf("%s\n", NoDoorRunning().c_str());
         return;
     }
-    std::printf("%-5s  %-30s  %-14s  %9s  %s\n", "node", "caller", "doing", "time left", "consoles");
-    for (const NodeAnswer& door : doors) {
-        if (!door.status) {
-            std::printf("%-5d  (%s)\n", door.node, door.refusal.c_str());
-            continue;
-        }
-        const ConsoleStatus& s = *door.status;
-        const std::string left = std::to_string(s.minutesLeft) + " min";
-        // Columns count characters, not bytes: a name in UTF-8 stays aligned.
-        std::printf("%-5d  %s  %-14s  %9s  %d\n", door.node, HostTextPadded(HostSafeText(s.caller), 30).c_str(),
-                    HostSafeText(s.activity).c_str(), left.c_str(),
-                    s.consoles);
-    }
+    std::printf("%s\n", DoorsHeading().c_str());
+    for (const NodeAnswer& door : doors) std::printf("%s\n", DoorRow(door).c_str());
 }
 
 // The attached console as a program on this process's own machine: the door's screen is written
@@ -279,8 +287,8 @@ void SendKeys(const std::vector<PcKey>& keys) {
     }
 }
 
+// Keys go to the door until Ctrl-] or the door's end.
 void AttachedConsole() {
-    ConnectHostPoller({.collect = &CollectLink, .pump = &PumpLink});
     std::vector<PcKey> keys;
     while (!link.ended && !link.gone) {
         while (KeyAvailable()) {
@@ -300,39 +308,64 @@ void AttachedConsole() {
     }
 }
 
-int Attach(int node, char* program) {
+void CloseLink();
+
+// The link to node's door opened and welcomed; false with the reason in words.
+bool OpenLink(int node, std::string& problem) {
     const Connection connection = Connect(node);
     if (connection.fd < 0) {
-        std::fprintf(stderr, "tolvane: %s\n", connection.problem.c_str());
-        return static_cast<int>(Exit::noDoor);
+        problem = connection.problem;
+        return false;
     }
     link = Link{};
     link.node = node;
     link.fd = connection.fd;
     const std::optional<ConsoleFrame> answer = GreetDoor(link.fd, ConsolePurpose::watch, link.in);
     if (!answer || answer->type != ConsoleMessage::welcome) {
-        const std::string why = answer && answer->type == ConsoleMessage::refused ? ParseText(answer->payload)
-                                                                                   : "the door did not answer";
-        std::fprintf(stderr, "tolvane: node %d: %s\n", node, why.c_str());
-        ::close(link.fd);
+        problem = "node " + std::to_string(node) + ": " +
+                  (answer && answer->type == ConsoleMessage::refused ? ParseText(answer->payload)
+                                                                     : "the door did not answer");
+        CloseLink();
+        return false;
+    }
+    return true;
+}
+
+void CloseLink() {
+    if (link.fd >= 0) ::close(link.fd);
+    link.fd = -1;
+}
+
+// How the console came to its end, in words.
+std::string LinkEnd() {
+    const std::string node = "node " + std::to_string(link.node);
+    if (link.detached) return "detached from " + node + "; the door runs on";
+    if (link.ended) return "the door on " + node + " ended: " + link.how;
+    if (ProgramEndingSignal() != 0)
+        return "detached from " + node + " by signal " + std::to_string(ProgramEndingSignal()) + "; the door runs on";
+    return "the connection to " + node + " was lost";
+}
+
+void AttachedAlone() {
+    ConnectHostPoller({.collect = &CollectLink, .pump = &PumpLink});
+    AttachedConsole();
+}
+
+int Attach(int node, char* program) {
+    std::string problem;
+    if (!OpenLink(node, problem)) {
+        std::fprintf(stderr, "tolvane: %s\n", problem.c_str());
         return static_cast<int>(Exit::noDoor);
     }
     if (!ConsoleBoot(program)) {
-        ::close(link.fd);
+        CloseLink();
         std::fprintf(stderr, "tolvane: --sysop needs a terminal to draw node %d on\n", node);
         return static_cast<int>(Exit::noDoor);
     }
-    RunProgram(&AttachedConsole);
+    RunProgram(&AttachedAlone);
     ConsoleShutdown();
-    ::close(link.fd);
-    if (link.detached)
-        std::printf("tolvane: detached from node %d; the door runs on\n", node);
-    else if (link.ended)
-        std::printf("tolvane: the door on node %d ended: %s\n", node, link.how.c_str());
-    else if (ProgramEndingSignal() != 0)
-        std::printf("tolvane: detached from node %d by signal %d; the door runs on\n", node, ProgramEndingSignal());
-    else
-        std::printf("tolvane: the connection to node %d was lost\n", node);
+    CloseLink();
+    std::printf("tolvane: %s\n", LinkEnd().c_str());
     return static_cast<int>(Exit::done);
 }
 
@@ -347,11 +380,176 @@ std::optional<int> ParseNode(std::string_view text) {
     return node;
 }
 
+// The desk: every door of the run directory on one screen, looked at again every deskLookMs. A
+// page rings here (and again each ring cycle while it waits) and its row is highlighted with the
+// seconds it has waited; a node's number or Enter on the paging row attaches, Ctrl-] there comes
+// back here, q leaves.
+constexpr std::uint64_t deskLookMs = 500;
+constexpr std::uint64_t deskRingMs = 6'000;
+constexpr std::uint64_t deskRedrawUs = 200'000;
+constexpr std::uint8_t plainAttribute = 0x07, statusAttribute = 0x70, pagingAttribute = 0x4F;
+constexpr int deskFirstRow = 4, deskLastRow = screenLines - 2, deskMessageRow = screenLines - 1;
+constexpr std::size_t nodeDigitsLimit = 5;
+
+struct Page {
+    int node = 0;
+    std::uint64_t sinceMs = 0;
+    std::uint64_t rungMs = 0;
+};
+
+struct Desk {
+    std::vector<NodeAnswer> doors;
+    std::string problem;
+    std::vector<Page> pages;  // in the order they began
+    std::string typed;        // digits of a node number
+    std::string message;      // the last thing that happened, in host text
+    bool lookNow = false;     // back from a node: the list may have changed meanwhile
+};
+
+void DrawRow(int row, std::string_view hostText, std::uint8_t attribute) {
+    const std::string pc = PcTextFromBoardText(hostText);
+    for (int column = 1; column <= screenColumns; ++column) {
+        const std::size_t at = static_cast<std::size_t>(column - 1);
+        PokeScreenCell(column, row, {static_cast<std::uint8_t>(at < pc.size() ? pc[at] : ' '), attribute});
+    }
+}
+
+const Page* PageOn(const Desk& desk, int node) {
+    for (const Page& page : desk.pages)
+        if (page.node == node) return &page;
+    return nullptr;
+}
+
+void Look(Desk& desk, std::uint64_t nowMs) {
+    desk.problem.clear();
+    desk.doors = RunningDoors(desk.problem);
+    std::vector<Page> pages;
+    for (const NodeAnswer& door : desk.doors) {
+        if (!door.status || !door.status->paging) continue;
+        const Page* known = PageOn(desk, door.node);
+        pages.push_back(known ? *known : Page{door.node, nowMs, 0});
+    }
+    desk.pages = std::move(pages);
+    for (Page& page : desk.pages)
+        if (page.rungMs == 0 || nowMs - page.rungMs >= deskRingMs) {
+            Beep();
+            page.rungMs = nowMs;
+        }
+}
+
+void DrawDesk(const Desk& desk, std::uint64_t nowMs) {
+    for (int row = 1; row <= screenLines; ++row) DrawRow(row, "", plainAttribute);
+    DrawRow(1, "Tolvane desk - run directory " + HostSafeText(RunDirectoryPath()), plainAttribute);
+    if (!desk.problem.empty())
+        DrawRow(3, HostSafeText(desk.problem), plainAttribute);
+    else if (desk.doors.empty())
+        DrawRow(3, "No door is running in " + HostSafeText(RunDirectoryPath()) + ".", plainAttribute);
+    else
+        DrawRow(3, DoorsHeading(), plainAttribute);
+    int row = deskFirstRow;
+    for (const NodeAnswer& door : desk.doors) {
+        if (row > deskLastRow) break;
+        if (const Page* page = PageOn(desk, door.node))
+            DrawRow(row++, DoorRow(door) + "  PAGING " + std::to_string((nowMs - page->sinceMs) / 1000) + " s",
+                    pagingAttribute);
+        else
+            DrawRow(row++, DoorRow(door), plainAttribute);
+    }
+    DrawRow(deskMessageRow, desk.typed.empty() ? desk.message : "node " + desk.typed, plainAttribute);
+    DrawRow(screenLines, " 1-9 attach to that node  Enter answer the page  q leave the desk", statusAttribute);
+    PlaceHardwareCursor(1, screenLines);
+}
+
+const NodeAnswer* DoorOn(const Desk& desk, int node) {
+    for (const NodeAnswer& door : desk.doors)
+        if (door.node == node) return &door;
+    return nullptr;
+}
+
+void AttachFromDesk(Desk& desk, int node) {
+    desk.typed.clear();
+    std::string problem;
+    if (!OpenLink(node, problem)) {
+        desk.message = HostSafeText(problem);
+        return;
+    }
+    AttachedConsole();
+    CloseLink();
+    StopTone();
+    desk.message = LinkEnd();
+    desk.lookNow = true;
+}
+
+// A digit typed: attaches once the digits name a door no longer number begins with.
+void TypeDigit(Desk& desk, char digit) {
+    if (desk.typed.size() >= nodeDigitsLimit) return;
+    desk.typed += digit;
+    const NodeAnswer* named = nullptr;
+    bool longer = false;
+    for (const NodeAnswer& door : desk.doors) {
+        const std::string number = std::to_string(door.node);
+        if (number == desk.typed) named = &door;
+        else if (number.rfind(desk.typed, 0) == 0) longer = true;
+    }
+    if (named && !longer) {
+        AttachFromDesk(desk, named->node);
+    } else if (!named && !longer) {
+        desk.message = "no door on node " + desk.typed;
+        desk.typed.clear();
+    }
+}
+
+void Enter(Desk& desk) {
+    if (!desk.typed.empty()) {
+        const std::optional<int> node = ParseNode(desk.typed);
+        if (node && DoorOn(desk, *node)) return AttachFromDesk(desk, *node);
+        desk.message = "no door on node " + desk.typed;
+        desk.typed.clear();
+    } else if (!desk.pages.empty()) {
+        AttachFromDesk(desk, desk.pages.front().node);
+    } else {
+        desk.message = "no caller is paging";
+    }
+}
+
+void RunDesk() {
+    ConnectHostPoller({.collect = &CollectLink, .pump = &PumpLink});
+    Desk desk;
+    std::uint64_t nextLookMs = 0;
+    for (;;) {
+        std::uint64_t nowMs = MonotonicMs();
+        if (nowMs >= nextLookMs) {
+            Look(desk, nowMs);
+            nowMs = MonotonicMs();
+            nextLookMs = nowMs + deskLookMs;
+        }
+        DrawDesk(desk, nowMs);
+        while (KeyAvailable()) {
+            const std::uint8_t key = ReadKeyboard();
+            if (key == 0) {
+                ReadKeyboard();  // an extended key: none is the desk's
+            } else if (key == 'q' || key == 'Q') {
+                return;
+            } else if (key >= '0' && key <= '9') {
+                TypeDigit(desk, static_cast<char>(key));
+            } else if (key == '\r') {
+                Enter(desk);
+            } else if (key == 27 || key == 8) {
+                desk.typed.clear();
+            }
+            if (desk.lookNow) nextLookMs = 0;
+            desk.lookNow = false;
+            DrawDesk(desk, MonotonicMs());
+        }
+        MachineSleepUntil(MonotonicUs() + deskRedrawUs);
+    }
+}
+
 int ChooseAndAttach(char* program) {
     std::string problem;
     const std::vector<NodeAnswer> doors = RunningDoors(problem);
-    if (doors.empty()) {
-        std::fprintf(stderr, "tolvane: %s\n", problem.empty() ? NoDoorRunning().c_str() : problem.c_str());
+    if (!problem.empty()) {
+        std::fprintf(stderr, "tolvane: %s\n", problem.c_str());
         return static_cast<int>(Exit::noDoor);
     }
     if (doors.size() == 1) return Attach(doors.front().node, program);
@@ -363,9 +561,15 @@ int ChooseAndAttach(char* program) {
             ++pagingCount;
         }
     if (pagingCount == 1) return Attach(paging->node, program);
-    std::printf("Several doors are running; name the node: tolvane --sysop NODE\n");
-    PrintDoors(doors);
-    return static_cast<int>(Exit::choose);
+    if (!ConsoleBoot(program)) {
+        std::fprintf(stderr, "tolvane: --sysop needs a terminal for the desk\n");
+        return static_cast<int>(Exit::noDoor);
+    }
+    RunProgram(&RunDesk);
+    ConsoleShutdown();
+    CloseLink();
+    std::printf("tolvane: left the desk\n");
+    return static_cast<int>(Exit::done);
 }
 }  // namespace
 

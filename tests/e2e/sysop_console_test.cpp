@@ -727,7 +727,7 @@ TEST(SysopConsole, ANodeSocketsNameTakenByWhatIsNoSocket) {
     }
 }
 
-TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAreSeveral) {
+TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeOpensTheDeskWhenThereAreSeveral) {
     ConsoleBoard one("Ada", 1), two("Bo", 2);
     const CommandRun none = RunConsoleCommand(one, {"--nodes"});
     EXPECT_EQ(none.exitCode, 0);
@@ -764,9 +764,13 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     EXPECT_EQ(several.exitCode, 0);
     EXPECT_TRUE(std::regex_search(several.output, adaAtTheMenu)) << several.output;
     EXPECT_TRUE(std::regex_search(several.output, std::regex(R"(2 +BO RIPLEY +menu +60 min +0)"))) << several.output;
-    const CommandRun choose = RunConsoleCommand(one, {"--sysop"});
-    EXPECT_EQ(choose.exitCode, 2);
-    EXPECT_NE(choose.output.find("name the node"), std::string::npos) << choose.output;
+    {   // several doors, none paging: the desk, not a guess
+        PtySysop desk(Console(one, {"--sysop"}));
+        EXPECT_TRUE(desk.WaitForText("q leave the desk")) << desk.ScreenText();
+        desk.Type("q");
+        ASSERT_TRUE(desk.WaitForExit());
+        EXPECT_EQ(desk.ExitCode(), 0) << desk.Output();
+    }
 
     // The sysop's keys at an attached console: the keys shown, minutes given, the caller hung up on.
     PtySysop sysop(Console(one, {"--sysop", "2"}));
@@ -788,6 +792,72 @@ TEST(SysopConsole, NodesListsTheRunningDoorsAndSysopWithoutANodeAsksWhenThereAre
     one.caller.Send("q");
     EXPECT_EQ(first->WaitForExit(10s), 0);
 }
+// The row of the desk's screen that holds text, or 0.
+int RowWith(const PtySysop& sysop, const std::string& text) {
+    for (int row = 1; row <= sysop.Rows(); ++row)
+        if (sysop.RowText(row).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+// `--sysop` with no door to choose opens the desk: every door listed as it starts, a page on
+// another node rung and highlighted, Enter answering it, Ctrl-] coming back to the desk, q leaving
+// with the terminal as it was.
+TEST(SysopDesk, ListsTheDoorsRingsForAPageAttachesAndComesBack) {
+    ConsoleBoard one("Ada", 1), two("Bo", 2);
+    PtySysop desk(Console(one, {"--sysop"}));
+    ASSERT_TRUE(desk.WaitForText("No door is running in")) << desk.ScreenText();
+    EXPECT_NE(desk.RowText(desk.Rows()).find("1-9 attach to that node  Enter answer the page  q leave the desk"),
+              std::string::npos)
+        << desk.ScreenText();
+
+    auto first = one.StartDoorAtTheMenu();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(desk.WaitFor([&] { return std::regex_search(desk.ScreenText(), std::regex(R"((^|\n)1 +ADA RIPLEY +menu +60 min +0)")); }))
+        << desk.ScreenText();
+    auto second = two.StartDoor({"TOLVANE_RUN_DIR=" + one.RunDirectory()});
+    two.AnswerProbe();
+    ASSERT_TRUE(two.caller.WaitFor(SourceFile("demo/tolvane.rip")));
+    ASSERT_TRUE(desk.WaitFor([&] { return std::regex_search(desk.ScreenText(), std::regex(R"((^|\n)2 +BO RIPLEY +menu +60 min +0)")); }))
+        << desk.ScreenText();
+    EXPECT_EQ(desk.Bells(), 0) << "nothing rings before a page";
+    EXPECT_EQ(desk.ScreenText().find("No door is running"), std::string::npos);
+
+    two.caller.Send("p");
+    ASSERT_TRUE(desk.WaitFor([&] { return desk.Bells() > 0; })) << "the page rings at the desk\n" << desk.ScreenText();
+    ASSERT_TRUE(desk.WaitFor([&] { return RowWith(desk, "PAGING") != 0; })) << desk.ScreenText();
+    const int pagingRow = RowWith(desk, "PAGING");
+    EXPECT_NE(desk.RowText(pagingRow).find("BO RIPLEY"), std::string::npos) << desk.ScreenText();
+    EXPECT_TRUE(std::regex_search(desk.RowText(pagingRow), std::regex(R"(PAGING \d+ s)"))) << desk.RowText(pagingRow);
+    const int adaRow = RowWith(desk, "ADA RIPLEY");
+    ASSERT_NE(adaRow, 0);
+    EXPECT_EQ(desk.CellAt(1, adaRow).background, desk.CellAt(1, 1).background) << "only the paging row stands out";
+    EXPECT_NE(desk.CellAt(1, pagingRow).background, desk.CellAt(1, adaRow).background) << "the paging row is highlighted";
+
+    desk.Type("\r");  // Enter: the paging node
+    ASSERT_TRUE(desk.WaitForText("Tolvane - Node 2")) << desk.ScreenText();
+    desk.Type("\x1d");
+    ASSERT_TRUE(desk.WaitForText("detached from node 2; the door runs on")) << desk.ScreenText();
+    EXPECT_TRUE(desk.WaitForText("q leave the desk"));
+    EXPECT_FALSE(desk.Exited()) << "Ctrl-] from a node of the desk comes back to the desk";
+
+    desk.Type("1");  // a node's number
+    ASSERT_TRUE(desk.WaitForText("Tolvane - Node 1")) << desk.ScreenText();
+    desk.Type("\x1d");
+    ASSERT_TRUE(desk.WaitForText("detached from node 1; the door runs on")) << desk.ScreenText();
+
+    desk.Type("7");  // no such node
+    EXPECT_TRUE(desk.WaitForText("no door on node 7")) << desk.ScreenText();
+
+    desk.Type("q");
+    ASSERT_TRUE(desk.WaitForExit());
+    EXPECT_EQ(desk.ExitCode(), 0);
+    EXPECT_NE(desk.Output().find("left the desk"), std::string::npos) << desk.Output();
+    EXPECT_TRUE(SameTerminalModes(desk.InitialModes(), desk.CurrentModes()));
+    EXPECT_FALSE(desk.AlternateScreen());
+    EXPECT_TRUE(first->Running());
+    EXPECT_TRUE(second->Running());
+}
+
 // The doors of tests that run side by side are all on node 1: each keeps its console socket in its
 // own board's directory, never in the user's run directory, where they would meet.
 // The column at which text starts on a line of the console's output, in characters.
