@@ -41,7 +41,7 @@ constexpr std::size_t keysQueuedLimit = 16 * 1024;  // a door that takes no keys
 constexpr int largestNode = 65535;
 constexpr std::uint8_t cursorHiddenStart = 0x20, cursorShownStart = 6, cursorEnd = 7;
 
-enum class Exit { done = 0, noDoor = 1, choose = 2 };
+enum class Exit { done = 0, noDoor = 1, badArgument = 2 };
 
 struct Connection {
     int fd = -1;
@@ -588,7 +588,7 @@ int RunConsoleCommand(int argc, char** argv) {
     if (first == nodesSwitch) {
         if (argc > 2) {
             std::fprintf(stderr, "tolvane: --nodes takes nothing after it\n");
-            return static_cast<int>(Exit::choose);
+            return static_cast<int>(Exit::badArgument);
         }
         std::string problem;
         const std::vector<NodeAnswer> doors = RunningDoors(problem);
@@ -601,13 +601,13 @@ int RunConsoleCommand(int argc, char** argv) {
     }
     if (argc > 3) {
         std::fprintf(stderr, "tolvane: --sysop takes one node number at most\n");
-        return static_cast<int>(Exit::choose);
+        return static_cast<int>(Exit::badArgument);
     }
     if (argc == 2) return ChooseAndAttach(argv[0]);
     const std::optional<int> node = ParseNode(argv[2]);
     if (!node) {
         std::fprintf(stderr, "tolvane: --sysop takes a node number (1..%d), not \"%s\"\n", largestNode, argv[2]);
-        return static_cast<int>(Exit::choose);
+        return static_cast<int>(Exit::badArgument);
     }
     return Attach(*node, argv[0]);
 }

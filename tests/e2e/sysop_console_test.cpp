@@ -858,6 +858,27 @@ TEST(SysopDesk, ListsTheDoorsRingsForAPageAttachesAndComesBack) {
     EXPECT_TRUE(second->Running());
 }
 
+// However the desk ends, with no door or in the middle of a look, the terminal is put back.
+TEST(SysopDesk, EveryEndOfTheDeskPutsTheTerminalBack) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the sysop types q
+    };
+    for (const Case c : {Case{"q", 0}, Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}}) {
+        ConsoleBoard board;
+        PtySysop desk(Console(board, {"--sysop"}));
+        ASSERT_TRUE(desk.WaitForText("No door is running in")) << c.name << "\n" << desk.ScreenText();
+        if (c.signal == 0)
+            desk.Type("q");
+        else
+            ::kill(desk.Pid(), c.signal);
+        ASSERT_TRUE(desk.WaitForExit()) << c.name;
+        EXPECT_TRUE(SameTerminalModes(desk.InitialModes(), desk.CurrentModes())) << c.name;
+        EXPECT_FALSE(desk.AlternateScreen()) << c.name;
+        EXPECT_TRUE(desk.CursorVisible()) << c.name;
+    }
+}
+
 // The doors of tests that run side by side are all on node 1: each keeps its console socket in its
 // own board's directory, never in the user's run directory, where they would meet.
 // The column at which text starts on a line of the console's output, in characters.
