@@ -1164,7 +1164,8 @@ TEST(PageCommand, RunsWhenThePageBeginsIsAnsweredAndIsOverUnanswered) {
         ConsoleBoard board("Ada");
         board.directory.Write("tolvane.ctl", "BBSTYPE DOORSYS\r\nFOSSIL\r\nPAGEWAIT 1\r\n");  // one ring cycle
         const std::vector<std::string> environment = {
-            "TOLVANE_PAGE_COMMAND={ echo --; env | grep -E '^TOLVANE_(EVENT|NODE|CALLER|RUN_DIR|ANSWERED_BY)=' | sort; } >> runs.txt"};
+            "TOLVANE_PAGE_COMMAND={ echo --; env | grep -E '^TOLVANE_(EVENT|NODE|CALLER|RUN_DIR|ANSWERED_BY)=' | sort; }"
+            " >> runs-$TOLVANE_EVENT.txt"};
         std::unique_ptr<DoorRun> daemon;
         std::unique_ptr<PtySysop> atTerminal;
         if (c.end == End::localKeyboard) {
@@ -1211,9 +1212,19 @@ TEST(PageCommand, RunsWhenThePageBeginsIsAnsweredAndIsOverUnanswered) {
         over.insert(over.begin() + 1, c.answeredBy.empty() ? "TOLVANE_EVENT=unanswered" : "TOLVANE_EVENT=answered");
         if (!c.answeredBy.empty()) over.insert(over.begin(), "TOLVANE_ANSWERED_BY=" + c.answeredBy);
         const std::vector<std::vector<std::string>> expected = {page, over};
-        // The last run may be one the door did not wait for, at its end.
+        // The last run may be one the door did not wait for, at its end, while the page's own run
+        // still writes: each event writes a file of its own, read in the events' order.
+        const auto allRuns = [&] {
+            std::vector<std::vector<std::string>> runs;
+            for (const char* event : {"page", "answered", "unanswered"}) {
+                const std::string file = board.Path(std::string("runs-") + event + ".txt");
+                if (!std::filesystem::exists(file)) continue;
+                for (auto& run : PageCommandRuns(file)) runs.push_back(std::move(run));
+            }
+            return runs;
+        };
         std::vector<std::vector<std::string>> runs;
-        for (int i = 0; i < 500 && (runs = PageCommandRuns(board.Path("runs.txt"))) != expected; ++i)
+        for (int i = 0; i < 500 && (runs = allRuns()) != expected; ++i)
             std::this_thread::sleep_for(10ms);
         EXPECT_EQ(runs, expected) << board.Log();
     }
