@@ -156,26 +156,28 @@ void CollectLines(std::vector<pollfd>& fds) {
         if (l.state == LineState::Calling) AddPoll(fds, l.pendingFd, POLLOUT);
         if (l.state != LineState::Up) return;
         AddPoll(fds, l.in.fd, TakesInput(l) ? POLLIN : POLLRDHUP);  // a hang-up wakes the door either way
-        if (l.wireSent < l.wire.size() || !l.transmit.Empty()) AddPoll(fds, l.out.fd, POLLOUT);
+        if (l.wireSent < l.wire.size() || !l.output.queue.Empty()) AddPoll(fds, l.out.fd, POLLOUT);
     });
 }
 }  // namespace
 
 void LoseCarrier(Line& l, const char* why) {
-    ++l.changes;
+    ++l.output.changes;
     if (Tracing(TraceKind::Line)) {
         TraceMoved(l);  // what came before the loss
         Trace(TraceKind::Line, "COM%d carrier lost: %s", PortOf(l), why);
     }
     l.state = LineState::Lost;
-    l.transmit.Clear();  // nothing queued can reach a caller who has gone
+    l.output.open = false;
+    l.output.queue.Clear();  // nothing queued can reach a caller who has gone
     l.wire.clear();
     l.wireSent = 0;
 }
 
 void MarkUp(Line& l) {
-    ++l.changes;
+    ++l.output.changes;
     l.state = LineState::Up;
+    l.output.open = true;
     if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d up", PortOf(l));
     if (l.setting.telnet) {
         l.telnet = std::make_unique<TelnetSession>(l.wire);
@@ -186,23 +188,23 @@ void MarkUp(Line& l) {
 
 // Moves queued bytes to the descriptor until it takes no more.
 void Transmit(Line& l) {
-    ++l.changes;
+    ++l.output.changes;
     while (l.state == LineState::Up) {
         if (l.wireSent == l.wire.size()) {
             l.wire.clear();
             l.wireSent = 0;
-            if (l.transmit.Empty()) {
+            if (l.output.queue.Empty()) {
                 l.blockedSinceUs = 0;
                 return;
             }
             const std::uint8_t* bytes = nullptr;
-            const std::size_t n = std::min(l.transmit.Contiguous(bytes), chunkSize);
+            const std::size_t n = std::min(l.output.queue.Contiguous(bytes), chunkSize);
             SessionRecordCallerBytes(bytes, n);
             if (l.telnet)
                 l.telnet->Send(bytes, n);
             else
                 l.wire.insert(l.wire.end(), bytes, bytes + n);
-            l.transmit.Drop(n);
+            l.output.queue.Drop(n);
         }
         const ssize_t written = WriteSome(l.out, l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
         if (written > 0) {
@@ -217,7 +219,7 @@ void Transmit(Line& l) {
                 l.blockedSinceUs = MonotonicUs();
                 if (Tracing(TraceKind::Line))
                     Trace(TraceKind::Line, "COM%d stalls: the peer takes nothing, %zu bytes wait", PortOf(l),
-                          l.wire.size() - l.wireSent + l.transmit.Size());
+                          l.wire.size() - l.wireSent + l.output.queue.Size());
             }
             return;
         } else {
@@ -227,7 +229,7 @@ void Transmit(Line& l) {
 }
 
 void Service(Line& l) {
-    ++l.changes;
+    ++l.output.changes;
     FinishPending(l);
     if (l.state == LineState::Up) {
         Transmit(l);
