@@ -53,14 +53,18 @@ constexpr bool IsControl(std::uint8_t c) {
            (c == ascii::bell || c == ascii::backspace || c == ascii::lineFeed || c == ascii::carriageReturn);
 }
 
-// A character that takes a cell; a screen file's most.
+// Past the window's right edge: the next line's start.
+void WrapLine() {
+    screen.column = screen.window.left;
+    LineFeed();
+}
+
+// A character that takes a cell; a screen file's most. The wrap comes last, so that the common
+// case needs no frame.
 void PutCell(std::uint8_t c) {
     screen.cells[screen.row][screen.column] = {c, screen.attribute};
-    if (++screen.column > screen.window.right) {
-        screen.column = screen.window.left;
-        LineFeed();
-    }
     Touch();
+    if (++screen.column > screen.window.right) WrapLine();
 }
 
 void PutCharacter(std::uint8_t c) {
@@ -142,10 +146,7 @@ void StandardWrite(std::string_view text) {
         while (i < text.size() && !IsControl(static_cast<std::uint8_t>(text[i])) &&
                screen.column <= screen.window.right)
             row[screen.column++] = {static_cast<std::uint8_t>(text[i++]), screen.attribute};
-        if (screen.column > screen.window.right) {
-            screen.column = screen.window.left;
-            LineFeed();
-        }
+        if (screen.column > screen.window.right) WrapLine();
         Touch();
     }
 }
