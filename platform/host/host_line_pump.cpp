@@ -18,11 +18,15 @@
 #include "platform/pc/machine.h"
 
 namespace {
-constexpr std::size_t chunkSize = 4096;  // bytes moved per read or per encoded write
-constexpr int readRoundsPerPump = 16;    // a flood cannot hold one pump for long
+constexpr std::size_t chunkSize = 4096;  // bytes moved per read
+// Bytes encoded for one write: a pump's worth of a screen (some tens of KiB) goes out in a system
+// call or two, not one every 4 KiB (each write costs the kernel as much as a few KiB of copying).
+constexpr std::size_t writeChunkSize = 64 * 1024;
+constexpr int readRoundsPerPump = 16;  // a flood cannot hold one pump for long
 // A caller's reads stop while this much waits for the descriptor: what the door must send in
-// answer (telnet) then cannot outgrow what the caller takes. One read answers at most its own size.
-constexpr std::size_t wireBacklogLimit = 2 * chunkSize;
+// answer (telnet) then cannot outgrow what the caller takes. One read answers at most its own
+// size, so a chunk on its way and one read's answers may wait.
+constexpr std::size_t wireBacklogLimit = writeChunkSize + chunkSize;
 constexpr std::uint64_t usPerMs = 1000;
 
 ssize_t ReadSome(const Descriptor& d, std::uint8_t* buffer, std::size_t size) {
@@ -198,7 +202,7 @@ void Transmit(Line& l) {
                 return;
             }
             const std::uint8_t* bytes = nullptr;
-            const std::size_t n = std::min(l.output.queue.Contiguous(bytes), chunkSize);
+            const std::size_t n = std::min(l.output.queue.Contiguous(bytes), writeChunkSize);
             SessionRecordCallerBytes(bytes, n);
             if (l.telnet)
                 l.telnet->Send(bytes, n);
