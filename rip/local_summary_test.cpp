@@ -69,7 +69,9 @@ TEST(RipSummary, AnEndMarkEndsTheSceneAndTheWordsStartAfresh) {
     RipSummaryState state;
     for (char c : std::string("!|c04|@0A0AFirst scene|#\r\n!|@0A0ASecond\r\n")) {
         if (!splitter.Feed(static_cast<std::uint8_t>(c)).lineDone) continue;
-        if (SummariseRipLine(splitter.Line(), state)) ASSERT_EQ(TakeSceneWords(state).size(), 1u);
+        if (SummariseRipLine(splitter.Line(), state)) {
+            ASSERT_EQ(TakeSceneWords(state).size(), 1u);
+        }
     }
     const std::vector<RipSummaryLine> second = TakeSceneWords(state);
     ASSERT_EQ(second.size(), 1u);
