@@ -205,10 +205,7 @@ struct LineParser {
     std::size_t pos = 1;                // after "!"
 
     std::size_t Size() const { return line.text.size(); }
-    RipPosition At(std::size_t i) const {
-        if (i < line.position.size()) return line.position[i];
-        return line.position.empty() ? RipPosition{} : RipPosition{line.position.back().line, line.position.back().column + 1};
-    }
+    RipPosition At(std::size_t i) const { return line.At(i); }
     // The message is made only for a reader of findings.
     template <typename Message>
     void Finding(std::size_t i, Message message, bool warning = false) {
@@ -399,6 +396,17 @@ struct LineParser {
 constexpr std::uint64_t everyCommand = ~std::uint64_t{0};
 static_assert(commands.size() <= 64, "a command set holds a bit for each row");
 }  // namespace
+
+RipPosition RipSourceLine::At(std::size_t i) const {
+    if (text.empty() || pieces.empty()) return {};
+    const std::size_t last = text.size() - 1;
+    const std::size_t byte = std::min(i, last);
+    auto piece = pieces.rbegin();
+    while (piece->first > byte && std::next(piece) != pieces.rend()) ++piece;
+    RipPosition at{piece->at.line, piece->at.column + static_cast<int>(byte - piece->first)};
+    if (i > last) ++at.column;
+    return at;
+}
 
 std::string_view RipStateName(int bit) { return stateNames[static_cast<std::size_t>(bit)]; }
 
