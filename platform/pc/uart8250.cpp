@@ -236,8 +236,9 @@ void StepChips() {
         if (u.installed) Step(u);
 }
 
-// A read recomputes the chip's interrupt only where it may clear a pending source.
-std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
+// A read recomputes the chip's interrupt only where it may clear a pending source. In line in each
+// register's own handler (registersByOffset), where the offset is known.
+[[gnu::always_inline]] inline std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
     assert(offset < reg::count && "the bus decodes eight ports per chip");
     switch (offset) {
         case reg::receiveBuffer: {
@@ -298,7 +299,7 @@ void TerminalReadyChanged(Uart& u, bool ready) {
 }
 
 // A write recomputes the chip's interrupt where it may change a source, the enables or OUT2.
-void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
+[[gnu::always_inline]] inline void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
     assert(offset < reg::count && "the bus decodes eight ports per chip");
     switch (offset) {
         case reg::transmitHolding:
@@ -343,10 +344,13 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
     Recompute(u);
 }
 
-std::uint8_t ReadPort(void* context, std::uint16_t offset) { return ReadRegister(*static_cast<Uart*>(context), offset); }
-void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
+[[gnu::always_inline]] inline std::uint8_t ReadPort(void* context, std::uint16_t offset) {
+    return ReadRegister(*static_cast<Uart*>(context), offset);
+}
+[[gnu::always_inline]] inline void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
     WriteRegister(*static_cast<Uart*>(context), offset, value);
 }
+constexpr auto registers = registersByOffset<reg::count, &ReadPort, &WritePort>;
 
 Uart* Chip(int com) { return com >= 1 && com <= comPortCount ? &chips[static_cast<std::size_t>(com - 1)] : nullptr; }
 }  // namespace
@@ -359,7 +363,7 @@ bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {
     u->base = base;
     u->irq = irq;
     u->sourceBit = 1u << (com - 1);
-    if (!ClaimIoPorts(base, reg::count, {&ReadPort, &WritePort, u})) return false;
+    if (!ClaimIoPorts(base, reg::count, {registers.data(), u})) return false;
     u->installed = true;
     ConnectDeviceStep(&StepChips);
     return true;
