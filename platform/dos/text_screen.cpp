@@ -47,9 +47,24 @@ void LineFeed() {
         ScrollWindowUp();
 }
 
-constexpr bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+// The first test answers for every byte above CR, so a character costs one.
+constexpr bool IsControl(std::uint8_t c) {
+    return c <= ascii::carriageReturn &&
+           (c == ascii::bell || c == ascii::backspace || c == ascii::lineFeed || c == ascii::carriageReturn);
+}
+
+// A character that takes a cell; a screen file's most.
+void PutCell(std::uint8_t c) {
+    screen.cells[screen.row][screen.column] = {c, screen.attribute};
+    if (++screen.column > screen.window.right) {
+        screen.column = screen.window.left;
+        LineFeed();
+    }
+    Touch();
+}
 
 void PutCharacter(std::uint8_t c) {
+    if (!IsControl(c)) return PutCell(c);
     switch (c) {
         case ascii::bell: Beep(); return;
         case ascii::backspace:
@@ -57,12 +72,7 @@ void PutCharacter(std::uint8_t c) {
             break;
         case ascii::carriageReturn: screen.column = screen.window.left; break;
         case ascii::lineFeed: LineFeed(); break;
-        default:
-            screen.cells[screen.row][screen.column] = {c, screen.attribute};
-            if (++screen.column > screen.window.right) {
-                screen.column = screen.window.left;
-                LineFeed();
-            }
+        default: break;
     }
     Touch();
 }

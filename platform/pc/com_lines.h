@@ -45,8 +45,12 @@ struct ComLineService {
     const std::uint64_t* (*changes)(int com);
 };
 void ConnectComLines(const ComLineService* service);  // nullptr: none, every port has no line
+namespace com_lines_detail {
+extern const ComLineService* connected;
+}
 // The connected service; only for a port OpenComLine brought up, or after ComLinesConnected.
-const ComLineService& ComLines();
+// A screen byte asks it once, so in line.
+inline const ComLineService& ComLines() { return *com_lines_detail::connected; }
 bool ComLinesConnected();
 const ComLineService* ConnectedComLines();  // nullptr: none
 

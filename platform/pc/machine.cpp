@@ -140,12 +140,21 @@ void ConnectSteps() {
 
 unsigned machine_detail::stepsUntilClockRead = stepsPerClockRead;
 
+namespace {
+unsigned StepsPerClockRead() { return ClockIsVirtual() ? 1 : stepsPerClockRead; }
+}  // namespace
+
 void machine_detail::ClockedStep() {
-    stepsUntilClockRead = stepsPerClockRead;
+    stepsUntilClockRead = StepsPerClockRead();
     if (ClockIsVirtual())
         RunPumps(false);
     else if (MonotonicUs() - lastPumpUs >= pumpIntervalUs)
         RunPumps(false);
+}
+
+void MachinePortStepFinish() {
+    if (machine_detail::stepsUntilClockRead == 0) machine_detail::ClockedStep();
+    DeliverInterrupts();
 }
 
 bool MachineWaitStep() {
@@ -180,6 +189,7 @@ void MachineShutdown() { ShutdownDevices(); }
 
 void ResetDosState() {
     UseVirtualClock();
+    machine_detail::stepsUntilClockRead = StepsPerClockRead();
     ResetExitProcedures();
     ResetTextScreen();
     ResetKeyboard();
@@ -201,7 +211,6 @@ void ResetMachineState() {
     deviceSteps.clear();
     idlePace.Reset();
     wakeByUs = noWakeUs;
-    machine_detail::stepsUntilClockRead = stepsPerClockRead;
     pendingSignal = 0;
     ResetDosState();
     ConnectSteps();
