@@ -21,10 +21,9 @@ std::string Shown(const std::string& text) {
 }  // namespace
 
 bool SummariseRipLine(const RipSourceLine& line, RipSummaryState& state) {
-    state.ignoredFindings.clear();
-    ParseRipLine(line, state.ignoredFindings, state.commands);
+    static const RipCommandSet read = {"c", "m", "@", "1T", "1t", "T", "1U", "#"};
     bool sceneEnded = false;
-    for (const RipCommand& command : state.commands) {
+    for (const RipCommand& command : ParseRipLine(line, read, state.commands)) {
         const std::string_view code = command.Code();
         const auto& v = command.values;
         if (code == "c") state.drawingColour = v[0];
