@@ -18,15 +18,11 @@
 #include "platform/pc/machine.h"
 
 namespace {
-constexpr std::size_t chunkSize = 4096;  // bytes moved per read
-// Bytes encoded for one write: a pump's worth of a screen (some tens of KiB) goes out in a system
-// call or two, not one every 4 KiB (each write costs the kernel as much as a few KiB of copying).
-constexpr std::size_t writeChunkSize = 64 * 1024;
-constexpr int readRoundsPerPump = 16;  // a flood cannot hold one pump for long
+constexpr std::size_t chunkSize = 4096;  // bytes moved per read or per encoded write
+constexpr int readRoundsPerPump = 16;    // a flood cannot hold one pump for long
 // A caller's reads stop while this much waits for the descriptor: what the door must send in
-// answer (telnet) then cannot outgrow what the caller takes. One read answers at most its own
-// size, so a chunk on its way and one read's answers may wait.
-constexpr std::size_t wireBacklogLimit = writeChunkSize + chunkSize;
+// answer (telnet) then cannot outgrow what the caller takes. One read answers at most its own size.
+constexpr std::size_t wireBacklogLimit = 2 * chunkSize;
 constexpr std::uint64_t usPerMs = 1000;
 
 ssize_t ReadSome(const Descriptor& d, std::uint8_t* buffer, std::size_t size) {
@@ -190,45 +186,64 @@ void MarkUp(Line& l) {
     }
 }
 
-// Moves queued bytes to the descriptor until it takes no more.
-void Transmit(Line& l) {
-    ++l.output.changes;
-    while (l.state == LineState::Up) {
-        if (l.wireSent == l.wire.size()) {
-            l.wire.clear();
-            l.wireSent = 0;
-            if (l.output.queue.Empty()) {
-                l.blockedSinceUs = 0;
-                return;
-            }
-            const std::uint8_t* bytes = nullptr;
-            const std::size_t n = std::min(l.output.queue.Contiguous(bytes), writeChunkSize);
-            SessionRecordCallerBytes(bytes, n);
-            if (l.telnet)
-                l.telnet->Send(bytes, n);
-            else
-                l.wire.insert(l.wire.end(), bytes, bytes + n);
-            l.output.queue.Drop(n);
-        }
-        const ssize_t written = WriteSome(l.out, l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
+// One write: the bytes the descriptor took, 0 when it takes none now (a stall begins) or the
+// carrier is lost.
+std::size_t WriteToLine(Line& l, const std::uint8_t* bytes, std::size_t size) {
+    for (;;) {
+        const ssize_t written = WriteSome(l.out, bytes, size);
         if (written > 0) {
-            l.wireSent += static_cast<std::size_t>(written);
             l.movedOut += static_cast<std::size_t>(written);
             if (l.blockedSinceUs != 0 && Tracing(TraceKind::Line)) TraceStallEnd(l);
             l.blockedSinceUs = 0;
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && WouldBlock()) {
+            return static_cast<std::size_t>(written);
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && WouldBlock()) {
             if (l.blockedSinceUs == 0) {
                 l.blockedSinceUs = MonotonicUs();
                 if (Tracing(TraceKind::Line))
                     Trace(TraceKind::Line, "COM%d stalls: the peer takes nothing, %zu bytes wait", PortOf(l),
                           l.wire.size() - l.wireSent + l.output.queue.Size());
             }
-            return;
         } else {
             LoseCarrier(l, written < 0 ? std::strerror(errno) : "the peer takes no bytes");  // EPIPE, ECONNRESET, EIO
         }
+        return 0;
+    }
+}
+
+// Moves queued bytes to the descriptor until it takes no more. A raw line writes straight from the
+// queue, as much as lies in one piece (a pump's worth of a screen in one system call): what the
+// descriptor has not taken stays queued, where a purge drops it. A telnet line encodes a chunk at
+// a time onto the wire, whose bytes a purge must not cut.
+void Transmit(Line& l) {
+    ++l.output.changes;
+    ByteRing& queue = l.output.queue;
+    while (l.state == LineState::Up) {
+        if (l.wireSent == l.wire.size()) {
+            l.wire.clear();
+            l.wireSent = 0;
+            const std::uint8_t* bytes = nullptr;
+            const std::size_t queued = queue.Contiguous(bytes);
+            if (queued == 0) {
+                l.blockedSinceUs = 0;
+                return;
+            }
+            if (!l.telnet) {
+                const std::size_t taken = WriteToLine(l, bytes, queued);
+                if (taken == 0) return;
+                SessionRecordCallerBytes(bytes, taken);
+                queue.Drop(taken);
+                continue;
+            }
+            const std::size_t n = std::min(queued, chunkSize);
+            SessionRecordCallerBytes(bytes, n);
+            l.telnet->Send(bytes, n);
+            queue.Drop(n);
+        }
+        const std::size_t taken = WriteToLine(l, l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
+        if (taken == 0) return;
+        l.wireSent += taken;
     }
 }
 

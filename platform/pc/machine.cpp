@@ -95,9 +95,16 @@ void DisconnectDeviceStep(void (*step)()) { std::erase(deviceSteps, step); }
 void MachineWakeBy(std::uint64_t monotonicUs) { wakeByUs = std::min(wakeByUs, monotonicUs); }
 
 namespace {
-void Pump() {
+[[gnu::noinline]] void PumpWithSignal() {
     CheckSignals();
     MachinePortStep();
+}
+
+// The program's own step: the keyboard's poll before every character of a screen takes one, so
+// the common case (no signal, a quick step) calls nothing.
+void Pump() {
+    if (pendingSignal != 0) return PumpWithSignal();
+    if (!MachinePortStepQuick()) MachinePortStepFinish();
 }
 
 void Idle() {
