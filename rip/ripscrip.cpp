@@ -453,12 +453,12 @@ std::span<const RipCommand> ParseRipLine(const RipSourceLine& line, const RipCom
 
 RipButtonText SplitButtonText(std::string_view text) {
     RipButtonText parts;
-    std::string* fields[] = {&parts.icon, &parts.label, &parts.hostCommand};
+    std::string_view* fields[] = {&parts.icon, &parts.label, &parts.hostCommand};
     std::size_t start = 0;
     for (;;) {
         const std::size_t separator = text.find("<>", start);
         const std::string_view part = text.substr(start, separator == std::string_view::npos ? text.npos : separator - start);
-        if (parts.parts < 3) *fields[parts.parts] = std::string(part);
+        if (parts.parts < 3) *fields[parts.parts] = part;
         ++parts.parts;
         if (separator == std::string_view::npos) return parts;
         start = separator + 2;
