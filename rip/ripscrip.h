@@ -101,9 +101,10 @@ std::span<const RipCommand> ParseRipLine(const RipSourceLine& line, const RipCom
 const RipCommandInfo* FindRipCommand(std::string_view code);
 std::string PrintableCode(std::string_view code);  // "1<ESC>" for the query's escape
 
-// The parts of RIP_BUTTON's text, "icon<>label<>host command"; missing parts are empty.
+// The parts of RIP_BUTTON's text, "icon<>label<>host command", as views into the text; missing
+// parts are empty.
 struct RipButtonText {
-    std::string icon, label, hostCommand;
+    std::string_view icon, label, hostCommand;
     int parts = 0;
 };
 RipButtonText SplitButtonText(std::string_view text);
