@@ -15,10 +15,10 @@ int Visible(std::uint32_t colour) { return colour == 0 || colour > 15 ? lightGre
 std::string Shown(std::string_view text, std::string_view before = {}, std::string_view after = {}) {
     std::string shown;
     shown.reserve(before.size() + text.size() + after.size());
-    shown.append(before);
-    for (char c : text) shown.push_back(static_cast<unsigned char>(c) < 32 ? ' ' : c);
-    shown.append(after);
-    return shown;
+    shown.append(before).append(text);
+    for (auto c = shown.begin() + static_cast<std::ptrdiff_t>(before.size()); c != shown.end(); ++c)
+        if (static_cast<unsigned char>(*c) < 32) *c = ' ';
+    return shown.append(after);
 }
 }  // namespace
 
