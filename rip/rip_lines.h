@@ -103,7 +103,6 @@ private:
     // Line() makes the RipSourceLine of it when asked (a reader asks once per line).
     std::array<char, lineCapacity> text_;
     std::size_t length_ = 0;
-    std::vector<RipSourceLine::Piece> pieces_;
-    mutable RipSourceLine line_;
+    mutable RipSourceLine line_;  // its pieces kept as they come
     bool cut_ = false;
 };
