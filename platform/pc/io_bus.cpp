@@ -53,39 +53,41 @@ void Redecode() {
 // Every access is a point where interrupts get in. The host side moves at most every few hundred
 // microseconds anyway, so a full machine step (which reads the clock) is taken only every so many
 // accesses; a door sending one character does about a dozen. On a virtual clock every access
-// steps the machine.
+// steps the machine (the countdown is kept at one).
 constexpr unsigned accessesPerMachineStep = 16;
-unsigned accessesUntilStep = accessesPerMachineStep;
+unsigned accessesUntilStep = 1;
 
-void TouchPoint() {
-    if (--accessesUntilStep == 0 || ClockIsVirtual()) {
-        accessesUntilStep = accessesPerMachineStep;
+// The common end of an access: not traced, no step due, nothing to deliver. Counts the access.
+bool AccessDone() {
+    return --accessesUntilStep != 0 && !interrupt_detail::deliverable && !Tracing(TraceKind::Port);
+}
+
+// The rest of an access, out of line: its trace line, then the machine's step when one is due,
+// else the interrupts that may be pending. Answers the value, so that a read ends in it.
+[[gnu::noinline]] std::uint8_t FinishAccess(std::uint16_t port, std::uint8_t value, bool isWrite) {
+    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
+    if (accessesUntilStep == 0) {
+        accessesUntilStep = ClockIsVirtual() ? 1 : accessesPerMachineStep;
         MachinePortStep();
     } else {
         DeliverInterrupts();
     }
-}
-
-// Every access traced when the trace is on; off, an access costs one test of it.
-[[gnu::noinline]] void TraceAccess(std::uint16_t port, std::uint8_t value, bool isWrite) {
-    Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
+    return value;
 }
 
 std::uint8_t BusIn(std::uint16_t port) {
     const PortSlot& s = slots[slotOfPort[port]];
     const std::uint8_t value = s.handlers.read(s.context);
-    if (Tracing(TraceKind::Port)) [[unlikely]]
-        TraceAccess(port, value, false);
-    TouchPoint();
+    if (!AccessDone()) [[unlikely]]
+        return FinishAccess(port, value, false);
     return value;
 }
 
 void BusOut(std::uint16_t port, std::uint8_t value) {
     const PortSlot& s = slots[slotOfPort[port]];
     s.handlers.write(s.context, value);
-    if (Tracing(TraceKind::Port)) [[unlikely]]
-        TraceAccess(port, value, true);
-    TouchPoint();
+    if (!AccessDone()) [[unlikely]]
+        FinishAccess(port, value, true);
 }
 
 }  // namespace
@@ -114,5 +116,5 @@ void ResetIoPorts() {
     claims.fill(Claim{});
     claimCount = 0;
     Redecode();
-    accessesUntilStep = accessesPerMachineStep;
+    accessesUntilStep = 1;  // the first access looks at the clock's kind
 }
