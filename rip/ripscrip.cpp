@@ -24,12 +24,16 @@ struct CommandLayout {
     std::size_t fieldCount = 0;
     bool text = false;    // a text parameter follows the numbers
     bool points = false;  // the first field counts the x, y pairs that follow
+    std::size_t digits = 0;  // of all the fields written out
 };
 
 constexpr CommandLayout Cmd(RipCommandInfo info, bool text, std::initializer_list<Field> fields, bool points = false) {
     CommandLayout c{info, {}, fields.size(), text, points};
     std::size_t i = 0;
-    for (const Field& f : fields) c.fields[i++] = f;
+    for (const Field& f : fields) {
+        c.fields[i++] = f;
+        c.digits += f.width;
+    }
     return c;
 }
 
@@ -198,6 +202,13 @@ std::uint64_t HighestOfWidth(std::uint8_t width) {
 // "\|", "\!" and "\\" stand for the byte after the backslash in a text parameter.
 bool Escapable(char c) { return c == '|' || c == '!' || c == '\\'; }
 
+// The bytes a text parameter's reader stops at: its end, an escape, a "!" that is not one.
+constexpr std::array<bool, 256> textStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'|', '\\', '!'}) stops[c] = true;
+    return stops;
+}();
+
 struct LineParser {
     const RipSourceLine& line;
     std::vector<RipFinding>* findings;  // none: a reader that takes the commands only
@@ -205,10 +216,7 @@ struct LineParser {
     std::size_t pos = 1;                // after "!"
 
     std::size_t Size() const { return line.text.size(); }
-    RipPosition At(std::size_t i) const {
-        if (i < line.position.size()) return line.position[i];
-        return line.position.empty() ? RipPosition{} : RipPosition{line.position.back().line, line.position.back().column + 1};
-    }
+    RipPosition At(std::size_t i) const { return line.At(i); }
     // The message is made only for a reader of findings.
     template <typename Message>
     void Finding(std::size_t i, Message message, bool warning = false) {
@@ -216,9 +224,7 @@ struct LineParser {
     }
     bool AtCommandEnd() const { return pos >= Size() || line.text[pos] == '|'; }
     bool EscapeAt(std::size_t i) const { return line.text[i] == '\\' && i + 1 < Size() && Escapable(line.text[i + 1]); }
-    void SkipToNextCommand() {
-        while (pos < Size() && line.text[pos] != '|') ++pos;
-    }
+    void SkipToNextCommand() { pos = std::min(line.text.find('|', pos), Size()); }
 
     static std::string Label(const CommandLayout& layout) {
         return std::string(layout.info.name) + " (" + PrintableCode(layout.info.code) + ")";
@@ -266,38 +272,39 @@ struct LineParser {
         return true;
     }
 
-    // The text parameter up to the next unescaped "|".
+    // The text parameter up to the next unescaped "|", copied a run of plain bytes at a time.
     void ReadText(const CommandLayout& layout, RipCommand& command) {
-        while (!AtCommandEnd()) {
-            const char c = line.text[pos];
+        std::size_t run = pos;
+        for (;;) {
+            while (pos < Size() && !textStops[static_cast<unsigned char>(line.text[pos])]) ++pos;
+            if (AtCommandEnd()) break;
             if (EscapeAt(pos)) {
-                command.text.push_back(line.text[pos + 1]);
+                command.text.append(line.text, run, pos - run);
+                run = pos + 1;  // the escaped byte begins the next run
                 pos += 2;
                 continue;
             }
-            if (c == '\\') {
+            if (line.text[pos] == '\\') {
                 const char next = pos + 1 < Size() ? line.text[pos + 1] : '\0';
                 Finding(pos, [&] {
                     return Label(layout) + ": unknown escape \\" + std::string(next ? 1 : 0, next) +
                            " in text; only \\|, \\! and \\\\ are escapes";
                 });
-            } else if (c == '!') {
+            } else {
                 command.bareBangs.push_back(At(pos));
             }
-            command.text.push_back(c);
             ++pos;
         }
+        command.text.append(line.text, run, pos - run);
     }
 
     // A command the reader does not take, stepped over as it would be read: its text, after
     // numbers of full width, runs to the next unescaped "|"; anything else to the next "|".
     void StepOver(const CommandLayout& layout) {
         if (layout.text) {
-            std::size_t digits = 0;
-            for (std::size_t f = 0; f < layout.fieldCount; ++f) digits += layout.fields[f].width;
             std::size_t end = pos;
-            while (end < pos + digits && end < Size() && MegaDigit(line.text[end]) >= 0) ++end;
-            if (end == pos + digits) {
+            while (end < pos + layout.digits && end < Size() && MegaDigit(line.text[end]) >= 0) ++end;
+            if (end == pos + layout.digits) {
                 for (pos = end; !AtCommandEnd(); pos += EscapeAt(pos) ? 2 : 1) {
                 }
                 return;
@@ -400,6 +407,17 @@ constexpr std::uint64_t everyCommand = ~std::uint64_t{0};
 static_assert(commands.size() <= 64, "a command set holds a bit for each row");
 }  // namespace
 
+RipPosition RipSourceLine::At(std::size_t i) const {
+    if (text.empty() || pieces.empty()) return {};
+    const std::size_t last = text.size() - 1;
+    const std::size_t byte = std::min(i, last);
+    auto piece = pieces.rbegin();
+    while (piece->first > byte && std::next(piece) != pieces.rend()) ++piece;
+    RipPosition at{piece->at.line, piece->at.column + static_cast<int>(byte - piece->first)};
+    if (i > last) ++at.column;
+    return at;
+}
+
 std::string_view RipStateName(int bit) { return stateNames[static_cast<std::size_t>(bit)]; }
 
 const RipCommandInfo* FindRipCommand(std::string_view code) {
@@ -435,12 +453,12 @@ std::span<const RipCommand> ParseRipLine(const RipSourceLine& line, const RipCom
 
 RipButtonText SplitButtonText(std::string_view text) {
     RipButtonText parts;
-    std::string* fields[] = {&parts.icon, &parts.label, &parts.hostCommand};
+    std::string_view* fields[] = {&parts.icon, &parts.label, &parts.hostCommand};
     std::size_t start = 0;
     for (;;) {
         const std::size_t separator = text.find("<>", start);
         const std::string_view part = text.substr(start, separator == std::string_view::npos ? text.npos : separator - start);
-        if (parts.parts < 3) *fields[parts.parts] = std::string(part);
+        if (parts.parts < 3) *fields[parts.parts] = part;
         ++parts.parts;
         if (separator == std::string_view::npos) return parts;
         start = separator + 2;

@@ -65,10 +65,17 @@ struct RipCommand {
 };
 
 // One RIP line as the terminal joins it: "!" at the left margin up to its line end, continuation
-// lines included (their "\" and line break dropped). position[i] is where text[i] stood.
+// lines included (their "\" and line break dropped). A piece is a run of its bytes that stood
+// side by side in one line of the file.
 struct RipSourceLine {
+    struct Piece {
+        std::size_t first;  // in text
+        RipPosition at;     // where that byte stood
+    };
     std::string text;
-    std::vector<RipPosition> position;
+    std::vector<Piece> pieces;
+    // Where text[i] stood; past the end, the column after the last byte.
+    RipPosition At(std::size_t i) const;
 };
 
 // Parses the commands of one line; format findings go to findings. Commands up to the first
@@ -94,9 +101,10 @@ std::span<const RipCommand> ParseRipLine(const RipSourceLine& line, const RipCom
 const RipCommandInfo* FindRipCommand(std::string_view code);
 std::string PrintableCode(std::string_view code);  // "1<ESC>" for the query's escape
 
-// The parts of RIP_BUTTON's text, "icon<>label<>host command"; missing parts are empty.
+// The parts of RIP_BUTTON's text, "icon<>label<>host command", as views into the text; missing
+// parts are empty.
 struct RipButtonText {
-    std::string icon, label, hostCommand;
+    std::string_view icon, label, hostCommand;
     int parts = 0;
 };
 RipButtonText SplitButtonText(std::string_view text);
