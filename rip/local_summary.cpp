@@ -15,10 +15,10 @@ int Visible(std::uint32_t colour) { return colour == 0 || colour > 15 ? lightGre
 std::string Shown(std::string_view text, std::string_view before = {}, std::string_view after = {}) {
     std::string shown;
     shown.reserve(before.size() + text.size() + after.size());
-    shown.append(before);
-    for (char c : text) shown.push_back(static_cast<unsigned char>(c) < 32 ? ' ' : c);
-    shown.append(after);
-    return shown;
+    shown.append(before).append(text);
+    for (auto c = shown.begin() + static_cast<std::ptrdiff_t>(before.size()); c != shown.end(); ++c)
+        if (static_cast<unsigned char>(*c) < 32) *c = ' ';
+    return shown.append(after);
 }
 }  // namespace
 
@@ -26,24 +26,26 @@ bool SummariseRipLine(const RipSourceLine& line, RipSummaryState& state) {
     static const RipCommandSet read = {"c", "m", "@", "1T", "1t", "T", "1U", "#"};
     bool sceneEnded = false;
     for (const RipCommand& command : ParseRipLine(line, read, state.commands)) {
-        const std::string_view code = command.Code();
         const auto& v = command.values;
-        if (code == "c") state.drawingColour = v[0];
-        if (code == "m" || code == "@") state.x = v[0], state.y = v[1];
-        if (code == "1T") state.x = v[0], state.y = v[1], state.regionTextLine = 0;
-        if (code == "1t") {
-            if (!command.text.empty())
-                state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x,
-                                       state.y + regionLineHeight * state.regionTextLine});
-            ++state.regionTextLine;
+        const auto drawText = [&](std::uint32_t y) {
+            if (!command.text.empty()) state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x, y});
+        };
+        switch (RipCodeKey(command.Code())) {
+            case RipCodeKey("c"): state.drawingColour = v[0]; break;
+            case RipCodeKey("m"): state.x = v[0], state.y = v[1]; break;
+            case RipCodeKey("@"):
+                state.x = v[0], state.y = v[1];
+                drawText(state.y);
+                break;
+            case RipCodeKey("T"): drawText(state.y); break;
+            case RipCodeKey("1T"): state.x = v[0], state.y = v[1], state.regionTextLine = 0; break;
+            case RipCodeKey("1t"): drawText(state.y + regionLineHeight * state.regionTextLine++); break;
+            case RipCodeKey("1U"):
+                if (const std::string_view label = SplitButtonText(command.text).label; !label.empty())
+                    state.words.push_back({Shown(label, "[", "]"), white, v[0], v[1]});
+                break;
+            case RipCodeKey("#"): sceneEnded = true; break;
         }
-        if ((code == "@" || code == "T") && !command.text.empty())
-            state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x, state.y});
-        if (code == "1U") {
-            const std::string_view label = SplitButtonText(command.text).label;
-            if (!label.empty()) state.words.push_back({Shown(label, "[", "]"), white, v[0], v[1]});
-        }
-        sceneEnded = sceneEnded || code == "#";
     }
     return sceneEnded;
 }

@@ -22,12 +22,11 @@ void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
 
 void RipLineSplitter::BeginPiece(RipPosition at) {
     // A piece that lost its only byte (a "\\" alone on its line) is passed over by the next.
-    if (length_ < lineCapacity) pieces_.push_back({length_, at});
+    if (length_ < lineCapacity) line_.pieces.push_back({length_, at});
 }
 
 const RipSourceLine& RipLineSplitter::Line() const {
     line_.text.assign(text_.data(), length_);
-    line_.pieces = pieces_;
     return line_;
 }
 
@@ -60,7 +59,7 @@ RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
 RipLineSplitter::Step RipLineSplitter::Take(std::uint8_t byte) {
     if (pendingReset_) {
         length_ = 0;
-        pieces_.clear();
+        line_.pieces.clear();
         cut_ = false;
         pendingReset_ = false;
     }

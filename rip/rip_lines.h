@@ -4,6 +4,7 @@
 // anywhere in a line; it runs to its line end, continuation lines joined (its first byte read
 // as "!"); every other byte is text for the text window. One step per byte, so the screen
 // display, the file checker and the session reader all read the bytes alike.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,9 +59,10 @@ public:
         return true;
     }
     // A byte inside a RIP line's piece that is no line end joins the line, as Feed would take it.
+    // The counter is not moved: the line's end sets its column afresh before anything reads it
+    // again (a piece's first byte is counted by Feed), and a RIP byte follows no CR.
     bool TakeRipByte(std::uint8_t byte) {
         if (mode_ != Mode::Rip || byte == ascii::carriageReturn || byte == ascii::lineFeed) return false;
-        counter_.Pass();
         Append(byte);
         return true;
     }
@@ -99,9 +101,8 @@ private:
     std::uint8_t bang_ = '!';  // the byte that may begin a RIP line
     // The line as it is read: a byte costs one store, its position follows from its piece's.
     // Line() makes the RipSourceLine of it when asked (a reader asks once per line).
-    std::vector<char> text_ = std::vector<char>(lineCapacity);
+    std::array<char, lineCapacity> text_;
     std::size_t length_ = 0;
-    std::vector<RipSourceLine::Piece> pieces_;
-    mutable RipSourceLine line_;
+    mutable RipSourceLine line_;  // its pieces kept as they come
     bool cut_ = false;
 };

@@ -187,11 +187,14 @@ const CommandLayout* FindLayout(std::string_view code) {
     return row == noRow ? nullptr : &commands[row];
 }
 
-int MegaDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return -1;  // lower case is read by some terminals only
-}
+// Each byte's MegaNum digit, or -1: lower case is read by some terminals only.
+constexpr std::array<std::int8_t, 256> megaDigits = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    for (int d = 0; d < 36; ++d) digits[static_cast<std::size_t>(d < 10 ? '0' + d : 'A' + d - 10)] = static_cast<std::int8_t>(d);
+    return digits;
+}();
+int MegaDigit(char c) { return megaDigits[static_cast<unsigned char>(c)]; }
 
 std::uint64_t HighestOfWidth(std::uint8_t width) {
     std::uint64_t high = 1;
@@ -233,22 +236,18 @@ struct LineParser {
     // One numeric field; false when the command cannot be read further. The last field of a
     // command without text may be written short ("!|cA"): the command's end closes it.
     bool ReadField(const CommandLayout& layout, const Field& field, bool last, RipCommand& command) {
-        const std::size_t start = pos;
+        const std::size_t start = pos, end = std::min<std::size_t>(pos + field.width, Size());
         std::uint64_t value = 0;
-        std::size_t digits = 0;
-        while (digits < field.width && !AtCommandEnd()) {
-            const int digit = MegaDigit(line.text[pos]);
-            if (digit < 0) {
-                Finding(pos, [&] {
-                    return Label(layout) + ": " + std::string(field.name) + " \"" + line.text.substr(start, pos - start + 1) +
-                           "\" is not a MegaNum (0-9, A-Z)";
-                });
-                return false;
-            }
+        for (int digit = 0; pos < end && (digit = MegaDigit(line.text[pos])) >= 0; ++pos)
             value = value * 36 + static_cast<std::uint64_t>(digit);
-            ++digits;
-            ++pos;
+        if (pos < end && line.text[pos] != '|') {
+            Finding(pos, [&] {
+                return Label(layout) + ": " + std::string(field.name) + " \"" + line.text.substr(start, pos - start + 1) +
+                       "\" is not a MegaNum (0-9, A-Z)";
+            });
+            return false;
         }
+        const std::size_t digits = pos - start;
         if (digits < field.width && !(last && digits > 0)) {
             Finding(start, [&] {
                 return Label(layout) + ": the command ends inside its " + std::string(field.name) + " (" +

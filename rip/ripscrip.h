@@ -99,6 +99,11 @@ std::span<const RipCommand> ParseRipLine(const RipSourceLine& line, const RipCom
                                          std::vector<RipCommand>& storage);
 
 const RipCommandInfo* FindRipCommand(std::string_view code);
+// A command's code as one number, for a switch over codes: the level digit, if any, and the letter.
+constexpr unsigned RipCodeKey(std::string_view code) {
+    return code.size() == 2 ? static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1])
+                            : static_cast<unsigned char>(code[0]);
+}
 std::string PrintableCode(std::string_view code);  // "1<ESC>" for the query's escape
 
 // The parts of RIP_BUTTON's text, "icon<>label<>host command", as views into the text; missing
