@@ -29,11 +29,11 @@ std::size_t claimCount = 0;
 // the internal driver's every step, so it is decoded by one look-up.
 std::array<std::uint8_t, 0x10000> claimOfPort{};
 
-void Redecode() {
-    claimOfPort.fill(0);
-    for (std::size_t i = 1; i <= claimCount; ++i)
-        for (std::uint32_t p = claims[i].first; p < std::uint32_t{claims[i].first} + claims[i].count; ++p)
-            claimOfPort[p] = static_cast<std::uint8_t>(i);
+// Only the ports a claim covers are written: the table stays zero elsewhere, so a boot touches the
+// page or two that hold the cards' ports, not the whole 64 KiB.
+void Decode(std::size_t index, std::uint8_t value) {
+    const Claim& c = claims[index];
+    std::fill_n(claimOfPort.begin() + c.first, c.count, value);
 }
 
 // Every access is a point where interrupts get in. The host side moves at most every few hundred
@@ -85,24 +85,30 @@ bool ClaimIoPorts(std::uint16_t first, std::uint16_t count, IoPortDevice device)
     if (device.read == nullptr) device.read = &FloatingRead;
     if (device.write == nullptr) device.write = &IgnoredWrite;
     claims[++claimCount] = {first, count, device};
-    Redecode();
+    Decode(claimCount, static_cast<std::uint8_t>(claimCount));
     return true;
 }
 
 void ReleaseIoPorts(std::uint16_t first) {
     std::size_t kept = 0;
-    for (std::size_t i = 1; i <= claimCount; ++i)
-        if (claims[i].first != first) claims[++kept] = claims[i];
+    for (std::size_t i = 1; i <= claimCount; ++i) {
+        if (claims[i].first == first) {
+            Decode(i, 0);
+            continue;
+        }
+        if (++kept != i) {  // a claim moved down: its ports name its new index
+            claims[kept] = claims[i];
+            Decode(kept, static_cast<std::uint8_t>(kept));
+        }
+    }
     for (std::size_t i = kept + 1; i <= claimCount; ++i) claims[i] = Claim{};
     claimCount = kept;
-    Redecode();
 }
-
 
 void ResetIoPorts() {
     ConnectPortBus({.in = &BusIn, .out = &BusOut});
+    for (std::size_t i = 1; i <= claimCount; ++i) Decode(i, 0);
     claims.fill(Claim{});
     claimCount = 0;
-    claimOfPort.fill(0);
     accessesUntilStep = accessesPerMachineStep;
 }
