@@ -1,6 +1,5 @@
 #include "ansi/local_ansi.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -38,9 +37,13 @@ struct AnsiState {
 };
 AnsiState ansi;
 
-bool IsTerminator(std::uint8_t c) {
-    return std::find(terminatorSet.begin(), terminatorSet.end(), c) != terminatorSet.end();
-}
+// Every byte of a sequence is looked up: one table test, not a search of the set.
+constexpr std::array<bool, 256> terminatorTable = [] {
+    std::array<bool, 256> table{};
+    for (const std::uint8_t c : terminatorSet) table[c] = true;
+    return table;
+}();
+bool IsTerminator(std::uint8_t c) { return terminatorTable[c]; }
 
 int Normal(int index) { return ansiToPcColour[static_cast<std::size_t>(index)]; }
 int Bright(int index) { return ansiToPcColour[static_cast<std::size_t>(index + 8)]; }

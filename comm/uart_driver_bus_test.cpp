@@ -91,7 +91,7 @@ struct UartDriverBusTest : DoorTest {
         com2.base = 0x2F8;
         for (FakeUart* u : {&com1, &com2}) {
             RemoveUart8250(u == &com1 ? 1 : 2);
-            ClaimIoPorts(u->base, 8, {&FakeRead, &FakeWrite, u});
+            ClaimIoPorts(u->base, 8, {registersByOffset<8, &FakeRead, &FakeWrite>.data(), u});
         }
         UartSetPortTable(defaultPortBase, defaultPortIrq);
         transcript.clear();

@@ -121,8 +121,8 @@ struct Limits {
     void CheckStart() {
         if (screen.commands.empty()) return;
         const RipSourceLine& first = screen.ripLines.front();
-        if (first.position.front().line == 1)
-            Finding(first.position.front(),
+        if (first.At(0).line == 1)
+            Finding(first.At(0),
                     "the screen's first line is a RIP line: the door sends colour codes right before a screen, "
                     "so it would not start at the left margin; begin the file with an empty line (CR LF)");
         // Clearing first, as old files do with !|1K|*, is still a reset first.
@@ -149,7 +149,7 @@ struct Limits {
             for (std::size_t i = 0; i < line.text.size(); ++i) {
                 const auto byte = static_cast<unsigned char>(line.text[i]);
                 if (byte >= ' ' && byte <= '~') continue;
-                Finding(line.position[i], (byte == ascii::escape ? std::string("an ESC") : "a byte " + std::to_string(byte)) +
+                Finding(line.At(i), (byte == ascii::escape ? std::string("an ESC") : "a byte " + std::to_string(byte)) +
                                               " inside a RIP line: write its text in printable ASCII (32-126)");
                 break;
             }

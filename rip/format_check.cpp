@@ -12,7 +12,7 @@ void Finding(RipScreen& screen, RipPosition at, std::string message) {
 void TakeLine(RipScreen& screen, const RipLineSplitter& splitter) {
     const RipSourceLine& line = splitter.Line();
     if (splitter.LineCut())
-        Finding(screen, line.position.front(),
+        Finding(screen, line.At(0),
                 "a RIP line longer than " + std::to_string(RipLineSplitter::lineCapacity) +
                     " characters, continuations included");
     for (RipCommand& command : ParseRipLine(line, screen.findings)) screen.commands.push_back(std::move(command));
@@ -82,8 +82,8 @@ RipScreen ReadRipScreen(std::string_view bytes) {
         TakeText(screen, text, step);
         if (step.lineDone) TakeLine(screen, splitter);
     }
-    if (splitter.OpenContinuation() && !splitter.Line().position.empty())
-        Finding(screen, splitter.Line().position.back(), "the file ends inside a continued line (\\ at its end)");
+    if (const RipSourceLine& open = splitter.Line(); splitter.OpenContinuation() && !open.text.empty())
+        Finding(screen, open.At(open.text.size() - 1), "the file ends inside a continued line (\\ at its end)");
     const RipLineSplitter::Step step = splitter.Finish();
     TakeText(screen, text, step);
     if (step.lineDone) TakeLine(screen, splitter);

@@ -12,56 +12,61 @@ constexpr int white = 15;
 int Visible(std::uint32_t colour) { return colour == 0 || colour > 15 ? lightGrey : static_cast<int>(colour); }
 
 // Control characters would move the cursor or beep on the local screen.
-std::string Shown(const std::string& text) {
-    std::string shown = text;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
-    return shown;
+std::string Shown(std::string_view text, std::string_view before = {}, std::string_view after = {}) {
+    std::string shown;
+    shown.reserve(before.size() + text.size() + after.size());
+    shown.append(before).append(text);
+    for (auto c = shown.begin() + static_cast<std::ptrdiff_t>(before.size()); c != shown.end(); ++c)
+        if (static_cast<unsigned char>(*c) < 32) *c = ' ';
+    return shown.append(after);
 }
 }  // namespace
 
 bool SummariseRipLine(const RipSourceLine& line, RipSummaryState& state) {
-    state.ignoredFindings.clear();
-    ParseRipLine(line, state.ignoredFindings, state.commands);
+    static const RipCommandSet read = {"c", "m", "@", "1T", "1t", "T", "1U", "#"};
     bool sceneEnded = false;
-    for (const RipCommand& command : state.commands) {
-        const std::string_view code = command.Code();
+    for (const RipCommand& command : ParseRipLine(line, read, state.commands)) {
         const auto& v = command.values;
-        if (code == "c") state.drawingColour = v[0];
-        if (code == "m" || code == "@") state.x = v[0], state.y = v[1];
-        if (code == "1T") state.x = v[0], state.y = v[1], state.regionTextLine = 0;
-        if (code == "1t") {
-            if (!command.text.empty())
-                state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x,
-                                       state.y + regionLineHeight * state.regionTextLine});
-            ++state.regionTextLine;
+        const auto drawText = [&](std::uint32_t y) {
+            if (!command.text.empty()) state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x, y});
+        };
+        switch (RipCodeKey(command.Code())) {
+            case RipCodeKey("c"): state.drawingColour = v[0]; break;
+            case RipCodeKey("m"): state.x = v[0], state.y = v[1]; break;
+            case RipCodeKey("@"):
+                state.x = v[0], state.y = v[1];
+                drawText(state.y);
+                break;
+            case RipCodeKey("T"): drawText(state.y); break;
+            case RipCodeKey("1T"): state.x = v[0], state.y = v[1], state.regionTextLine = 0; break;
+            case RipCodeKey("1t"): drawText(state.y + regionLineHeight * state.regionTextLine++); break;
+            case RipCodeKey("1U"):
+                if (const std::string_view label = SplitButtonText(command.text).label; !label.empty())
+                    state.words.push_back({Shown(label, "[", "]"), white, v[0], v[1]});
+                break;
+            case RipCodeKey("#"): sceneEnded = true; break;
         }
-        if ((code == "@" || code == "T") && !command.text.empty())
-            state.words.push_back({Shown(command.text), Visible(state.drawingColour), state.x, state.y});
-        if (code == "1U") {
-            const std::string label = SplitButtonText(command.text).label;
-            if (!label.empty()) state.words.push_back({"[" + Shown(label) + "]", white, v[0], v[1]});
-        }
-        sceneEnded = sceneEnded || code == "#";
     }
     return sceneEnded;
 }
 
 std::vector<RipSummaryLine> TakeSceneWords(RipSummaryState& state) {
-    std::vector<RipSummaryLine> words = std::move(state.words);
-    state.words.clear();
     // A shadow is drawn first and the text over it: the text's own colour is the one kept.
     std::vector<RipSummaryLine> once;
-    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+    once.reserve(state.words.size());
+    for (auto word = state.words.rbegin(); word != state.words.rend(); ++word) {
         const bool shadowed = std::ranges::any_of(once, [&](const RipSummaryLine& kept) {
             const auto near = [](std::uint32_t a, std::uint32_t b) { return std::max(a, b) - std::min(a, b) <= shadowOffset; };
             return kept.text == word->text && near(kept.x, word->x) && near(kept.y, word->y);
         });
-        if (!shadowed) once.push_back(*word);
+        if (!shadowed) once.push_back(std::move(*word));
     }
+    state.words.clear();  // its storage kept for the next scene
     std::ranges::reverse(once);
-    std::ranges::stable_sort(once, [](const RipSummaryLine& a, const RipSummaryLine& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+    // Each into place after those above it or level and left of it: the drawing order stays
+    // among equals, with no storage taken as a stable sort would.
+    const auto above = [](const RipSummaryLine& a, const RipSummaryLine& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+    for (auto next = once.begin(); next != once.end(); ++next)
+        std::rotate(std::upper_bound(once.begin(), next, *next, above), next, next + 1);
     return once;
 }

@@ -21,9 +21,8 @@ struct RipSummaryState {
     std::uint32_t x = 0, y = 0;
     std::uint32_t regionTextLine = 0;  // RIP_REGION_TEXT lines since RIP_BEGIN_TEXT
     std::vector<RipSummaryLine> words;
-    // The last line's commands and findings, kept so that the next line reuses their storage.
+    // The last line's commands, kept so that the next line reuses their storage.
     std::vector<RipCommand> commands;
-    std::vector<RipFinding> ignoredFindings;
 };
 
 // Takes the line's texts drawn (RIP_TEXT, RIP_TEXT_XY, RIP_REGION_TEXT) in their drawing colour,

@@ -20,29 +20,20 @@ void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
     atMargin_ = IsLineEnd(byte);
 }
 
-void RipLineSplitter::Append(std::uint8_t byte, RipPosition at) {
-    if (length_ == lineCapacity) {
-        cut_ = true;
-        return;
-    }
-    text_[length_] = static_cast<char>(byte);
-    position_[length_] = at;
-    ++length_;
-    lineMade_ = false;
+void RipLineSplitter::BeginPiece(RipPosition at) {
+    // A piece that lost its only byte (a "\\" alone on its line) is passed over by the next.
+    if (length_ < lineCapacity) line_.pieces.push_back({length_, at});
 }
 
 const RipSourceLine& RipLineSplitter::Line() const {
-    if (!lineMade_) {
-        line_.text.assign(text_.data(), length_);
-        line_.position.assign(position_.begin(), position_.begin() + static_cast<std::ptrdiff_t>(length_));
-        lineMade_ = true;
-    }
+    line_.text.assign(text_.data(), length_);
     return line_;
 }
 
 void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
     if (!IsLineEnd(byte)) {
-        Append(byte, at);
+        if (mode_ == Mode::Continued) BeginPiece(at);
+        Append(byte);
         mode_ = Mode::Rip;
         return;
     }
@@ -50,7 +41,6 @@ void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
     while (backslashes < length_ && text_[length_ - 1 - backslashes] == '\\') ++backslashes;
     if (backslashes % 2 == 1) {  // "\" before the line end: the command goes on after it
         --length_;
-        lineMade_ = false;
         mode_ = byte == ascii::carriageReturn ? Mode::ContinuedAfterCr : Mode::Continued;
         return;
     }
@@ -61,9 +51,15 @@ void RipLineSplitter::RipByte(Step& step, std::uint8_t byte, RipPosition at) {
 }
 
 RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
+    const Step step = Take(byte);
+    midText_ = mode_ == Mode::Text && !atMargin_;  // a finished line leaves the margin set
+    return step;
+}
+
+RipLineSplitter::Step RipLineSplitter::Take(std::uint8_t byte) {
     if (pendingReset_) {
         length_ = 0;
-        lineMade_ = false;
+        line_.pieces.clear();
         cut_ = false;
         pendingReset_ = false;
     }
@@ -73,8 +69,9 @@ RipLineSplitter::Step RipLineSplitter::Feed(std::uint8_t byte) {
         case Mode::Bang:
             mode_ = Mode::Text;
             if (byte == '|') {
-                Append('!', bangAt_);
-                Append(byte, at);
+                BeginPiece(bangAt_);
+                Append('!');
+                Append(byte);
                 mode_ = Mode::Rip;
                 return step;
             }
@@ -112,5 +109,6 @@ RipLineSplitter::Step RipLineSplitter::Finish() {
     }
     mode_ = Mode::Text;
     atMargin_ = true;
+    midText_ = false;
     return step;
 }

@@ -4,6 +4,7 @@
 // anywhere in a line; it runs to its line end, continuation lines joined (its first byte read
 // as "!"); every other byte is text for the text window. One step per byte, so the screen
 // display, the file checker and the session reader all read the bytes alike.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,11 @@ struct RipPositionCounter {
         afterCr = byte == ascii::carriageReturn;
         return at;
     }
+    // Advance for a byte known to be no line end.
+    void Pass() {
+        ++here.column;
+        afterCr = false;
+    }
 };
 
 class RipLineSplitter {
@@ -44,22 +50,20 @@ public:
 
     Step Feed(std::uint8_t byte);
     Step Finish();  // at the end of the stream: a pending line or "!" comes out
-    // A byte in the middle of a text line (past its first byte, no line end, no line finished
-    // just before) is text whatever it is: taken here without a step, as Feed would take it.
-    // False for any other byte, which then goes to Feed.
+    // A byte in the middle of a text line (past its first byte, no line finished just before)
+    // that neither ends the line nor may begin a RIP line is text: taken here without a step, as
+    // Feed would take it. False for any other byte, which then goes to Feed.
     bool TakePlainText(std::uint8_t byte) {
-        if (mode_ != Mode::Text || atMargin_ || pendingReset_ || byte == ascii::carriageReturn || byte == ascii::lineFeed ||
-            byte == ctrlA || byte == ctrlB)
-            return false;
-        counter_.Advance(byte);
+        if (!midText_ || EndsOrBegins(byte)) return false;
+        counter_.Pass();
         return true;
     }
-    // A byte inside a RIP line that is no line end joins the line, as Feed would take it.
+    // A byte inside a RIP line's piece that is no line end joins the line, as Feed would take it.
+    // The counter is not moved: the line's end sets its column afresh before anything reads it
+    // again (a piece's first byte is counted by Feed), and a RIP byte follows no CR.
     bool TakeRipByte(std::uint8_t byte) {
-        if ((mode_ != Mode::Rip && mode_ != Mode::Continued) || byte == ascii::carriageReturn || byte == ascii::lineFeed)
-            return false;
-        Append(byte, counter_.Advance(byte));
-        mode_ = Mode::Rip;
+        if (mode_ != Mode::Rip || byte == ascii::carriageReturn || byte == ascii::lineFeed) return false;
+        Append(byte);
         return true;
     }
 
@@ -71,24 +75,34 @@ public:
 
 private:
     static constexpr std::uint8_t ctrlA = 1, ctrlB = 2;  // begin a RIP line in the middle of a line
+    static constexpr std::uint32_t endsOrBegins =
+        1u << ascii::carriageReturn | 1u << ascii::lineFeed | 1u << ctrlA | 1u << ctrlB;
+    static bool EndsOrBegins(std::uint8_t byte) { return byte < 32 && (endsOrBegins >> byte & 1) != 0; }
     enum class Mode { Text, Bang, Rip, Continued, ContinuedAfterCr, AfterRipCr };
 
+    Step Take(std::uint8_t byte);
     void TextByte(Step& step, std::uint8_t byte, RipPosition at);
-    void Append(std::uint8_t byte, RipPosition at);
+    void Append(std::uint8_t byte) {
+        if (length_ == lineCapacity) {
+            cut_ = true;
+            return;
+        }
+        text_[length_++] = static_cast<char>(byte);
+    }
+    void BeginPiece(RipPosition at);
     void RipByte(Step& step, std::uint8_t byte, RipPosition at);
 
     Mode mode_ = Mode::Text;
     bool atMargin_ = true;
+    bool pendingReset_ = false;  // the finished line is cleared on the next byte
+    bool midText_ = false;       // text mode past the margin, kept for TakePlainText
     RipPositionCounter counter_;
     RipPosition bangAt_;
     std::uint8_t bang_ = '!';  // the byte that may begin a RIP line
-    // The line as it is read, in storage of the full capacity: a byte costs two stores. Line()
-    // makes the RipSourceLine of it when asked (a reader asks once per line).
-    std::vector<char> text_ = std::vector<char>(lineCapacity);
-    std::vector<RipPosition> position_ = std::vector<RipPosition>(lineCapacity);
+    // The line as it is read: a byte costs one store, its position follows from its piece's.
+    // Line() makes the RipSourceLine of it when asked (a reader asks once per line).
+    std::array<char, lineCapacity> text_;
     std::size_t length_ = 0;
-    mutable RipSourceLine line_;
-    mutable bool lineMade_ = true;
+    mutable RipSourceLine line_;  // its pieces kept as they come
     bool cut_ = false;
-    bool pendingReset_ = false;  // the finished line is cleared on the next byte
 };

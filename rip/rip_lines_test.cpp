@@ -11,16 +11,30 @@ namespace {
 struct Split {
     std::vector<std::string> lines;
     std::string text;
+    std::vector<std::string> where;  // each line's bytes' "line:column"
 };
 
-Split SplitAll(const std::string& bytes) {
+// The bytes split by Feed alone, or with the shortcuts first as the sysop's view takes them.
+Split SplitAll(const std::string& bytes, bool shortcuts) {
     Split split;
     RipLineSplitter splitter;
     auto take = [&](const RipLineSplitter::Step& step) {
         for (int i = 0; i < step.textCount; ++i) split.text.push_back(static_cast<char>(step.text[i]));
-        if (step.lineDone) split.lines.push_back(splitter.Line().text);
+        if (!step.lineDone) return;
+        const RipSourceLine& line = splitter.Line();
+        split.lines.push_back(line.text);
+        std::string where;
+        for (std::size_t i = 0; i <= line.text.size(); ++i)
+            where += std::to_string(line.At(i).line) + ":" + std::to_string(line.At(i).column) + " ";
+        split.where.push_back(where);
     };
-    for (char c : bytes) take(splitter.Feed(static_cast<std::uint8_t>(c)));
+    for (char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (shortcuts && splitter.TakePlainText(byte))
+            split.text.push_back(c);
+        else if (!shortcuts || !splitter.TakeRipByte(byte))
+            take(splitter.Feed(byte));
+    }
     take(splitter.Finish());
     return split;
 }
@@ -49,29 +63,41 @@ TEST(RipLines, RipLinesStartOnlyAtTheLeftMargin) {
         {"an escaped backslash, then a continuation", "!|@0000ab\\\\\\\r\ncd\r\n", {"!|@0000ab\\\\cd"}, ""},
         {"the stream ends inside a line", "!|#", {"!|#"}, ""},
         {"the stream ends after a lone !", "x\r\n!", {}, "x\r\n!"},
+        {"Ctrl-A | in the middle of a line", "ab\x01|c0F\r\ncd", {"!|c0F"}, "abcd"},
+        {"Ctrl-B | after text", "a \x02|#\n", {"!|#"}, "a "},
+        {"Ctrl-A or Ctrl-B without |", "a\x01b\x02\r\n", {}, "a\x01b\x02\r\n"},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Split split = SplitAll(c.bytes);
+        const Split split = SplitAll(c.bytes, false);
         EXPECT_EQ(split.lines, c.lines);
         EXPECT_EQ(split.text, c.text);
+        const Split shortcut = SplitAll(c.bytes, true);
+        EXPECT_EQ(shortcut.lines, c.lines);
+        EXPECT_EQ(shortcut.text, c.text);
+        EXPECT_EQ(shortcut.where, split.where);
     }
 }
 
 TEST(RipLines, EachByteOfAJoinedLineKeepsWhereItStood) {
-    RipLineSplitter splitter;
-    const std::string bytes = "x\r\n!|@0000ab\\\r\ncd\r\n";
-    bool done = false;
-    for (std::size_t i = 0; i < bytes.size() && !done; ++i) done = splitter.Feed(static_cast<std::uint8_t>(bytes[i])).lineDone;
-    ASSERT_TRUE(done);  // the line holds until the next byte
-    const RipSourceLine& line = splitter.Line();
-    ASSERT_EQ(line.text, "!|@0000abcd");
-    EXPECT_EQ(line.position[0].line, 2);
-    EXPECT_EQ(line.position[0].column, 1);
-    EXPECT_EQ(line.position[8].line, 2);  // "b"
-    EXPECT_EQ(line.position[8].column, 9);
-    EXPECT_EQ(line.position[9].line, 3);  // "c", first on the continuation line
-    EXPECT_EQ(line.position[9].column, 1);
+    struct Case {
+        std::string name, bytes;
+        std::string where;  // of each byte of the first line and past its end
+    };
+    const std::vector<Case> cases = {
+        {"a continuation after CR LF", "x\r\n!|@0A\\\r\ncd\r\n", "2:1 2:2 2:3 2:4 2:5 3:1 3:2 3:3 "},
+        {"a continuation after CR, then after LF", "!|a\\\rb\\\nc\r", "1:1 1:2 1:3 2:1 3:1 3:2 "},
+        {"a line of a lone backslash between", "!|a\\\r\n\\\r\nb\r\n", "1:1 1:2 1:3 3:1 3:2 "},
+        {"begun by Ctrl-A after text", "ab\x01|c\r\n", "1:3 1:4 1:5 1:6 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool shortcuts : {false, true}) {
+            const Split split = SplitAll(c.bytes, shortcuts);
+            ASSERT_FALSE(split.where.empty());
+            EXPECT_EQ(split.where[0], c.where);
+        }
+    }
 }
 
 TEST(RipLines, AnEndlessLineIsCutAtItsCapacity) {

@@ -92,7 +92,7 @@ TEST(RipScreens, TheIgnoreScreenSaysPressAnyKeyBesideItsButton) {
     bool region = false;
     for (const RipCommand& c : ReadRipScreen(sysop).commands) {
         if (c.Code() == "@") texts.push_back(c.text);
-        if (c.Code() == "1U") texts.push_back(SplitButtonText(c.text).label);
+        if (c.Code() == "1U") texts.emplace_back(SplitButtonText(c.text).label);
         region = region || c.Code() == "1M";
     }
     EXPECT_THAT(texts, ::testing::Contains(::testing::HasSubstr("Press any key")));

@@ -129,7 +129,7 @@ struct SessionReader {
         // A button of a style without the mouse flag is drawing only: nothing to click.
         const bool clickable = code != "1U" || (buttonStyleFlags & ripbutton::mouse) != 0;
         if (SendsHostCommand(command, host) && clickable)
-            live.push_back({host, code == "1U" ? SplitButtonText(command.text).label : "region", session.scenes.size() - 1});
+            live.push_back({host, std::string(code == "1U" ? SplitButtonText(command.text).label : "region"), session.scenes.size() - 1});
     }
 
     void Line(const RipSourceLine& line) {

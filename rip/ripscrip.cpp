@@ -24,12 +24,16 @@ struct CommandLayout {
     std::size_t fieldCount = 0;
     bool text = false;    // a text parameter follows the numbers
     bool points = false;  // the first field counts the x, y pairs that follow
+    std::size_t digits = 0;  // of all the fields written out
 };
 
 constexpr CommandLayout Cmd(RipCommandInfo info, bool text, std::initializer_list<Field> fields, bool points = false) {
     CommandLayout c{info, {}, fields.size(), text, points};
     std::size_t i = 0;
-    for (const Field& f : fields) c.fields[i++] = f;
+    for (const Field& f : fields) {
+        c.fields[i++] = f;
+        c.digits += f.width;
+    }
     return c;
 }
 
@@ -151,18 +155,46 @@ constexpr auto stateNames = std::to_array<std::string_view>({
 });
 static_assert(stateNames.size() == ripstate::count);
 
+// A command's row by its code, one look-up: the level digit ("1" of "1U", none for "U") picks a
+// table, the letter its row.
+constexpr std::size_t levels = 10;
+constexpr std::uint8_t noRow = 0xFF;
+static_assert(commands.size() < noRow);
+using RowsByLetter = std::array<std::array<std::uint8_t, 256>, levels>;
+
+constexpr std::size_t LevelOf(std::string_view code) { return code.size() == 2 ? static_cast<std::size_t>(code[0] - '0') : 0; }
+constexpr bool IsLevel(char c) { return c >= '1' && c <= '9'; }
+
+constexpr RowsByLetter MakeRows() {
+    RowsByLetter rows{};
+    for (auto& level : rows) level.fill(noRow);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::string_view code = commands[i].info.code;
+        rows[LevelOf(code)][static_cast<unsigned char>(code.back())] = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}
+static_assert(std::ranges::all_of(commands, [](const CommandLayout& c) {
+                  const std::string_view code = c.info.code;
+                  return code.size() == 1 ? !IsLevel(code[0]) : code.size() == 2 && IsLevel(code[0]);
+              }),
+              "a code is a letter, or a level digit and a letter");
+constexpr RowsByLetter rowsByLetter = MakeRows();
+
 const CommandLayout* FindLayout(std::string_view code) {
-    if (code.empty()) return nullptr;
-    for (const CommandLayout& c : commands)  // the first byte tells most codes apart
-        if (c.info.code[0] == code[0] && c.info.code == code) return &c;
-    return nullptr;
+    if (code.empty() || code.size() > 2 || (code.size() == 2 && !IsLevel(code[0]))) return nullptr;
+    const std::uint8_t row = rowsByLetter[LevelOf(code)][static_cast<unsigned char>(code.back())];
+    return row == noRow ? nullptr : &commands[row];
 }
 
-int MegaDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return -1;  // lower case is read by some terminals only
-}
+// Each byte's MegaNum digit, or -1: lower case is read by some terminals only.
+constexpr std::array<std::int8_t, 256> megaDigits = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    for (int d = 0; d < 36; ++d) digits[static_cast<std::size_t>(d < 10 ? '0' + d : 'A' + d - 10)] = static_cast<std::int8_t>(d);
+    return digits;
+}();
+int MegaDigit(char c) { return megaDigits[static_cast<unsigned char>(c)]; }
 
 std::uint64_t HighestOfWidth(std::uint8_t width) {
     std::uint64_t high = 1;
@@ -170,23 +202,32 @@ std::uint64_t HighestOfWidth(std::uint8_t width) {
     return high - 1;
 }
 
+// "\|", "\!" and "\\" stand for the byte after the backslash in a text parameter.
+bool Escapable(char c) { return c == '|' || c == '!' || c == '\\'; }
+
+// The bytes a text parameter's reader stops at: its end, an escape, a "!" that is not one.
+constexpr std::array<bool, 256> textStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'|', '\\', '!'}) stops[c] = true;
+    return stops;
+}();
+
 struct LineParser {
     const RipSourceLine& line;
-    std::vector<RipFinding>& findings;
-    std::size_t pos = 1;  // after "!"
+    std::vector<RipFinding>* findings;  // none: a reader that takes the commands only
+    std::uint64_t taken;                // bits of the command rows the reader takes
+    std::size_t pos = 1;                // after "!"
 
     std::size_t Size() const { return line.text.size(); }
-    RipPosition At(std::size_t i) const {
-        if (i < line.position.size()) return line.position[i];
-        return line.position.empty() ? RipPosition{} : RipPosition{line.position.back().line, line.position.back().column + 1};
-    }
-    void Finding(std::size_t i, std::string message, bool warning = false) {
-        findings.push_back({RipHalf::Format, At(i), std::move(message), warning});
+    RipPosition At(std::size_t i) const { return line.At(i); }
+    // The message is made only for a reader of findings.
+    template <typename Message>
+    void Finding(std::size_t i, Message message, bool warning = false) {
+        if (findings != nullptr) findings->push_back({RipHalf::Format, At(i), message(), warning});
     }
     bool AtCommandEnd() const { return pos >= Size() || line.text[pos] == '|'; }
-    void SkipToNextCommand() {
-        while (pos < Size() && line.text[pos] != '|') ++pos;
-    }
+    bool EscapeAt(std::size_t i) const { return line.text[i] == '\\' && i + 1 < Size() && Escapable(line.text[i + 1]); }
+    void SkipToNextCommand() { pos = std::min(line.text.find('|', pos), Size()); }
 
     static std::string Label(const CommandLayout& layout) {
         return std::string(layout.info.name) + " (" + PrintableCode(layout.info.code) + ")";
@@ -195,55 +236,80 @@ struct LineParser {
     // One numeric field; false when the command cannot be read further. The last field of a
     // command without text may be written short ("!|cA"): the command's end closes it.
     bool ReadField(const CommandLayout& layout, const Field& field, bool last, RipCommand& command) {
-        const std::size_t start = pos;
+        const std::size_t start = pos, end = std::min<std::size_t>(pos + field.width, Size());
         std::uint64_t value = 0;
-        std::size_t digits = 0;
-        while (digits < field.width && !AtCommandEnd()) {
-            const int digit = MegaDigit(line.text[pos]);
-            if (digit < 0) {
-                Finding(pos, Label(layout) + ": " + std::string(field.name) + " \"" +
-                                 line.text.substr(start, pos - start + 1) + "\" is not a MegaNum (0-9, A-Z)");
-                return false;
-            }
+        for (int digit = 0; pos < end && (digit = MegaDigit(line.text[pos])) >= 0; ++pos)
             value = value * 36 + static_cast<std::uint64_t>(digit);
-            ++digits;
-            ++pos;
-        }
-        if (digits < field.width && !(last && digits > 0)) {
-            Finding(start, Label(layout) + ": the command ends inside its " + std::string(field.name) + " (" +
-                               std::to_string(field.width) + " digits)");
+        if (pos < end && line.text[pos] != '|') {
+            Finding(pos, [&] {
+                return Label(layout) + ": " + std::string(field.name) + " \"" + line.text.substr(start, pos - start + 1) +
+                       "\" is not a MegaNum (0-9, A-Z)";
+            });
             return false;
         }
-        const std::uint64_t high = field.high == anyValue ? HighestOfWidth(field.width) : field.high;
-        if (value < field.low || value > high)
-            Finding(start,
-                    Label(layout) + ": " + std::string(field.name) + " " + std::to_string(value) + " is outside " +
-                        std::to_string(field.low) + ".." + std::to_string(high) +
-                        (field.clipped ? ", past the screen's edge: the terminal clips it" : ""),
+        const std::size_t digits = pos - start;
+        if (digits < field.width && !(last && digits > 0)) {
+            Finding(start, [&] {
+                return Label(layout) + ": the command ends inside its " + std::string(field.name) + " (" +
+                       std::to_string(field.width) + " digits)";
+            });
+            return false;
+        }
+        if (findings != nullptr) {
+            const std::uint64_t high = field.high == anyValue ? HighestOfWidth(field.width) : field.high;
+            if (value < field.low || value > high)
+                Finding(
+                    start,
+                    [&] {
+                        return Label(layout) + ": " + std::string(field.name) + " " + std::to_string(value) +
+                               " is outside " + std::to_string(field.low) + ".." + std::to_string(high) +
+                               (field.clipped ? ", past the screen's edge: the terminal clips it" : "");
+                    },
                     field.clipped);
+        }
         command.values.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(value, anyValue)));
         return true;
     }
 
-    // The text parameter up to the next unescaped "|".
+    // The text parameter up to the next unescaped "|", copied a run of plain bytes at a time.
     void ReadText(const CommandLayout& layout, RipCommand& command) {
-        while (!AtCommandEnd()) {
-            const char c = line.text[pos];
-            if (c == '\\') {
+        std::size_t run = pos;
+        for (;;) {
+            while (pos < Size() && !textStops[static_cast<unsigned char>(line.text[pos])]) ++pos;
+            if (AtCommandEnd()) break;
+            if (EscapeAt(pos)) {
+                command.text.append(line.text, run, pos - run);
+                run = pos + 1;  // the escaped byte begins the next run
+                pos += 2;
+                continue;
+            }
+            if (line.text[pos] == '\\') {
                 const char next = pos + 1 < Size() ? line.text[pos + 1] : '\0';
-                if (next == '|' || next == '!' || next == '\\') {
-                    command.text.push_back(next);
-                    pos += 2;
-                    continue;
-                }
-                Finding(pos, Label(layout) + ": unknown escape \\" + std::string(next ? 1 : 0, next) +
-                                 " in text; only \\|, \\! and \\\\ are escapes");
-            } else if (c == '!') {
+                Finding(pos, [&] {
+                    return Label(layout) + ": unknown escape \\" + std::string(next ? 1 : 0, next) +
+                           " in text; only \\|, \\! and \\\\ are escapes";
+                });
+            } else {
                 command.bareBangs.push_back(At(pos));
             }
-            command.text.push_back(c);
             ++pos;
         }
+        command.text.append(line.text, run, pos - run);
+    }
+
+    // A command the reader does not take, stepped over as it would be read: its text, after
+    // numbers of full width, runs to the next unescaped "|"; anything else to the next "|".
+    void StepOver(const CommandLayout& layout) {
+        if (layout.text) {
+            std::size_t end = pos;
+            while (end < pos + layout.digits && end < Size() && MegaDigit(line.text[end]) >= 0) ++end;
+            if (end == pos + layout.digits) {
+                for (pos = end; !AtCommandEnd(); pos += EscapeAt(pos) ? 2 : 1) {
+                }
+                return;
+            }
+        }
+        SkipToNextCommand();
     }
 
     void CheckValues(const CommandLayout& layout, const RipCommand& command, std::size_t at) {
@@ -253,40 +319,47 @@ struct LineParser {
             const std::size_t f = rule.first;
             const bool bad = rule.strict ? (v[f] >= v[f + 2] || v[f + 1] >= v[f + 3])
                                          : (v[f] > v[f + 2] || v[f + 1] > v[f + 3]);
-            if (bad) Finding(at, Label(layout) + ": the corners are not top left, then bottom right");
+            if (bad) Finding(at, [&] { return Label(layout) + ": the corners are not top left, then bottom right"; });
         }
         if (layout.info.code == "w" && v[5] <= 4) {
             const RipTextGrid grid = TextGridOfFontSize(v[5]);
             if (v[2] > grid.lastColumn || v[3] > grid.lastRow)
-                Finding(at, Label(layout) + ": the window leaves the " + std::to_string(grid.lastColumn + 1) + " x " +
-                                std::to_string(grid.lastRow + 1) + " grid of its font size");
+                Finding(at, [&] {
+                    return Label(layout) + ": the window leaves the " + std::to_string(grid.lastColumn + 1) + " x " +
+                           std::to_string(grid.lastRow + 1) + " grid of its font size";
+                });
         }
         if (layout.info.code == "1U" && SplitButtonText(command.text).parts > 3)
-            Finding(at, Label(layout) + ": the text has more than icon<>label<>host command");
+            Finding(at, [&] { return Label(layout) + ": the text has more than icon<>label<>host command"; });
     }
 
-    // The commands into parsed, whose commands' storage is used again: a screen's every RIP line
-    // is parsed as it plays.
-    void Parse(std::vector<RipCommand>& parsed) {
+    // The commands into parsed, whose commands' storage is used again (it only grows): a screen's
+    // every RIP line is parsed as it plays. Answers how many were taken.
+    std::size_t Parse(std::vector<RipCommand>& parsed) {
         std::size_t used = 0;
         while (pos < Size()) {
             if (line.text[pos] != '|') {
-                Finding(pos, "expected | to start a command, found \"" + std::string(1, line.text[pos]) + "\"");
+                Finding(pos, [&] { return "expected | to start a command, found \"" + std::string(1, line.text[pos]) + "\""; });
                 SkipToNextCommand();
                 continue;
             }
             const std::size_t at = pos++;
-            std::string code;
-            while (pos < Size() && line.text[pos] >= '1' && line.text[pos] <= '9' && code.empty()) code.push_back(line.text[pos++]);
+            const std::size_t codeStart = pos;
+            if (pos < Size() && IsLevel(line.text[pos])) ++pos;
             if (AtCommandEnd()) {
-                Finding(at, "| without a command letter");
+                Finding(at, [] { return std::string("| without a command letter"); });
                 continue;
             }
-            code.push_back(line.text[pos++]);
+            ++pos;
+            const std::string_view code(line.text.data() + codeStart, pos - codeStart);
             const CommandLayout* layout = FindLayout(code);
             if (layout == nullptr) {
-                Finding(at, "|" + PrintableCode(code) + " is not a RIPscrip 1.54 command");
+                Finding(at, [&] { return "|" + PrintableCode(code) + " is not a RIPscrip 1.54 command"; });
                 SkipToNextCommand();
+                continue;
+            }
+            if ((taken >> (layout - commands.data()) & 1) == 0) {
+                StepOver(*layout);
                 continue;
             }
             if (used == parsed.size()) parsed.emplace_back();
@@ -315,18 +388,34 @@ struct LineParser {
                 // Terminals ignore it, but a stray digit that shifts every later field shows here.
                 const std::size_t rest = pos;
                 SkipToNextCommand();
-                Finding(rest,
-                        Label(*layout) + ": \"" + line.text.substr(rest, pos - rest) + "\" after its " +
-                            std::to_string(command.values.size()) + " arguments is ignored",
-                        true);
+                Finding(
+                    rest,
+                    [&] {
+                        return Label(*layout) + ": \"" + line.text.substr(rest, pos - rest) + "\" after its " +
+                               std::to_string(command.values.size()) + " arguments is ignored";
+                    },
+                    true);
             }
-            CheckValues(*layout, command, at);
+            if (findings != nullptr) CheckValues(*layout, command, at);
             ++used;
         }
-        parsed.resize(used);
+        return used;
     }
 };
+constexpr std::uint64_t everyCommand = ~std::uint64_t{0};
+static_assert(commands.size() <= 64, "a command set holds a bit for each row");
 }  // namespace
+
+RipPosition RipSourceLine::At(std::size_t i) const {
+    if (text.empty() || pieces.empty()) return {};
+    const std::size_t last = text.size() - 1;
+    const std::size_t byte = std::min(i, last);
+    auto piece = pieces.rbegin();
+    while (piece->first > byte && std::next(piece) != pieces.rend()) ++piece;
+    RipPosition at{piece->at.line, piece->at.column + static_cast<int>(byte - piece->first)};
+    if (i > last) ++at.column;
+    return at;
+}
 
 std::string_view RipStateName(int bit) { return stateNames[static_cast<std::size_t>(bit)]; }
 
@@ -341,28 +430,34 @@ std::string PrintableCode(std::string_view code) {
     return out;
 }
 
-void ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings, std::vector<RipCommand>& commands) {
-    if (line.text.empty() || line.text[0] != '!') {
-        commands.clear();
-        return;
+RipCommandSet::RipCommandSet(std::initializer_list<std::string_view> codes) {
+    for (std::string_view code : codes) {
+        const CommandLayout* layout = FindLayout(code);
+        if (layout != nullptr) rows_ |= std::uint64_t{1} << (layout - commands.data());
     }
-    LineParser{line, findings}.Parse(commands);
 }
 
 std::vector<RipCommand> ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings) {
     std::vector<RipCommand> commands;
-    ParseRipLine(line, findings, commands);
+    if (!line.text.empty() && line.text[0] == '!') commands.resize(LineParser{line, &findings, everyCommand}.Parse(commands));
     return commands;
+}
+
+std::span<const RipCommand> ParseRipLine(const RipSourceLine& line, const RipCommandSet& taken,
+                                         std::vector<RipCommand>& storage) {
+    if (line.text.empty() || line.text[0] != '!') return {};
+    const std::size_t count = LineParser{line, nullptr, taken.rows_}.Parse(storage);
+    return {storage.data(), count};
 }
 
 RipButtonText SplitButtonText(std::string_view text) {
     RipButtonText parts;
-    std::string* fields[] = {&parts.icon, &parts.label, &parts.hostCommand};
+    std::string_view* fields[] = {&parts.icon, &parts.label, &parts.hostCommand};
     std::size_t start = 0;
     for (;;) {
         const std::size_t separator = text.find("<>", start);
         const std::string_view part = text.substr(start, separator == std::string_view::npos ? text.npos : separator - start);
-        if (parts.parts < 3) *fields[parts.parts] = std::string(part);
+        if (parts.parts < 3) *fields[parts.parts] = part;
         ++parts.parts;
         if (separator == std::string_view::npos) return parts;
         start = separator + 2;

@@ -2,6 +2,8 @@
 // RIPscrip 1.54 as a terminal reads it: the commands with the width and range of every argument,
 // MegaNums, text parameters with their escapes, and one command line parsed into commands.
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,24 +65,51 @@ struct RipCommand {
 };
 
 // One RIP line as the terminal joins it: "!" at the left margin up to its line end, continuation
-// lines included (their "\" and line break dropped). position[i] is where text[i] stood.
+// lines included (their "\" and line break dropped). A piece is a run of its bytes that stood
+// side by side in one line of the file.
 struct RipSourceLine {
+    struct Piece {
+        std::size_t first;  // in text
+        RipPosition at;     // where that byte stood
+    };
     std::string text;
-    std::vector<RipPosition> position;
+    std::vector<Piece> pieces;
+    // Where text[i] stood; past the end, the column after the last byte.
+    RipPosition At(std::size_t i) const;
 };
 
 // Parses the commands of one line; format findings go to findings. Commands up to the first
 // framing fault are returned, so a reader can still use them.
 std::vector<RipCommand> ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings);
-// The same into commands, whose commands' storage is used again: for a reader of many lines.
-void ParseRipLine(const RipSourceLine& line, std::vector<RipFinding>& findings, std::vector<RipCommand>& commands);
+
+// The commands a reader takes from a line, by code.
+class RipCommandSet {
+public:
+    RipCommandSet(std::initializer_list<std::string_view> codes);
+
+private:
+    friend std::span<const RipCommand> ParseRipLine(const RipSourceLine&, const RipCommandSet&, std::vector<RipCommand>&);
+    std::uint64_t rows_ = 0;
+};
+// Only the commands of taken, and no findings: for a reader of many lines such as the sysop's
+// summary. The others are stepped over as they would be read, so each command taken is what the
+// full parse gives for it. The commands stand in storage, whose commands' storage is used again
+// from line to line; they hold until the next parse into it.
+std::span<const RipCommand> ParseRipLine(const RipSourceLine& line, const RipCommandSet& taken,
+                                         std::vector<RipCommand>& storage);
 
 const RipCommandInfo* FindRipCommand(std::string_view code);
+// A command's code as one number, for a switch over codes: the level digit, if any, and the letter.
+constexpr unsigned RipCodeKey(std::string_view code) {
+    return code.size() == 2 ? static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1])
+                            : static_cast<unsigned char>(code[0]);
+}
 std::string PrintableCode(std::string_view code);  // "1<ESC>" for the query's escape
 
-// The parts of RIP_BUTTON's text, "icon<>label<>host command"; missing parts are empty.
+// The parts of RIP_BUTTON's text, "icon<>label<>host command", as views into the text; missing
+// parts are empty.
 struct RipButtonText {
-    std::string icon, label, hostCommand;
+    std::string_view icon, label, hostCommand;
     int parts = 0;
 };
 RipButtonText SplitButtonText(std::string_view text);

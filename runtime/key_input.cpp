@@ -118,11 +118,22 @@ std::uint8_t WaitRawKey() {
     }
 }
 
+namespace {
+// Looking means taking: a line feed that is no key must not count as one waiting. Entered with
+// a character waiting on the line and none held.
+[[gnu::noinline]] bool RemoteKeyTaken() {
+    do heldRemoteKey = TakeRemoteKey();
+    while (heldRemoteKey == 0 && CommCharWaiting());
+    return heldRemoteKey != 0;
+}
+}  // namespace
+
+// Asked before every character of a screen, mostly with nothing held and nothing arrived: that
+// case calls the line's status and the keyboard, nothing else.
 bool KeyWaiting() {
     if (!door.localMode) {
-        // Looking means taking: a line feed that is no key must not count as one waiting.
-        while (heldRemoteKey == 0 && CommCharWaiting()) heldRemoteKey = TakeRemoteKey();
         if (heldRemoteKey != 0) return true;
+        if (CommCharWaiting() && RemoteKeyTaken()) return true;
     }
     return KeyAvailable();
 }

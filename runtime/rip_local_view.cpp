@@ -1,16 +1,15 @@
 #include "runtime/rip_local_view.h"
 
-
 #include "ansi/local_ansi.h"
 #include "platform/dos/text_screen.h"
 #include "runtime/door_state.h"
 
 namespace {
 constexpr int blinking = 16;  // added to a colour for SetTextColor
+}  // namespace
 
-// The scene's words so far, before text of the file or at the scene's end.
-void ShowWords(RipLocalView& view) {
-    const std::vector<RipSummaryLine> lines = TakeSceneWords(view.summary);
+void RipLocalView::ShowWords() {
+    const std::vector<RipSummaryLine> lines = TakeSceneWords(summary);
     if (lines.empty()) return;
     // The file's own colours go on after the summary as if it had not been there.
     const std::uint8_t saved = TextAttribute();
@@ -23,14 +22,13 @@ void ShowWords(RipLocalView& view) {
     SetTextBackground((saved & attr::backgroundMask) >> 4);
 }
 
-void Show(RipLocalView& view, const RipLineSplitter::Step& step, bool fileEnds) {
-    if (step.textCount > 0) ShowWords(view);
+void RipLocalView::FeedStep(std::uint8_t byte) { Show(splitter.Feed(byte), false); }
+
+void RipLocalView::Finish() { Show(splitter.Finish(), true); }
+
+void RipLocalView::Show(const RipLineSplitter::Step& step, bool fileEnds) {
+    if (step.textCount > 0) ShowWords();
     for (int i = 0; i < step.textCount; ++i) LocalAnsiWriteChar(step.text[i]);
-    const bool sceneEnded = step.lineDone && SummariseRipLine(view.splitter.Line(), view.summary);
-    if (sceneEnded || fileEnds) ShowWords(view);
+    const bool sceneEnded = step.lineDone && SummariseRipLine(splitter.Line(), summary);
+    if (sceneEnded || fileEnds) ShowWords();
 }
-}  // namespace
-
-void RipLocalView::FeedStep(std::uint8_t byte) { Show(*this, splitter.Feed(byte), false); }
-
-void RipLocalView::Finish() { Show(*this, splitter.Finish(), true); }

@@ -12,17 +12,20 @@ struct RipLocalView {
     RipLineSplitter splitter;
     RipSummaryState summary;
 
-    // Most bytes of a file stand in the middle of a text line, with no scene's words waiting to
-    // be shown before them (straight to the interpreter), or inside a RIP line (shown as its
-    // words once it ends).
+    // Most bytes of a file stand in the middle of a text line (straight to the interpreter, after
+    // a scene's words if any wait), or inside a RIP line (shown as its words once it ends).
     void Feed(std::uint8_t byte) {
-        if (summary.words.empty() && splitter.TakePlainText(byte))
+        if (splitter.TakePlainText(byte)) {
+            if (!summary.words.empty()) ShowWords();
             LocalAnsiWriteChar(byte);
-        else if (!splitter.TakeRipByte(byte))
+        } else if (!splitter.TakeRipByte(byte)) {
             FeedStep(byte);
+        }
     }
     void Finish();  // at the end of the file
 
 private:
     void FeedStep(std::uint8_t byte);
+    void Show(const RipLineSplitter::Step& step, bool fileEnds);
+    void ShowWords();  // the scene's words so far, before text of the file or at the scene's end
 };

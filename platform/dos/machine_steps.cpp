@@ -2,8 +2,10 @@
 
 #include "platform/dos/clock.h"
 
+MachineSteps machine_steps_detail::connected{nullptr, nullptr, nullptr, nullptr};
+
 namespace {
-MachineSteps connected{nullptr, nullptr, nullptr, nullptr};
+using machine_steps_detail::connected;
 ProgramIdleWork idleWork = nullptr;
 bool inIdleWork = false;
 
@@ -23,10 +25,6 @@ void RunIdleWork() {
 void SetProgramIdleWork(ProgramIdleWork work) { idleWork = work; }
 
 void ConnectMachine(const MachineSteps& steps) { connected = steps; }
-
-void MachinePump() {
-    if (connected.pump != nullptr) connected.pump();
-}
 
 void MachineIdle() {
     if (connected.idle != nullptr) connected.idle();

@@ -5,9 +5,23 @@
 // except that a delay on a virtual clock passes at once.
 #include <cstdint>
 
+struct MachineSteps {
+    void (*pump)();
+    void (*idle)();
+    void (*sleepUntil)(std::uint64_t untilUs);
+    void (*dosCall)();
+};
+void ConnectMachine(const MachineSteps& steps);
+namespace machine_steps_detail {
+extern MachineSteps connected;
+}
+
 // A step of the program's own (a key or line poll): pending host I/O now and then, and pending
 // interrupts. Here, at the idle point and in a delay, a signal that ends the program takes effect.
-void MachinePump();
+// A screen takes one a character (the keyboard's poll), so in line.
+inline void MachinePump() {
+    if (machine_steps_detail::connected.pump != nullptr) machine_steps_detail::connected.pump();
+}
 // The idle point: nothing was pending. The machine may sleep until input arrives.
 void MachineIdle();
 // A delay: sleeps until the program clock reaches untilUs or input arrives.
@@ -16,14 +30,6 @@ void MachineSleepUntil(std::uint64_t untilUs);
 // A DOS call that can take long (a file read): a pending signal may end the program here, as
 // DOS looked at Ctrl-Break at its own calls.
 void MachineDosCall();
-
-struct MachineSteps {
-    void (*pump)();
-    void (*idle)();
-    void (*sleepUntil)(std::uint64_t untilUs);
-    void (*dosCall)();
-};
-void ConnectMachine(const MachineSteps& steps);
 
 // The program's own work at its idle points, as a DOS program hooks the idle interrupt (INT 28h):
 // run after each idle point and delay step, never inside a pump, never inside itself. It may end

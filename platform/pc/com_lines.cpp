@@ -6,8 +6,10 @@
 #include "platform/dos/text_screen.h"
 #include "platform/pc/machine.h"
 
+const ComLineService* com_lines_detail::connected = nullptr;
+
 namespace {
-const ComLineService* connected = nullptr;
+using com_lines_detail::connected;
 
 // Why a port has no line: on the local screen, as a BIOS would say it, and in the log, which
 // would otherwise tell only of the carrier lost after it.
@@ -18,7 +20,6 @@ void ReportNoLine(const std::string& problem) {
 }  // namespace
 
 void ConnectComLines(const ComLineService* service) { connected = service; }
-const ComLineService& ComLines() { return *connected; }
 bool ComLinesConnected() { return connected != nullptr; }
 const ComLineService* ConnectedComLines() { return connected; }
 

@@ -47,11 +47,13 @@ static_assert(rateByCode.size() == 1 << (8 - rateShift) && KeysUnique(rateByCode
 // Per port: initialised or not, and the status word last answered with the line's change count
 // it was made at. A screen asks the status before every character and the line changes only now
 // and then, so the word is made again only when the count moved.
+constexpr std::uint64_t noCount = ~std::uint64_t{0};  // a count the line never reaches: no word yet
 struct PortState {
     bool initialised = false;
+    int comPort = 0;
     const std::uint64_t* changes = nullptr;
-    std::uint64_t statusAt = 0;
-    bool statusKnown = false;
+    ComLineOutput* output = nullptr;  // written in line, a byte a transmit
+    std::uint64_t statusAt = noCount;
     std::uint16_t status = 0;
 };
 struct DriverState {
@@ -78,29 +80,46 @@ std::uint16_t PortStatus(const ComLineState& state) {
     return static_cast<std::uint16_t>(line << 8 | modem);
 }
 
-[[gnu::noinline]] std::uint16_t StatusMadeAgain(PortState& p, int comPort, std::uint64_t now) {
-    p.status = PortStatus(ComLines().state(comPort));
+[[gnu::noinline]] void AnswerStatusMadeAgain(RegisterRecord& r, PortState& p, std::uint64_t now) {
+    p.status = PortStatus(ComLines().state(p.comPort));
     p.statusAt = now;
-    p.statusKnown = true;
-    return p.status;
+    r.ax = p.status;
 }
 
-std::uint16_t PortStatus(int comPort) {
-    PortState& p = Port(comPort);
+// AX: the status word of the line as it stands.
+void AnswerStatus(RegisterRecord& r, PortState& p) {
     const std::uint64_t now = *p.changes;
-    return p.statusKnown && p.statusAt == now ? p.status : StatusMadeAgain(p, comPort, now);
+    if (p.statusAt != now) return AnswerStatusMadeAgain(r, p, now);
+    r.ax = p.status;
 }
 
-void SetSpeed(RegisterRecord& r, int comPort) {
-    ComLines().setSpeed(comPort, rateByCode[r.al() >> rateShift]);
-    r.ax = PortStatus(comPort);
+[[gnu::noinline]] void StepAndAnswerStatus(RegisterRecord& r, PortState& p) {
+    MachinePortStepFinish();
+    AnswerStatus(r, p);
 }
 
-void Transmit(RegisterRecord& r, int comPort) {
-    // A full queue (with the carrier kept) waits for room; without a carrier the byte is lost.
-    if (!ComLines().writeByte(comPort, r.al()) && WaitForComLineRoom(comPort)) ComLines().writeByte(comPort, r.al());
+// The end of a status or a transmit: the machine's step, then the status word. In the common
+// case this calls nothing, so the handler's fast path needs no saved registers.
+void StepAndAnswer(RegisterRecord& r, PortState& p) {
+    if (!MachinePortStepQuick()) return StepAndAnswerStatus(r, p);
+    AnswerStatus(r, p);
+}
+
+void SetSpeed(RegisterRecord& r, PortState& p) {
+    ComLines().setSpeed(p.comPort, rateByCode[r.al() >> rateShift]);
+    AnswerStatus(r, p);
+}
+
+// A full queue (with the carrier kept) waits for room; without a carrier the byte is lost.
+[[gnu::noinline]] void TransmitWaiting(RegisterRecord& r, PortState& p) {
+    if (WaitForComLineRoom(p.comPort)) ComLineWrite(*p.output, r.al());
     MachinePortStep();
-    r.ax = PortStatus(comPort);
+    AnswerStatus(r, p);
+}
+
+void Transmit(RegisterRecord& r, PortState& p) {
+    if (!ComLineWrite(*p.output, r.al())) return TransmitWaiting(r, p);
+    StepAndAnswer(r, p);
 }
 
 void ReceiveWaiting(RegisterRecord& r, int comPort) {
@@ -120,18 +139,17 @@ void ReceiveWaiting(RegisterRecord& r, int comPort) {
 
 // Answered from the state the last pump left; the pump itself is rate-limited, so a key check
 // before every character costs no system call.
-void Status(RegisterRecord& r, int comPort) {
-    MachinePortStep();
-    r.ax = PortStatus(comPort);
-}
+void Status(RegisterRecord& r, PortState& p) { StepAndAnswer(r, p); }
 
 void Initialise(RegisterRecord& r, int comPort) {
     if (comPort == 0) return;
     if (!OpenComLine(comPort)) return;
     PortState& p = Port(comPort);
     p.initialised = true;
+    p.comPort = comPort;
     p.changes = ComLines().changes(comPort);
-    p.statusKnown = false;
+    p.output = ComLines().output(comPort);
+    p.statusAt = noCount;
     r.ax = signature;
     r.setBl(highestFunction);
     r.setBh(revision);
@@ -160,27 +178,19 @@ int ActivePortOf(const RegisterRecord& r) {
     return comPort != 0 && Port(comPort).initialised ? comPort : 0;
 }
 
-void FossilInterrupt(RegisterRecord& r) {
+// Every function but a status or a transmit on a port in service.
+[[gnu::noinline]] void OtherFunction(RegisterRecord& r) {
     const std::uint8_t function = r.ah();
-    // A screen's every character: a status (the key check) and a transmit, on a port in service.
-    if ((function == fn::status || function == fn::transmit) && r.dx < comPortCount && driver.ports[r.dx].initialised) {
-        const int comPort = r.dx + 1;
-        if (function == fn::status)
-            Status(r, comPort);
-        else
-            Transmit(r, comPort);
-        return;
-    }
     const int comPort = function == fn::initialise || function == fn::deinitialise ? ComPortOf(r) : ActivePortOf(r);
     if (comPort == 0 && function != fn::initialise && function != fn::deinitialise) {
         AnswerWithoutLine(r);
         return;
     }
     switch (function) {
-        case fn::setSpeed: SetSpeed(r, comPort); break;
-        case fn::transmit: Transmit(r, comPort); break;
+        case fn::setSpeed: SetSpeed(r, Port(comPort)); break;
+        case fn::transmit: Transmit(r, Port(comPort)); break;
         case fn::receive: ReceiveWaiting(r, comPort); break;
-        case fn::status: Status(r, comPort); break;
+        case fn::status: Status(r, Port(comPort)); break;
         case fn::initialise: Initialise(r, comPort); break;
         case fn::deinitialise: Deinitialise(comPort); break;
         case fn::terminalReady:
@@ -190,6 +200,19 @@ void FossilInterrupt(RegisterRecord& r) {
         case fn::purgeOutput: ComLines().purgeOutput(comPort); break;
         default: break;  // not offered: the registers come back as they went in
     }
+}
+
+// A screen's every character is a status (the key check) and a transmit on a port in service:
+// those are tested first, and every other call goes out of line.
+void FossilInterrupt(RegisterRecord& r) {
+    if (r.dx < comPortCount) {
+        PortState& p = driver.ports[r.dx];
+        if (p.initialised) {
+            if (r.ah() == fn::status) return Status(r, p);
+            if (r.ah() == fn::transmit) return Transmit(r, p);
+        }
+    }
+    OtherFunction(r);
 }
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "platform/pc/io_bus.h"
 
-#include <algorithm>
 #include <array>
 
 #include "platform/dos/clock.h"
@@ -12,28 +11,48 @@
 namespace {
 constexpr std::uint8_t floatingBus = 0xFF;
 
-std::uint8_t FloatingRead(void*, std::uint16_t) { return floatingBus; }
-void IgnoredWrite(void*, std::uint16_t, std::uint8_t) {}
+std::uint8_t FloatingRead(void*) { return floatingBus; }
+void IgnoredWrite(void*, std::uint8_t) {}
 
 struct Claim {
     std::uint16_t first = 0;
     std::uint16_t count = 0;
-    IoPortDevice device{&FloatingRead, &IgnoredWrite, nullptr};
+    IoPortDevice device{nullptr, nullptr};
 };
-// The cards' claims from index 1 on; index 0 is the bus with no card: it reads as the floating
-// bus and ignores writes. A PC has a handful of cards, and the decoder's indices are bytes.
+// A PC has a handful of cards, each with a few registers.
 constexpr std::size_t maxClaims = 32;
-std::array<Claim, maxClaims + 1> claims{};
+std::array<Claim, maxClaims> claims{};
 std::size_t claimCount = 0;
-// The decoder: for every port, the index of the claim that holds it (0: none). A port access is
-// the internal driver's every step, so it is decoded by one look-up.
-std::array<std::uint8_t, 0x10000> claimOfPort{};
 
-// Only the ports a claim covers are written: the table stays zero elsewhere, so a boot touches the
-// page or two that hold the cards' ports, not the whole 64 KiB.
-void Decode(std::size_t index, std::uint8_t value) {
-    const Claim& c = claims[index];
-    std::fill_n(claimOfPort.begin() + c.first, c.count, value);
+// A decoded port: its register's handlers and the card's context.
+struct PortSlot {
+    IoPortRegister handlers{&FloatingRead, &IgnoredWrite};
+    void* context = nullptr;
+};
+// Slot 0 is the bus with no card; the claimed ports take the others, so the decoder's indices are
+// bytes.
+constexpr std::size_t maxPorts = 255;
+std::array<PortSlot, maxPorts + 1> slots{};
+std::size_t slotCount = 0;  // in use from index 1 on
+// The decoder: for every port, its slot (0: none).
+std::array<std::uint8_t, 0x10000> slotOfPort{};
+std::array<std::uint16_t, maxPorts + 1> portOfSlot{};
+
+// Only the ports decoded so far are cleared: the decoder stays zero elsewhere, so a boot touches
+// the page or two that hold the cards' ports, not all 64 KiB (whose faults and fills, a dozen a
+// boot, came before the door's first byte).
+void Redecode() {
+    for (std::size_t s = 1; s <= slotCount; ++s) slotOfPort[portOfSlot[s]] = 0;
+    slots.fill(PortSlot{});
+    slotCount = 0;
+    for (std::size_t i = 0; i < claimCount; ++i)
+        for (std::uint16_t offset = 0; offset < claims[i].count; ++offset) {
+            const IoPortRegister& r = claims[i].device.registers[offset];
+            slots[++slotCount] = {{r.read != nullptr ? r.read : &FloatingRead, r.write != nullptr ? r.write : &IgnoredWrite},
+                                  claims[i].device.context};
+            portOfSlot[slotCount] = static_cast<std::uint16_t>(claims[i].first + offset);
+            slotOfPort[portOfSlot[slotCount]] = static_cast<std::uint8_t>(slotCount);
+        }
 }
 
 // Every access is a point where interrupts get in. The host side moves at most every few hundred
@@ -58,8 +77,8 @@ void TouchPoint() {
 }
 
 std::uint8_t BusIn(std::uint16_t port) {
-    const Claim& c = claims[claimOfPort[port]];
-    const std::uint8_t value = c.device.read(c.device.context, static_cast<std::uint16_t>(port - c.first));
+    const PortSlot& s = slots[slotOfPort[port]];
+    const std::uint8_t value = s.handlers.read(s.context);
     if (Tracing(TraceKind::Port)) [[unlikely]]
         TraceAccess(port, value, false);
     TouchPoint();
@@ -67,8 +86,8 @@ std::uint8_t BusIn(std::uint16_t port) {
 }
 
 void BusOut(std::uint16_t port, std::uint8_t value) {
-    const Claim& c = claims[claimOfPort[port]];
-    c.device.write(c.device.context, static_cast<std::uint16_t>(port - c.first), value);
+    const PortSlot& s = slots[slotOfPort[port]];
+    s.handlers.write(s.context, value);
     if (Tracing(TraceKind::Port)) [[unlikely]]
         TraceAccess(port, value, true);
     TouchPoint();
@@ -77,38 +96,28 @@ void BusOut(std::uint16_t port, std::uint8_t value) {
 }  // namespace
 
 bool ClaimIoPorts(std::uint16_t first, std::uint16_t count, IoPortDevice device) {
-    if (count == 0 || std::uint32_t{first} + count > 0x10000) return false;
-    for (std::size_t i = 1; i <= claimCount; ++i)
+    if (count == 0 || std::uint32_t{first} + count > 0x10000 || device.registers == nullptr) return false;
+    for (std::size_t i = 0; i < claimCount; ++i)
         if (first < claims[i].first + claims[i].count && claims[i].first < first + count) return false;
-    if (claimCount == maxClaims) return false;
-    // A card that decodes only one direction floats on the other.
-    if (device.read == nullptr) device.read = &FloatingRead;
-    if (device.write == nullptr) device.write = &IgnoredWrite;
-    claims[++claimCount] = {first, count, device};
-    Decode(claimCount, static_cast<std::uint8_t>(claimCount));
+    if (claimCount == maxClaims || slotCount + count > maxPorts) return false;
+    claims[claimCount++] = {first, count, device};
+    Redecode();
     return true;
 }
 
 void ReleaseIoPorts(std::uint16_t first) {
     std::size_t kept = 0;
-    for (std::size_t i = 1; i <= claimCount; ++i) {
-        if (claims[i].first == first) {
-            Decode(i, 0);
-            continue;
-        }
-        if (++kept != i) {  // a claim moved down: its ports name its new index
-            claims[kept] = claims[i];
-            Decode(kept, static_cast<std::uint8_t>(kept));
-        }
-    }
-    for (std::size_t i = kept + 1; i <= claimCount; ++i) claims[i] = Claim{};
+    for (std::size_t i = 0; i < claimCount; ++i)
+        if (claims[i].first != first) claims[kept++] = claims[i];
+    for (std::size_t i = kept; i < claimCount; ++i) claims[i] = Claim{};
     claimCount = kept;
+    Redecode();
 }
 
 void ResetIoPorts() {
     ConnectPortBus({.in = &BusIn, .out = &BusOut});
-    for (std::size_t i = 1; i <= claimCount; ++i) Decode(i, 0);
     claims.fill(Claim{});
     claimCount = 0;
+    Redecode();
     accessesUntilStep = accessesPerMachineStep;
 }

@@ -12,10 +12,12 @@ namespace {
 std::uint8_t MarkRead(void* context, std::uint16_t offset) {
     return static_cast<std::uint8_t>(*static_cast<const std::uint8_t*>(context) + offset);
 }
+void NoWrite(void*, std::uint16_t, std::uint8_t) {}
+constexpr auto& markRegisters = registersByOffset<8, &MarkRead, &NoWrite>;
 
 struct IoBusTest : DoorTest {
     std::uint8_t markA = 0x10, markB = 0x20, markC = 0x30, markD = 0x40;
-    IoPortDevice Card(std::uint8_t& mark) { return {&MarkRead, nullptr, &mark}; }
+    IoPortDevice Card(std::uint8_t& mark) { return {markRegisters.data(), &mark}; }
 };
 
 // Claims come and go in any order; each port answers for the card that holds it now, or floats.

@@ -43,10 +43,16 @@ void ClockedStep();  // a step that looks at the clock: the pumps run when their
 
 // The step of a port access: the same pump, but a pending signal waits for the program's next
 // own step (an access may come from an interrupt routine). A screen byte takes several, so the
-// countdown to the next look at the clock (every step on a virtual clock) is in line.
+// common case is in line: MachinePortStepQuick counts the step and answers true when that was
+// all (no look at the clock due, nothing to deliver); else MachinePortStepFinish does the rest.
+// A device's fast path so calls nothing in the common case. On a virtual clock every step looks
+// (the countdown is kept at one).
+inline bool MachinePortStepQuick() {
+    return --machine_detail::stepsUntilClockRead != 0 && !interrupt_detail::deliverable;
+}
+void MachinePortStepFinish();
 inline void MachinePortStep() {
-    if (--machine_detail::stepsUntilClockRead == 0 || ClockIsVirtual()) machine_detail::ClockedStep();
-    DeliverInterrupts();
+    if (!MachinePortStepQuick()) MachinePortStepFinish();
 }
 
 // One round of a device's wait inside a BIOS call or a port access (the FOSSIL driver waiting for

@@ -166,6 +166,7 @@ void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
         WriteCommand(c, value);
     InterruptRequested();  // a mask opened or an end of interrupt may let a request through
 }
+constexpr auto registers = registersByOffset<port::count, &ReadPort, &WritePort>;
 }  // namespace
 
 void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
@@ -187,7 +188,7 @@ void BootInterruptControllers() {
     PowerOn(master);
     PowerOn(slave);
     lineSources.fill(0);
-    for (Controller* c : {&master, &slave}) ClaimIoPorts(c->basePort, port::count, {&ReadPort, &WritePort, c});
+    for (Controller* c : {&master, &slave}) ClaimIoPorts(c->basePort, port::count, {registers.data(), c});
     ConnectInterruptController(&Acknowledge);
 }
 

@@ -98,7 +98,9 @@ struct Uart {
     std::uint16_t divisor = powerOnDivisor;
     std::uint16_t announcedDivisor = powerOnDivisor;
     bool thrFull = false;
-    bool thrEmptyPending = false;  // the THRE indication: set when THR empties, cleared by reading IIR
+    // The interrupt sources pending, as IER's bits, kept as each changes: errors or data ready in
+    // LSR, the THRE indication (set when THR empties, cleared by reading IIR), deltas in MSR.
+    std::uint8_t pending = 0;
     std::uint8_t iir = iir::noInterruptPending;
     bool irqHigh = false;
 
@@ -145,16 +147,12 @@ constexpr std::array<std::uint8_t, 16> identificationFor = [] {
     return table;
 }();
 
-// The sources pending now, as IER's bits.
-unsigned PendingSources(const Uart& u) {
-    return ((u.lsr & lsr::errors) != 0 ? ier::receiverLineStatus : 0u) |
-           ((u.lsr & lsr::dataReady) != 0 ? ier::receivedData : 0u) |
-           (u.thrEmptyPending ? ier::transmitterEmpty : 0u) | ((u.msr & msr::deltas) != 0 ? ier::modemStatus : 0u);
-}
+void SetPending(Uart& u, std::uint8_t source) { u.pending |= source; }
+void ClearPending(Uart& u, std::uint8_t source) { u.pending &= static_cast<std::uint8_t>(~source); }
 
 // After every change: the identification register and the card's interrupt line.
 void Recompute(Uart& u) {
-    u.iir = identificationFor[PendingSources(u) & u.ier];
+    u.iir = identificationFor[u.pending & u.ier];
     const bool high = u.iir != iir::noInterruptPending && (u.mcr & mcr::out2) != 0;
     if (high == u.irqHigh) return;
     u.irqHigh = high;
@@ -179,17 +177,18 @@ void TryTransmit(Uart& u) {
     // Without a carrier nobody is there to take the byte: it is lost.
     if (u.line != nullptr && !u.line->writeByte(u.com, u.thr) && u.line->carrier(u.com)) return;
     u.thrFull = false;
-    u.thrEmptyPending = true;
+    SetPending(u, ier::transmitterEmpty);
 }
 
+// The line's modem lines into MSR, a delta for each that moved. While the line's change count
+// stands still, MSR holds them already: a screen byte reads MSR twice.
 void SampleModemLines(Uart& u) {
+    if (u.changes != nullptr && u.linesKnown && *u.changes == u.linesAt) return;
     std::uint8_t lines = 0;
     if (u.line != nullptr) {
-        if (u.changes == nullptr || !u.linesKnown || *u.changes != u.linesAt) {
-            if (u.changes != nullptr) u.linesAt = *u.changes;
-            u.lines = u.line->state(u.com);
-            u.linesKnown = true;
-        }
+        if (u.changes != nullptr) u.linesAt = *u.changes;
+        u.lines = u.line->state(u.com);
+        u.linesKnown = true;
         if (u.lines.room) lines |= msr::clearToSend;
         if (u.lines.carrier) lines |= msr::carrierDetect;
     }
@@ -197,6 +196,7 @@ void SampleModemLines(Uart& u) {
     if (changed & msr::clearToSend) u.msr |= msr::deltaClearToSend;
     if (changed & msr::carrierDetect) u.msr |= msr::deltaCarrierDetect;
     u.msr = static_cast<std::uint8_t>((u.msr & msr::deltas) | lines);
+    if ((u.msr & msr::deltas) != 0) SetPending(u, ier::modemStatus);
 }
 
 // The next byte of the line into the receive buffer, when one is due. A byte still unread there is
@@ -207,9 +207,13 @@ void TakeFromLine(Uart& u) {
     if (now < u.nextArrivalUs) return;
     std::uint8_t byte = 0;
     if (!u.line->readByte(u.com, byte)) return;
-    if (u.lsr & lsr::dataReady) u.lsr |= lsr::overrunError;
+    if (u.lsr & lsr::dataReady) {
+        u.lsr |= lsr::overrunError;
+        SetPending(u, ier::receiverLineStatus);
+    }
     u.rbr = byte;
     u.lsr |= lsr::dataReady;
+    SetPending(u, ier::receivedData);
     u.rbrSinceUs = now;
     u.rbrSeenByStep = false;
     const std::uint64_t characterUs = CharacterUs(u);
@@ -236,14 +240,16 @@ void StepChips() {
         if (u.installed) Step(u);
 }
 
-// A read recomputes the chip's interrupt only where it may clear a pending source.
-std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
+// A read recomputes the chip's interrupt only where it may clear a pending source. In line in each
+// register's own handler (registersByOffset), where the offset is known.
+[[gnu::always_inline]] inline std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
     assert(offset < reg::count && "the bus decodes eight ports per chip");
     switch (offset) {
         case reg::receiveBuffer: {
             if (LatchOpen(u)) return static_cast<std::uint8_t>(u.divisor & 0xFF);
             const std::uint8_t value = u.rbr;
             u.lsr &= static_cast<std::uint8_t>(~lsr::dataReady);
+            ClearPending(u, ier::receivedData);
             TakeFromLine(u);
             Recompute(u);
             return value;
@@ -252,7 +258,7 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
         case reg::interruptId: {
             const std::uint8_t value = u.iir;
             if (value == iir::transmitterEmpty) {
-                u.thrEmptyPending = false;
+                ClearPending(u, ier::transmitterEmpty);
                 Recompute(u);
             }
             return value;
@@ -264,6 +270,7 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
             if (!u.thrFull) value |= lsr::transmitterHoldingEmpty | lsr::transmitterEmpty;
             if ((u.lsr & lsr::errors) != 0) {
                 u.lsr &= static_cast<std::uint8_t>(~lsr::errors);
+                ClearPending(u, ier::receiverLineStatus);
                 Recompute(u);
             }
             return value;
@@ -275,6 +282,7 @@ std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
             SampleModemLines(u);
             const std::uint8_t value = u.msr;
             u.msr &= static_cast<std::uint8_t>(~msr::deltas);
+            ClearPending(u, ier::modemStatus);
             if (deltasPending) Recompute(u);
             return value;
         }
@@ -298,7 +306,7 @@ void TerminalReadyChanged(Uart& u, bool ready) {
 }
 
 // A write recomputes the chip's interrupt where it may change a source, the enables or OUT2.
-void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
+[[gnu::always_inline]] inline void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
     assert(offset < reg::count && "the bus decodes eight ports per chip");
     switch (offset) {
         case reg::transmitHolding:
@@ -307,7 +315,7 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
             } else {
                 u.thr = value;  // a byte still waiting there is overwritten
                 u.thrFull = true;
-                u.thrEmptyPending = false;
+                ClearPending(u, ier::transmitterEmpty);
                 TryTransmit(u);
             }
             break;
@@ -319,7 +327,7 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
                 // anew: drivers toggle the bit to re-arm it.
                 const bool rising = (value & ier::transmitterEmpty) != 0 && (u.ier & ier::transmitterEmpty) == 0;
                 u.ier = value & ier::writable;
-                if (rising && !u.thrFull) u.thrEmptyPending = true;
+                if (rising && !u.thrFull) SetPending(u, ier::transmitterEmpty);
             }
             break;
         case reg::lineControl: {
@@ -343,10 +351,13 @@ void WriteRegister(Uart& u, std::uint16_t offset, std::uint8_t value) {
     Recompute(u);
 }
 
-std::uint8_t ReadPort(void* context, std::uint16_t offset) { return ReadRegister(*static_cast<Uart*>(context), offset); }
-void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
+[[gnu::always_inline]] inline std::uint8_t ReadPort(void* context, std::uint16_t offset) {
+    return ReadRegister(*static_cast<Uart*>(context), offset);
+}
+[[gnu::always_inline]] inline void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
     WriteRegister(*static_cast<Uart*>(context), offset, value);
 }
+constexpr auto registers = registersByOffset<reg::count, &ReadPort, &WritePort>;
 
 Uart* Chip(int com) { return com >= 1 && com <= comPortCount ? &chips[static_cast<std::size_t>(com - 1)] : nullptr; }
 }  // namespace
@@ -359,7 +370,7 @@ bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {
     u->base = base;
     u->irq = irq;
     u->sourceBit = 1u << (com - 1);
-    if (!ClaimIoPorts(base, reg::count, {&ReadPort, &WritePort, u})) return false;
+    if (!ClaimIoPorts(base, reg::count, {registers.data(), u})) return false;
     u->installed = true;
     ConnectDeviceStep(&StepChips);
     return true;
@@ -389,8 +400,11 @@ void ConnectUartFarSide(int com, const ComLineService* line) {
     u->line = line;
     u->com = com;
     u->answered = false;
+    u->changes = nullptr;  // the new line's count is known once DTR opens it
+    u->linesKnown = false;
     AnnounceSpeed(*u);
     SampleModemLines(*u);
     u->msr &= static_cast<std::uint8_t>(~msr::deltas);  // plugging in is not a change the chip saw
+    ClearPending(*u, ier::modemStatus);
     Recompute(*u);
 }

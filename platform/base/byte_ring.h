@@ -1,5 +1,5 @@
 #pragma once
-// A bounded first-in first-out byte queue of a fixed capacity, for the host lines' buffers.
+// A bounded first-in first-out byte queue of a fixed capacity, for the lines' buffers.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +25,12 @@ public:
     bool Empty() const { return count_ == 0; }
     void Clear() { head_ = count_ = 0; }
 
+    // The count is read once: a byte's store may alias any member, which would be read again.
     bool Push(std::uint8_t byte) {
-        if (count_ == capacity_) return false;
-        bytes_[(head_ + count_) & mask_] = byte;
-        ++count_;
+        const std::size_t count = count_;
+        if (count == capacity_) return false;
+        bytes_[(head_ + count) & mask_] = byte;
+        count_ = count + 1;
         return true;
     }
     std::size_t PushSome(const std::uint8_t* data, std::size_t size) {
