@@ -72,6 +72,12 @@ TEST_F(KeyInputTest, TheLineFeedOfACrLfIsNoKeyWaiting) {
     Fossil().Receive("\n");
     EXPECT_TRUE(KeyWaiting());
     EXPECT_EQ(GetKey(), 10);
+    // A key right behind the line feed is waiting: looking goes on past what is no key.
+    Fossil().Receive("\r");
+    EXPECT_EQ(GetKey(), 13);
+    Fossil().Receive("\nx");
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(GetKey(), 'x');
 }
 
 TEST_F(KeyInputTest, EveryKeyOfAPassIsFollowedByTwentyMilliseconds) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "comm/comm_front.h"
 #include "platform/base/control_codes.h"
@@ -36,29 +37,23 @@ constexpr int promptBackspaces = 26;
 
 constexpr int highestScreenMode = 4;  // modes above have no extension of their own
 
-// One screen file, read in blocks and handed out a character at a time. The destructor closes it
-// on every way out, the program's end from inside a key wait included.
+// One screen file, read in blocks. The destructor closes it on every way out, the program's end
+// from inside a key wait included.
 struct ScreenReader {
     DosFile file;
     std::array<std::uint8_t, 512> block{};
-    std::size_t length = 0;
-    std::size_t position = 0;
 
     ~ScreenReader() { DosClose(file); }
 
-    // The end of the file, or a Ctrl-Z: nothing after it is shown. A read error ends the program,
-    // and so does a lost carrier, looked at with each block: a line without an end may be endless,
-    // and a FOSSIL takes what nobody receives without a word.
-    bool AtEnd() {
-        if (position == length) {
-            CheckCarrier();
-            length = DosRead(file, block.data(), block.size());
-            position = 0;
-            if (DosReadFailed(file)) EndProgram(0);
-        }
-        return length == 0 || block[position] == ascii::ctrlZ;
+    // The next block, empty at the end of the file. A read error ends the program, and so does a
+    // lost carrier, looked at with each block: a line without an end may be endless, and a FOSSIL
+    // takes what nobody receives without a word.
+    std::span<const std::uint8_t> Read() {
+        CheckCarrier();
+        const std::size_t length = DosRead(file, block.data(), block.size());
+        if (DosReadFailed(file)) EndProgram(0);
+        return {block.data(), length};
     }
-    std::uint8_t Next() { return block[position++]; }
 };
 
 void WriteBothChar(std::uint8_t c) {
@@ -167,13 +162,23 @@ void ShowScreenFile(std::string_view name) {
     bool abort = false;
     std::uint8_t previous = 0;
     std::uint8_t lastKey = ' ';
-    while (!reader.AtEnd() && !abort) {
-        if (previous == ascii::lineFeed) ++lineCount;
-        if (lineCount == linesPerPage + 1 && !nonStop) {
+    // The block's unread bytes, kept here rather than in the reader: the loop's every character
+    // then reads no memory for them. The end of the file, or a Ctrl-Z: nothing after it is shown.
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+    for (;;) {
+        if (next == end) {
+            const std::span<const std::uint8_t> block = reader.Read();
+            next = block.data();
+            end = next + block.size();
+        }
+        if (next == end || *next == ascii::ctrlZ || abort) break;
+        // A line count moves only after a line feed, so it is looked at only then.
+        if (previous == ascii::lineFeed && ++lineCount == linesPerPage + 1 && !nonStop) {
             lineCount = 1;
             abort = AskToContinue(nonStop);
         }
-        const std::uint8_t c = reader.Next();
+        const std::uint8_t c = *next++;
         previous = c;
         if (KeyWaiting()) lastKey = GetKey();
         if (lastKey == ctrlS) lastKey = GetKey();  // paused until the next key, which then counts

@@ -16,12 +16,14 @@ std::array<InterruptVector, 256> vectors = [] {
 }();
 bool interruptFlag = true;
 bool delivering = false;
-bool requestLine = false;  // the controller may hold a deliverable request
 InterruptAcknowledge controller = nullptr;
 constexpr int maxDeliveriesPerStep = 64;  // a stuck line must not hold the program forever
 
+using interrupt_detail::requestLine;  // the controller may hold a deliverable request
+
 void Update() {
-    interrupt_detail::deliverable = requestLine && interruptFlag && !delivering && controller != nullptr;
+    interrupt_detail::accepting = interruptFlag && !delivering && controller != nullptr;
+    interrupt_detail::deliverable = requestLine && interrupt_detail::accepting;
 }
 
 // A flag held for the length of a scope, as ScopedFlag, with the delivery's flag kept in step.
@@ -45,6 +47,8 @@ private:
 }  // namespace
 
 bool interrupt_detail::deliverable = false;
+bool interrupt_detail::accepting = false;
+bool interrupt_detail::requestLine = false;
 
 std::array<SoftwareInterruptHandler, 256> interrupt_detail::softwareHandlers{};
 using interrupt_detail::softwareHandlers;
@@ -59,7 +63,7 @@ void SetInterruptVector(std::uint8_t number, InterruptVector vector) {
 
 void DisableInterrupts() {
     interruptFlag = false;
-    interrupt_detail::deliverable = false;
+    interrupt_detail::accepting = interrupt_detail::deliverable = false;
 }
 void EnableInterrupts() {
     interruptFlag = true;
@@ -70,11 +74,6 @@ bool InterruptsEnabled() { return interruptFlag; }
 
 void ConnectInterruptController(InterruptAcknowledge acknowledge) {
     controller = acknowledge;
-    requestLine = true;
-    Update();
-}
-
-void InterruptRequested() {
     requestLine = true;
     Update();
 }

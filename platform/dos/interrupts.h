@@ -59,10 +59,18 @@ namespace interrupt_detail {
 // A request may be deliverable now: the line raised, the flag set, no delivery in progress, a
 // controller connected. Checked at every touch point, so kept as one flag.
 extern bool deliverable;
+// The same without the line: a request raised now is deliverable at once.
+extern bool accepting;
+extern bool requestLine;
 void Deliver();
 }  // namespace interrupt_detail
 
-void InterruptRequested();
+// The controller's request line raised. In line: a card raises its interrupt line for every
+// byte it sends.
+inline void InterruptRequested() {
+    interrupt_detail::requestLine = true;
+    interrupt_detail::deliverable = interrupt_detail::accepting;
+}
 inline void DeliverInterrupts() {
     if (interrupt_detail::deliverable) interrupt_detail::Deliver();
 }

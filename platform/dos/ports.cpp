@@ -1,13 +1,23 @@
 #include "platform/dos/ports.h"
 
+#include <array>
+
 namespace {
 constexpr std::uint8_t floatingBus = 0xFF;
-std::uint8_t NoBusIn(std::uint16_t) { return floatingBus; }
-void NoBusOut(std::uint16_t, std::uint8_t) {}
+std::uint8_t Floating(void*) { return floatingBus; }
+void Ignored(void*, std::uint8_t) {}
+std::uint8_t NoFinish(std::uint16_t, std::uint8_t value, bool) { return value; }
+
+const std::array<std::uint8_t, 0x10000> noDecoder{};  // every port on the one slot that floats
+constexpr PortSlot floatingSlot{&Floating, &Ignored, nullptr};
+constexpr PortBus noBus{noDecoder.data(), &floatingSlot, &NoFinish};
 }  // namespace
 
-PortBus port_detail::connected{&NoBusIn, &NoBusOut};
+PortBus port_detail::connected = noBus;
+unsigned port_detail::accessesUntilFinish = 1;
 
 void ConnectPortBus(const PortBus& bus) {
-    port_detail::connected = {bus.in != nullptr ? bus.in : &NoBusIn, bus.out != nullptr ? bus.out : &NoBusOut};
+    const bool complete = bus.slotOfPort != nullptr && bus.slots != nullptr && bus.finish != nullptr;
+    port_detail::connected = complete ? bus : noBus;
+    port_detail::accessesUntilFinish = 1;
 }

@@ -1,19 +1,48 @@
 #pragma once
-// The processor's port instructions. The machine's I/O bus answers them; every access is a point
-// at which the machine advances. With no bus connected a read finds the floating bus (0xFF).
+// The processor's port instructions. The machine's I/O bus answers them: it connects its decoder
+// (for every port a slot with the handlers of the register there) and the end of an access that
+// is not the common one. Every access is a point at which the machine advances. With no bus
+// connected a read finds the floating bus (0xFF).
 #include <cstdint>
 
+#include "platform/dos/interrupts.h"
+#include "platform/dos/trace.h"
+
+struct PortSlot {
+    std::uint8_t (*read)(void* context);
+    void (*write)(void* context, std::uint8_t value);
+    void* context;
+};
 struct PortBus {
-    std::uint8_t (*in)(std::uint16_t port);
-    void (*out)(std::uint16_t port, std::uint8_t value);
+    const std::uint8_t* slotOfPort;  // 0x10000 of them
+    const PortSlot* slots;
+    // Ends an access that is traced, that the bus's countdown (below) marks for a machine step, or
+    // after which an interrupt is deliverable; answers the value, so that a read ends in it.
+    std::uint8_t (*finish)(std::uint16_t port, std::uint8_t value, bool isWrite);
 };
 void ConnectPortBus(const PortBus& bus);
 
 namespace port_detail {
-// The bus connected, or one that floats: a port access is the internal driver's every step, so
-// it costs one call.
+// A port access is the internal driver's every step, so the instructions reach the register's
+// handler through the bus's decoder in line, and the common end of an access is one test.
 extern PortBus connected;
+extern unsigned accessesUntilFinish;  // the bus sets it again in its finish
+inline bool AccessDone() {
+    return --accessesUntilFinish != 0 && !interrupt_detail::deliverable && !Tracing(TraceKind::Port);
+}
+inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connected.slotOfPort[port]]; }
 }  // namespace port_detail
 
-inline std::uint8_t inb(std::uint16_t port) { return port_detail::connected.in(port); }
-inline void outb(std::uint16_t port, std::uint8_t value) { port_detail::connected.out(port, value); }
+inline std::uint8_t inb(std::uint16_t port) {
+    const PortSlot& s = port_detail::Slot(port);
+    const std::uint8_t value = s.read(s.context);
+    if (!port_detail::AccessDone()) [[unlikely]]
+        return port_detail::connected.finish(port, value, false);
+    return value;
+}
+inline void outb(std::uint16_t port, std::uint8_t value) {
+    const PortSlot& s = port_detail::Slot(port);
+    s.write(s.context, value);
+    if (!port_detail::AccessDone()) [[unlikely]]
+        port_detail::connected.finish(port, value, true);
+}

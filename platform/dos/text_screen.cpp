@@ -11,8 +11,19 @@
 namespace {
 constexpr std::uint8_t blankCharacter = ' ';
 
+using ScreenRow = std::array<ScreenCell, screenColumns + 1>;  // [column], 1-based
+
+// Where each screen row's cells are kept (1-based): scrolling a window of the screen's full width
+// moves the rows' places, not their cells: a screen of text scrolls with every line.
+constexpr std::array<std::uint8_t, screenLines + 1> rowsInOrder = [] {
+    std::array<std::uint8_t, screenLines + 1> order{};
+    for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint8_t>(r);
+    return order;
+}();
+
 struct Screen {
-    std::array<std::array<ScreenCell, screenColumns + 1>, screenLines + 1> cells{};  // [row][column], 1-based
+    std::array<ScreenRow, screenLines + 1> rows{};
+    std::array<std::uint8_t, screenLines + 1> rowAt = rowsInOrder;
     WindowRect window{1, 1, screenColumns, screenLines};
     int column = 1;  // screen-absolute
     int row = 1;
@@ -26,17 +37,20 @@ Screen screen;
 
 void Touch() { ++screen.changes; }
 
-// Row by row, each row's part of the window in one move (the whole block for a full-width window).
+ScreenRow& Row(int row) { return screen.rows[screen.rowAt[static_cast<std::size_t>(row)]]; }
+
+// A full-width window's rows change places (the top one becomes the new bottom line); a narrower
+// window's part of each row moves up.
 void ScrollWindowUp() {
     const WindowRect& w = screen.window;
-    auto& cells = screen.cells;
     if (w.left == 1 && w.right == screenColumns) {
-        std::copy(cells.begin() + w.top + 1, cells.begin() + w.bottom + 1, cells.begin() + w.top);
+        auto& order = screen.rowAt;
+        std::rotate(order.begin() + w.top, order.begin() + w.top + 1, order.begin() + w.bottom + 1);
     } else {
         for (int r = w.top; r < w.bottom; ++r)
-            std::copy(cells[r + 1].begin() + w.left, cells[r + 1].begin() + w.right + 1, cells[r].begin() + w.left);
+            std::copy(Row(r + 1).begin() + w.left, Row(r + 1).begin() + w.right + 1, Row(r).begin() + w.left);
     }
-    std::fill(cells[w.bottom].begin() + w.left, cells[w.bottom].begin() + w.right + 1,
+    std::fill(Row(w.bottom).begin() + w.left, Row(w.bottom).begin() + w.right + 1,
               ScreenCell{blankCharacter, screen.attribute});
 }
 
@@ -53,14 +67,18 @@ constexpr bool IsControl(std::uint8_t c) {
            (c == ascii::bell || c == ascii::backspace || c == ascii::lineFeed || c == ascii::carriageReturn);
 }
 
-// A character that takes a cell; a screen file's most.
+// Past the window's right edge: the next line's start.
+void WrapLine() {
+    screen.column = screen.window.left;
+    LineFeed();
+}
+
+// A character that takes a cell; a screen file's most. The wrap comes last, so that the common
+// case needs no frame.
 void PutCell(std::uint8_t c) {
-    screen.cells[screen.row][screen.column] = {c, screen.attribute};
-    if (++screen.column > screen.window.right) {
-        screen.column = screen.window.left;
-        LineFeed();
-    }
+    Row(screen.row)[screen.column] = {c, screen.attribute};
     Touch();
+    if (++screen.column > screen.window.right) WrapLine();
 }
 
 void PutCharacter(std::uint8_t c) {
@@ -91,7 +109,7 @@ void SetWindow(int left, int top, int right, int bottom) {
 void ClearWindow() {
     const WindowRect& w = screen.window;
     for (int r = w.top; r <= w.bottom; ++r)
-        for (int c = w.left; c <= w.right; ++c) screen.cells[r][c] = {blankCharacter, screen.attribute};
+        for (int c = w.left; c <= w.right; ++c) Row(r)[c] = {blankCharacter, screen.attribute};
     screen.column = w.left;
     screen.row = w.top;
     Touch();
@@ -99,7 +117,7 @@ void ClearWindow() {
 
 void ClearToLineEnd() {
     for (int c = screen.column; c <= screen.window.right; ++c)
-        screen.cells[screen.row][c] = {blankCharacter, screen.attribute};
+        Row(screen.row)[c] = {blankCharacter, screen.attribute};
     Touch();
 }
 
@@ -138,14 +156,11 @@ void StandardWrite(std::string_view text) {
             ++i;
             continue;
         }
-        auto& row = screen.cells[screen.row];
+        auto& row = Row(screen.row);
         while (i < text.size() && !IsControl(static_cast<std::uint8_t>(text[i])) &&
                screen.column <= screen.window.right)
             row[screen.column++] = {static_cast<std::uint8_t>(text[i++]), screen.attribute};
-        if (screen.column > screen.window.right) {
-            screen.column = screen.window.left;
-            LineFeed();
-        }
+        if (screen.column > screen.window.right) WrapLine();
         Touch();
     }
 }
@@ -181,7 +196,7 @@ std::uint8_t CursorEndLine() { return screen.cursorEnd; }
 
 ScreenCell ScreenCellAt(int column, int row) {
     if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return {};
-    return screen.cells[row][column];
+    return Row(row)[column];
 }
 int CursorScreenColumn() { return screen.column; }
 int CursorScreenRow() { return screen.row; }
@@ -189,7 +204,7 @@ int CursorScreenRow() { return screen.row; }
 std::string ScreenRowText(int row) {
     std::string text;
     if (row < 1 || row > screenLines) return text;
-    for (int c = 1; c <= screenColumns; ++c) text.push_back(static_cast<char>(screen.cells[row][c].character));
+    for (int c = 1; c <= screenColumns; ++c) text.push_back(static_cast<char>(Row(row)[c].character));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
@@ -198,7 +213,7 @@ std::uint64_t ScreenChangeCount() { return screen.changes; }
 
 void PokeScreenCell(int column, int row, ScreenCell cell) {
     if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return;
-    ScreenCell& shown = screen.cells[row][column];
+    ScreenCell& shown = Row(row)[column];
     if (shown.character == cell.character && shown.attribute == cell.attribute) return;
     shown = cell;
     Touch();
@@ -216,6 +231,6 @@ WindowRect CurrentWindow() { return screen.window; }
 void ResetTextScreen() {
     std::uint64_t changes = screen.changes;
     screen = Screen{};
-    for (auto& row : screen.cells) row.fill(ScreenCell{});
+    for (auto& row : screen.rows) row.fill(ScreenCell{});
     screen.changes = changes + 1;
 }

@@ -184,6 +184,29 @@ TEST_F(TextScreen, ScrollingStaysInsideTheWindow) {
     EXPECT_EQ(ScreenRowText(4), "##      " + std::string(72, '#'));
     EXPECT_EQ(CursorY(), 3);
     EXPECT_EQ(CursorX(), 1);
+
+    // A window of the full width (its rows change places) leaves the rows above and below alone.
+    FillScreen('#');
+    for (const int row : {1, 5, 6, 25}) {
+        MoveCursor(1, row);
+        StandardWrite("row " + std::to_string(row));
+    }
+    SetWindow(1, 2, screenColumns, 4);
+    ClearWindow();
+    for (const char* line : {"one\r\n", "two\r\n", "three\r\n", "four"}) StandardWrite(line);
+    const std::string rest(75, '#');
+    EXPECT_EQ(ScreenRowText(1), "row 1" + rest);
+    EXPECT_EQ(ScreenRowText(2), "two");
+    EXPECT_EQ(ScreenRowText(3), "three");
+    EXPECT_EQ(ScreenRowText(4), "four");
+    EXPECT_EQ(ScreenRowText(5), "row 5" + rest);
+    EXPECT_EQ(ScreenRowText(6), "row 6" + rest);
+    EXPECT_EQ(ScreenRowText(25).substr(0, 6), "row 25");
+    SetWindow(1, 1, screenColumns, screenLines);
+    MoveCursor(1, 4);
+    StandardWrite("FOUR");
+    EXPECT_EQ(ScreenRowText(4), "FOUR") << "each row is still where it shows";
+    EXPECT_EQ(ScreenRowText(3), "three");
 }
 
 TEST_F(TextScreen, TheFullScreenScrollsEveryRowUpAndTextRunsStopAtControlCharacters) {

@@ -85,7 +85,7 @@ bool BeginLine(int comPort) {
     const std::string value = HostLineValue(comPort);
     std::string error;
     l->receive.Allocate(hostLineQueueSize);
-    l->transmit.Allocate(hostLineQueueSize);
+    l->output.queue.Allocate(hostLineQueueSize);
     l->waitStartUs = MonotonicUs();
     l->problem.clear();
     if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d opens %s", comPort, value.c_str());
@@ -147,34 +147,31 @@ bool LineReadByte(int comPort, std::uint8_t& byte) {
     Line* l = LineFor(comPort);
     if (l == nullptr || l->receive.Empty()) return false;
     byte = l->receive.Pop();
-    if (l->receive.Empty()) ++l->changes;
+    if (l->receive.Empty()) ++l->output.changes;
     return true;
 }
 
 std::size_t LineRoom(int comPort) {
     const Line* l = LineFor(comPort);
-    return l != nullptr && l->state == LineState::Up ? l->transmit.Room() : 0;
+    return l != nullptr && l->state == LineState::Up ? l->output.queue.Room() : 0;
 }
 
 bool LineOutputEmpty(int comPort) {
     const Line* l = LineFor(comPort);
-    return l == nullptr || (l->transmit.Empty() && l->wireSent == l->wire.size());
+    return l == nullptr || (l->output.queue.Empty() && l->wireSent == l->wire.size());
 }
 
 bool LineWriteByte(int comPort, std::uint8_t byte) {
     Line* l = LineFor(comPort);
-    if (l == nullptr || l->state != LineState::Up || !l->transmit.Push(byte)) return false;
-    // The first byte queued ends output empty, the last one that fits ends the room.
-    if (l->transmit.Size() == 1 || l->transmit.Room() == 0) ++l->changes;
-    return true;
+    return l != nullptr && ComLineWrite(l->output, byte);
 }
 
 void LinePurgeOutput(int comPort) {
     // Bytes already encoded for the wire stay: a telnet answer or half of a doubled 0xFF must
     // not be cut.
     if (Line* l = LineFor(comPort)) {
-        l->transmit.Clear();
-        ++l->changes;
+        l->output.queue.Clear();
+        ++l->output.changes;
     }
 }
 
@@ -186,15 +183,20 @@ void LineSetSpeed(int comPort, long bitsPerSecond) {
 
 const std::uint64_t* LineChanges(int comPort) {
     const Line* l = LineFor(comPort);
-    return l != nullptr ? &l->changes : nullptr;
+    return l != nullptr ? &l->output.changes : nullptr;
+}
+
+ComLineOutput* LineOutput(int comPort) {
+    Line* l = LineFor(comPort);
+    return l != nullptr ? &l->output : nullptr;
 }
 
 ComLineState PolledState(int comPort) {
     const Line* l = LineFor(comPort);
     if (l == nullptr) return {};
     const bool up = l->state == LineState::Up;
-    return {up && l->dcdOn, !l->receive.Empty(), up && l->transmit.Room() > 0,
-            l->transmit.Empty() && l->wireSent == l->wire.size()};
+    return {up && l->dcdOn, !l->receive.Empty(), up && l->output.queue.Room() > 0,
+            l->output.queue.Empty() && l->wireSent == l->wire.size()};
 }
 
 constexpr ComLineService hostLines{
@@ -212,6 +214,7 @@ constexpr ComLineService hostLines{
     .setSpeed = &LineSetSpeed,
     .state = &PolledState,
     .changes = &LineChanges,
+    .output = &LineOutput,
 };
 }  // namespace
 

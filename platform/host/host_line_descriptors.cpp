@@ -113,7 +113,7 @@ void ReleaseLine(Line& l) {
     }
     Line fresh;
     fresh.problem = std::move(l.problem);
-    fresh.changes = l.changes + 1;  // a device's last look at the line is out of date
+    fresh.output.changes = l.output.changes + 1;  // a device's last look at the line is out of date
     l.telnet.reset();
     l = std::move(fresh);
 }

@@ -156,26 +156,28 @@ void CollectLines(std::vector<pollfd>& fds) {
         if (l.state == LineState::Calling) AddPoll(fds, l.pendingFd, POLLOUT);
         if (l.state != LineState::Up) return;
         AddPoll(fds, l.in.fd, TakesInput(l) ? POLLIN : POLLRDHUP);  // a hang-up wakes the door either way
-        if (l.wireSent < l.wire.size() || !l.transmit.Empty()) AddPoll(fds, l.out.fd, POLLOUT);
+        if (l.wireSent < l.wire.size() || !l.output.queue.Empty()) AddPoll(fds, l.out.fd, POLLOUT);
     });
 }
 }  // namespace
 
 void LoseCarrier(Line& l, const char* why) {
-    ++l.changes;
+    ++l.output.changes;
     if (Tracing(TraceKind::Line)) {
         TraceMoved(l);  // what came before the loss
         Trace(TraceKind::Line, "COM%d carrier lost: %s", PortOf(l), why);
     }
     l.state = LineState::Lost;
-    l.transmit.Clear();  // nothing queued can reach a caller who has gone
+    l.output.open = false;
+    l.output.queue.Clear();  // nothing queued can reach a caller who has gone
     l.wire.clear();
     l.wireSent = 0;
 }
 
 void MarkUp(Line& l) {
-    ++l.changes;
+    ++l.output.changes;
     l.state = LineState::Up;
+    l.output.open = true;
     if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d up", PortOf(l));
     if (l.setting.telnet) {
         l.telnet = std::make_unique<TelnetSession>(l.wire);
@@ -184,50 +186,69 @@ void MarkUp(Line& l) {
     }
 }
 
-// Moves queued bytes to the descriptor until it takes no more.
-void Transmit(Line& l) {
-    ++l.changes;
-    while (l.state == LineState::Up) {
-        if (l.wireSent == l.wire.size()) {
-            l.wire.clear();
-            l.wireSent = 0;
-            if (l.transmit.Empty()) {
-                l.blockedSinceUs = 0;
-                return;
-            }
-            const std::uint8_t* bytes = nullptr;
-            const std::size_t n = std::min(l.transmit.Contiguous(bytes), chunkSize);
-            SessionRecordCallerBytes(bytes, n);
-            if (l.telnet)
-                l.telnet->Send(bytes, n);
-            else
-                l.wire.insert(l.wire.end(), bytes, bytes + n);
-            l.transmit.Drop(n);
-        }
-        const ssize_t written = WriteSome(l.out, l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
+// One write: the bytes the descriptor took, 0 when it takes none now (a stall begins) or the
+// carrier is lost.
+std::size_t WriteToLine(Line& l, const std::uint8_t* bytes, std::size_t size) {
+    for (;;) {
+        const ssize_t written = WriteSome(l.out, bytes, size);
         if (written > 0) {
-            l.wireSent += static_cast<std::size_t>(written);
             l.movedOut += static_cast<std::size_t>(written);
             if (l.blockedSinceUs != 0 && Tracing(TraceKind::Line)) TraceStallEnd(l);
             l.blockedSinceUs = 0;
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && WouldBlock()) {
+            return static_cast<std::size_t>(written);
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && WouldBlock()) {
             if (l.blockedSinceUs == 0) {
                 l.blockedSinceUs = MonotonicUs();
                 if (Tracing(TraceKind::Line))
                     Trace(TraceKind::Line, "COM%d stalls: the peer takes nothing, %zu bytes wait", PortOf(l),
-                          l.wire.size() - l.wireSent + l.transmit.Size());
+                          l.wire.size() - l.wireSent + l.output.queue.Size());
             }
-            return;
         } else {
             LoseCarrier(l, written < 0 ? std::strerror(errno) : "the peer takes no bytes");  // EPIPE, ECONNRESET, EIO
         }
+        return 0;
+    }
+}
+
+// Moves queued bytes to the descriptor until it takes no more. A raw line writes straight from the
+// queue, as much as lies in one piece (a pump's worth of a screen in one system call): what the
+// descriptor has not taken stays queued, where a purge drops it. A telnet line encodes a chunk at
+// a time onto the wire, whose bytes a purge must not cut.
+void Transmit(Line& l) {
+    ++l.output.changes;
+    ByteRing& queue = l.output.queue;
+    while (l.state == LineState::Up) {
+        if (l.wireSent == l.wire.size()) {
+            l.wire.clear();
+            l.wireSent = 0;
+            const std::uint8_t* bytes = nullptr;
+            const std::size_t queued = queue.Contiguous(bytes);
+            if (queued == 0) {
+                l.blockedSinceUs = 0;
+                return;
+            }
+            if (!l.telnet) {
+                const std::size_t taken = WriteToLine(l, bytes, queued);
+                if (taken == 0) return;
+                SessionRecordCallerBytes(bytes, taken);
+                queue.Drop(taken);
+                continue;
+            }
+            const std::size_t n = std::min(queued, chunkSize);
+            SessionRecordCallerBytes(bytes, n);
+            l.telnet->Send(bytes, n);
+            queue.Drop(n);
+        }
+        const std::size_t taken = WriteToLine(l, l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
+        if (taken == 0) return;
+        l.wireSent += taken;
     }
 }
 
 void Service(Line& l) {
-    ++l.changes;
+    ++l.output.changes;
     FinishPending(l);
     if (l.state == LineState::Up) {
         Transmit(l);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/byte_ring.h"
+#include "platform/base/byte_ring.h"
 #include "platform/host/host_line.h"
 #include "platform/host/host_line_setting.h"
 #include "platform/host/host_tty.h"
 #include "platform/host/telnet_session.h"
+#include "platform/pc/com_lines.h"
 
 enum class LineState : std::uint8_t {
     Closed,
@@ -40,7 +41,6 @@ struct Line {
     bool modemLines = false;  // a serial device: DCD is the carrier
     bool dcdOn = true;
     ByteRing receive;
-    ByteRing transmit;
     std::vector<std::uint8_t> wire;  // bytes on their way to the descriptor
     std::size_t wireSent = 0;
     std::vector<std::uint8_t> decoded;
@@ -48,9 +48,10 @@ struct Line {
     std::uint64_t blockedSinceUs = 0;  // the descriptor took no more of what waits; 0: not blocked
     std::size_t movedIn = 0, movedOut = 0;  // bytes read and written since the trace last showed them
     std::string problem;
-    // Moves whenever carrier, data waiting, room or output empty may have changed: at every
-    // round of the pump, and where the interface changes them.
-    std::uint64_t changes = 0;
+    // The transmit queue, open while the line is up (MarkUp opens it, LoseCarrier and ReleaseLine
+    // close it), and the change count: it moves whenever carrier, data waiting, room or output
+    // empty may have changed, at every round of the pump and where the interface changes them.
+    ComLineOutput output;
 };
 
 // host_line_pump.cpp

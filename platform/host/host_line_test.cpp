@@ -91,7 +91,8 @@ TEST_F(HostLineTest, EveryChangeOfTheLinesStateMovesItsChangeCount) {
         {"the queue purged", [] { ComLines().purgeOutput(1); }},
         {"a byte read, one left", [] { std::uint8_t b; ComLines().readByte(1, b); }},
         {"the last byte read", [] { std::uint8_t b; ComLines().readByte(1, b); }},
-        {"the queue filled", [] { while (ComLines().writeByte(1, 'y')) {} }},
+        {"all but one byte queued", [] { while (ComLines().room(1) > 1) ComLines().writeByte(1, 'y'); }},
+        {"the last byte that fits", [] { ComLines().writeByte(1, 'z'); }},
         {"the door hung up", [] { ComLines().hangUp(1); }},
         {"the line closed", [] { ComLines().close(1); }},
     };

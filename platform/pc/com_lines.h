@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/byte_ring.h"
 #include "platform/dos/com_port_settings.h"  // the setting that names each port's line
 #include "platform/dos/com_ports.h"
 
@@ -17,6 +18,24 @@ struct ComLineState {
     bool room = false;  // CTS: a byte can be queued
     bool outputEmpty = true;
 };
+
+// What a device touches of a line for each character it sends, kept by the line's service: the
+// output queue, whether the line takes bytes (it is up), and the line's change count. A device
+// that sends a byte a character (the FOSSIL driver) so writes it in line, with no call.
+struct ComLineOutput {
+    ByteRing queue;
+    bool open = false;
+    std::uint64_t changes = 0;  // the count ComLineService::changes answers
+};
+// Queues a byte; false when the queue is full or the line is not up. The first byte queued ends
+// output empty and the last one that fits ends the room: each moves the change count.
+inline bool ComLineWrite(ComLineOutput& out, std::uint8_t byte) {
+    if (!out.open) return false;
+    const std::size_t queued = out.queue.Size();
+    if (!out.queue.Push(byte)) return false;
+    if (queued == 0 || queued + 1 == out.queue.Capacity()) ++out.changes;
+    return true;
+}
 
 // How far opening a line got: the host never waits for a caller or a call, the machine does.
 enum class ComLineOpening : std::uint8_t { failed, pending, up };
@@ -43,6 +62,9 @@ struct ComLineService {
     // change, never the other way): a device polled before every character asks state again only
     // when it moved. Stays valid while the service is connected.
     const std::uint64_t* (*changes)(int com);
+    // The line's output, which writeByte writes, for a device that writes it in line; valid as
+    // changes is. Null (the member or its answer) for a service without one.
+    ComLineOutput* (*output)(int com);
 };
 void ConnectComLines(const ComLineService* service);  // nullptr: none, every port has no line
 namespace com_lines_detail {

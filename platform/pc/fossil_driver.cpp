@@ -52,6 +52,7 @@ struct PortState {
     bool initialised = false;
     int comPort = 0;
     const std::uint64_t* changes = nullptr;
+    ComLineOutput* output = nullptr;  // written in line, a byte a transmit
     std::uint64_t statusAt = noCount;
     std::uint16_t status = 0;
 };
@@ -111,13 +112,13 @@ void SetSpeed(RegisterRecord& r, PortState& p) {
 
 // A full queue (with the carrier kept) waits for room; without a carrier the byte is lost.
 [[gnu::noinline]] void TransmitWaiting(RegisterRecord& r, PortState& p) {
-    if (WaitForComLineRoom(p.comPort)) ComLines().writeByte(p.comPort, r.al());
+    if (WaitForComLineRoom(p.comPort)) ComLineWrite(*p.output, r.al());
     MachinePortStep();
     AnswerStatus(r, p);
 }
 
-[[gnu::noinline]] void Transmit(RegisterRecord& r, PortState& p) {
-    if (!ComLines().writeByte(p.comPort, r.al())) return TransmitWaiting(r, p);
+void Transmit(RegisterRecord& r, PortState& p) {
+    if (!ComLineWrite(*p.output, r.al())) return TransmitWaiting(r, p);
     StepAndAnswer(r, p);
 }
 
@@ -147,6 +148,7 @@ void Initialise(RegisterRecord& r, int comPort) {
     p.initialised = true;
     p.comPort = comPort;
     p.changes = ComLines().changes(comPort);
+    p.output = ComLines().output(comPort);
     p.statusAt = noCount;
     r.ax = signature;
     r.setBl(highestFunction);

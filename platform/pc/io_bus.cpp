@@ -24,13 +24,9 @@ constexpr std::size_t maxClaims = 32;
 std::array<Claim, maxClaims> claims{};
 std::size_t claimCount = 0;
 
-// A decoded port: its register's handlers and the card's context.
-struct PortSlot {
-    IoPortRegister handlers{&FloatingRead, &IgnoredWrite};
-    void* context = nullptr;
-};
-// Slot 0 is the bus with no card; the claimed ports take the others, so the decoder's indices are
-// bytes.
+// A decoded port (platform/dos/ports.h): its register's handlers and the card's context. Slot 0
+// is the bus with no card; the claimed ports take the others, so the decoder's indices are bytes.
+constexpr PortSlot floatingSlot{&FloatingRead, &IgnoredWrite, nullptr};
 constexpr std::size_t maxPorts = 255;
 std::array<PortSlot, maxPorts + 1> slots{};
 std::size_t slotCount = 0;  // in use from index 1 on
@@ -39,12 +35,12 @@ std::array<std::uint8_t, 0x10000> slotOfPort{};
 
 void Redecode() {
     slotOfPort.fill(0);
-    slots.fill(PortSlot{});
+    slots.fill(floatingSlot);
     slotCount = 0;
     for (std::size_t i = 0; i < claimCount; ++i)
         for (std::uint16_t offset = 0; offset < claims[i].count; ++offset) {
             const IoPortRegister& r = claims[i].device.registers[offset];
-            slots[++slotCount] = {{r.read != nullptr ? r.read : &FloatingRead, r.write != nullptr ? r.write : &IgnoredWrite},
+            slots[++slotCount] = {r.read != nullptr ? r.read : &FloatingRead, r.write != nullptr ? r.write : &IgnoredWrite,
                                   claims[i].device.context};
             slotOfPort[claims[i].first + offset] = static_cast<std::uint8_t>(slotCount);
         }
@@ -52,40 +48,21 @@ void Redecode() {
 
 // Every access is a point where interrupts get in. The host side moves at most every few hundred
 // microseconds anyway, so a full machine step (which reads the clock) is taken only every so many
-// accesses; a door sending one character does about a dozen. On a virtual clock every access
-// steps the machine.
+// accesses (the port instructions' countdown); a door sending one character does about a dozen.
+// On a virtual clock every access steps the machine (the countdown is kept at one).
 constexpr unsigned accessesPerMachineStep = 16;
-unsigned accessesUntilStep = accessesPerMachineStep;
 
-void TouchPoint() {
-    if (--accessesUntilStep == 0 || ClockIsVirtual()) {
-        accessesUntilStep = accessesPerMachineStep;
+// The end of an access that is not the common one: its trace line, then the machine's step when
+// one is due, else the interrupts that may be pending.
+std::uint8_t FinishAccess(std::uint16_t port, std::uint8_t value, bool isWrite) {
+    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
+    if (port_detail::accessesUntilFinish == 0) {
+        port_detail::accessesUntilFinish = ClockIsVirtual() ? 1 : accessesPerMachineStep;
         MachinePortStep();
     } else {
         DeliverInterrupts();
     }
-}
-
-// Every access traced when the trace is on; off, an access costs one test of it.
-[[gnu::noinline]] void TraceAccess(std::uint16_t port, std::uint8_t value, bool isWrite) {
-    Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
-}
-
-std::uint8_t BusIn(std::uint16_t port) {
-    const PortSlot& s = slots[slotOfPort[port]];
-    const std::uint8_t value = s.handlers.read(s.context);
-    if (Tracing(TraceKind::Port)) [[unlikely]]
-        TraceAccess(port, value, false);
-    TouchPoint();
     return value;
-}
-
-void BusOut(std::uint16_t port, std::uint8_t value) {
-    const PortSlot& s = slots[slotOfPort[port]];
-    s.handlers.write(s.context, value);
-    if (Tracing(TraceKind::Port)) [[unlikely]]
-        TraceAccess(port, value, true);
-    TouchPoint();
 }
 
 }  // namespace
@@ -110,9 +87,9 @@ void ReleaseIoPorts(std::uint16_t first) {
 }
 
 void ResetIoPorts() {
-    ConnectPortBus({.in = &BusIn, .out = &BusOut});
     claims.fill(Claim{});
     claimCount = 0;
     Redecode();
-    accessesUntilStep = accessesPerMachineStep;
+    // The first access looks at the clock's kind.
+    ConnectPortBus({.slotOfPort = slotOfPort.data(), .slots = slots.data(), .finish = &FinishAccess});
 }

@@ -23,9 +23,11 @@
 
 namespace {
 constexpr std::uint64_t pumpIntervalUs = 300;
-// Steps between two looks at the clock: a step is a few instructions, a clock read dozens, and
-// the host's side moves only every pumpIntervalUs anyway.
-constexpr unsigned stepsPerClockRead = 32;
+// Steps between two looks at the clock: a step is a few nanoseconds, a clock read about twenty
+// on a virtual machine (read every 32nd step, it took a tenth of a screen's time), and the host's
+// side moves only every pumpIntervalUs anyway. The UART path's steps are the longest, and 256 of
+// them still pass in a few microseconds.
+constexpr unsigned stepsPerClockRead = 256;
 IdlePace idlePace;
 constexpr std::uint64_t noWakeUs = ~std::uint64_t{0};
 std::uint64_t wakeByUs = noWakeUs;
@@ -93,9 +95,16 @@ void DisconnectDeviceStep(void (*step)()) { std::erase(deviceSteps, step); }
 void MachineWakeBy(std::uint64_t monotonicUs) { wakeByUs = std::min(wakeByUs, monotonicUs); }
 
 namespace {
-void Pump() {
+[[gnu::noinline]] void PumpWithSignal() {
     CheckSignals();
     MachinePortStep();
+}
+
+// The program's own step: the keyboard's poll before every character of a screen takes one, so
+// the common case (no signal, a quick step) calls nothing.
+void Pump() {
+    if (pendingSignal != 0) return PumpWithSignal();
+    if (!MachinePortStepQuick()) MachinePortStepFinish();
 }
 
 void Idle() {

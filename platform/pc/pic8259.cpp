@@ -37,7 +37,7 @@ constexpr std::uint8_t readInService = 0x01;
 constexpr std::uint8_t vectorBaseMask = 0xF8;
 constexpr std::uint8_t masterVectorBase = 0x08;  // as the BIOS initialised them
 constexpr std::uint8_t slaveVectorBase = 0x70;
-constexpr std::uint8_t cascadeLine = 2;
+constexpr std::uint8_t cascadeLine = pic_detail::cascadeIrq;
 constexpr std::uint8_t linesPerController = 8;
 
 enum class InitStep : std::uint8_t { Ready, Icw2, Icw3, Icw4 };
@@ -58,7 +58,7 @@ struct Controller {
 
 Controller master{port::masterCommand, masterVectorBase, masterPowerOnMask};
 Controller slave{port::slaveCommand, slaveVectorBase, slavePowerOnMask};
-std::array<std::uint32_t, 16> lineSources{};  // which cards drive each line now
+using pic_detail::lineSources;
 
 void PowerOn(Controller& c) {
     c.irr = c.isr = 0;
@@ -169,16 +169,11 @@ void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
 constexpr auto registers = registersByOffset<port::count, &ReadPort, &WritePort>;
 }  // namespace
 
-void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
-    assert(source != 0 && "each device drives a line with a bit of its own");
-    if (irq >= lineSources.size() || irq == cascadeLine) return;
-    std::uint32_t& sources = lineSources[irq];
-    const bool wasHigh = sources != 0;
-    sources = high ? sources | source : sources & ~source;
-    const bool isHigh = sources != 0;
-    if (wasHigh == isHigh) return;  // another card keeps the line where it was
-    if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "%u %s", unsigned{irq}, isHigh ? "raised" : "lowered");
-    if (!isHigh) return;
+std::array<std::uint32_t, 16> pic_detail::lineSources{};
+
+void pic_detail::LineMoved(std::uint8_t irq, bool high) {
+    if (Tracing(TraceKind::Irq)) Trace(TraceKind::Irq, "%u %s", unsigned{irq}, high ? "raised" : "lowered");
+    if (!high) return;
     Controller& c = irq < linesPerController ? master : slave;
     c.irr |= static_cast<std::uint8_t>(1u << (irq % linesPerController));
     InterruptRequested();

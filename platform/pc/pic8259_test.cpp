@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/ports.h"
 #include "platform/pc/io_bus.h"
@@ -132,6 +133,17 @@ TEST_F(PicTest, TheSlaveReachesTheProcessorThroughMasterLineTwo) {
     outb(masterCommand, nonSpecificEoi);
     EXPECT_EQ(ReadRegister(masterCommand, readIsr), 0);
     EXPECT_EQ(ReadRegister(slaveCommand, readIsr), 0);
+}
+
+TEST_F(PicTest, OnTheRealClockTooTheAccessThatLetsARequestThroughDeliversIt) {
+    // There the bus steps the machine only every so many accesses; a request gets in at once.
+    UseRealClock();
+    for (std::size_t round = 1; round <= 3; ++round) {
+        Pulse(4);  // masked at power-on
+        outb(masterMask, 0xA8);
+        EXPECT_EQ(delivered.size(), round);
+        outb(masterMask, 0xB8);
+    }
 }
 
 TEST_F(PicTest, InitialisationSetsANewVectorBaseAndClearsTheMask) {

@@ -41,6 +41,7 @@ constexpr ComLineService scriptedLines{
                                 .room = line->ClearToSend(), .outputEmpty = true};
         },
     .changes = nullptr,  // the test changes the line at will: sampled every time
+    .output = nullptr,
 };
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// A bounded first-in first-out byte queue of a fixed capacity, for the host lines' buffers.
+// A bounded first-in first-out byte queue of a fixed capacity, for the lines' buffers.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

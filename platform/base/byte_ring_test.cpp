@@ -1,4 +1,4 @@
-#include "platform/host/byte_ring.h"
+#include "platform/base/byte_ring.h"
 
 #include <gtest/gtest.h>
 
