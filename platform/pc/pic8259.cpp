@@ -113,7 +113,7 @@ int Acknowledge() {
 }
 
 // An end of interrupt for line (-1: none was in service), as the trace shows it.
-void TraceEoi(const Controller& c, int line) {
+[[gnu::cold]] void TraceEoi(const Controller& c, int line) {
     if (line < 0)
         Trace(TraceKind::Irq, "eoi at the %s with nothing in service", &c == &master ? "master" : "slave");
     else
