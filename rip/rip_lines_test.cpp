@@ -64,6 +64,7 @@ TEST(RipLines, RipLinesStartOnlyAtTheLeftMargin) {
         {"the stream ends inside a line", "!|#", {"!|#"}, ""},
         {"the stream ends after a lone !", "x\r\n!", {}, "x\r\n!"},
         {"Ctrl-A | in the middle of a line", "ab\x01|c0F\r\ncd", {"!|c0F"}, "abcd"},
+        {"its line ends at the margin", "ab\x01|c0F\n!|#\r\n", {"!|c0F", "!|#"}, "ab"},
         {"Ctrl-B | after text", "a \x02|#\n", {"!|#"}, "a "},
         {"Ctrl-A or Ctrl-B without |", "a\x01b\x02\r\n", {}, "a\x01b\x02\r\n"},
     };

@@ -2,6 +2,7 @@
 // The sysop's view of a screen file as it plays: RIP lines ("!|" at the left margin, with their
 // continuations) show as their words, every other byte goes through the local ANSI interpreter
 // as it comes. The caller's bytes are not touched here.
+#include <cassert>
 #include <cstdint>
 
 #include "ansi/local_ansi.h"
@@ -12,11 +13,13 @@ struct RipLocalView {
     RipLineSplitter splitter;
     RipSummaryState summary;
 
-    // Most bytes of a file stand in the middle of a text line (straight to the interpreter, after
-    // a scene's words if any wait), or inside a RIP line (shown as its words once it ends).
+    // Most bytes of a file stand in the middle of a text line (straight to the interpreter), or
+    // inside a RIP line (shown as its words once it ends). No words wait in the middle of a text
+    // line: they come at a RIP line's end, which leaves the splitter at the margin, and the text
+    // byte that moves it on is a step, which shows them first.
     void Feed(std::uint8_t byte) {
         if (splitter.TakePlainText(byte)) {
-            if (!summary.words.empty()) ShowWords();
+            assert(summary.words.empty() && "a scene's words are shown before the text after them");
             LocalAnsiWriteChar(byte);
         } else if (!splitter.TakeRipByte(byte)) {
             FeedStep(byte);
