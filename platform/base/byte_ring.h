@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class ByteRing {
 public:
     // The storage is the capacity rounded up to a power of two, so that an index wraps with a
-    // mask: a screen byte is a push. The ring holds no more than the capacity.
+    // mask: a screen byte is a push. The ring holds no more than the capacity. The storage is
+    // left unwritten (no byte is read before it is pushed): a line's rings cost the start no
+    // page faults for the pages a short session never reaches.
     void Allocate(std::size_t capacity) {
         std::size_t storage = 1;
         while (storage < capacity) storage *= 2;
-        bytes_.assign(storage, 0);
+        bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(storage);
         mask_ = storage - 1;
         capacity_ = capacity;
         head_ = count_ = 0;
@@ -45,8 +47,8 @@ public:
     }
     // The oldest bytes that lie in one piece, for a write straight from the ring.
     std::size_t Contiguous(const std::uint8_t*& data) const {
-        data = bytes_.data() + head_;
-        return std::min(count_, bytes_.size() - head_);
+        data = bytes_.get() + head_;
+        return std::min(count_, mask_ + 1 - head_);
     }
     void Drop(std::size_t n) {
         n = std::min(n, count_);
@@ -56,7 +58,7 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::unique_ptr<std::uint8_t[]> bytes_;
     std::size_t mask_ = 0;
     std::size_t capacity_ = 0;
     std::size_t head_ = 0;

@@ -32,9 +32,13 @@ std::array<PortSlot, maxPorts + 1> slots{};
 std::size_t slotCount = 0;  // in use from index 1 on
 // The decoder: for every port, its slot (0: none).
 std::array<std::uint8_t, 0x10000> slotOfPort{};
+std::array<std::uint16_t, maxPorts + 1> portOfSlot{};
 
+// Only the ports decoded so far are cleared: the decoder stays zero elsewhere, so a boot touches
+// the page or two that hold the cards' ports, not all 64 KiB (whose faults and fills, a dozen a
+// boot, came before the door's first byte).
 void Redecode() {
-    slotOfPort.fill(0);
+    for (std::size_t s = 1; s <= slotCount; ++s) slotOfPort[portOfSlot[s]] = 0;
     slots.fill(floatingSlot);
     slotCount = 0;
     for (std::size_t i = 0; i < claimCount; ++i)
@@ -42,7 +46,8 @@ void Redecode() {
             const IoPortRegister& r = claims[i].device.registers[offset];
             slots[++slotCount] = {r.read != nullptr ? r.read : &FloatingRead, r.write != nullptr ? r.write : &IgnoredWrite,
                                   claims[i].device.context};
-            slotOfPort[claims[i].first + offset] = static_cast<std::uint8_t>(slotCount);
+            portOfSlot[slotCount] = static_cast<std::uint16_t>(claims[i].first + offset);
+            slotOfPort[portOfSlot[slotCount]] = static_cast<std::uint8_t>(slotCount);
         }
 }
 
