@@ -8,17 +8,16 @@
 #include "platform/dos/machine_steps.h"
 #include "platform/dos/ports.h"
 
+std::array<std::uint16_t, comPortCount> uart_detail::portBase{};
+std::array<const Ring*, comPortCount> uart_detail::openReceive{};
+
 namespace {
-// Register offsets from the port's base address.
-namespace reg {
-constexpr std::uint16_t data = 0;  // receive buffer / transmit holding; divisor low with the latch open
-constexpr std::uint16_t interruptEnable = 1;  // divisor high with the latch open
-constexpr std::uint16_t interruptId = 2;
-constexpr std::uint16_t lineControl = 3;
-constexpr std::uint16_t modemControl = 4;
-constexpr std::uint16_t lineStatus = 5;
-constexpr std::uint16_t modemStatus = 6;
-}  // namespace reg
+namespace reg = uart_detail::reg;
+namespace lsr = uart_detail::lsr;
+namespace msr = uart_detail::msr;
+using uart_detail::portBase;
+using uart_detail::Register;
+using uart_detail::ValidPort;
 
 namespace ier {
 constexpr std::uint8_t receivedData = 0x01;
@@ -48,15 +47,6 @@ constexpr std::uint8_t dataTerminalReady = 0x01;
 constexpr std::uint8_t requestToSend = 0x02;
 constexpr std::uint8_t out2 = 0x08;  // gates the UART's interrupt line
 }  // namespace mcr
-
-namespace lsr {
-constexpr std::uint8_t transmitterHoldingEmpty = 0x20;
-}  // namespace lsr
-
-namespace msr {
-constexpr std::uint8_t clearToSend = 0x10;
-constexpr std::uint8_t carrierDetect = 0x80;
-}  // namespace msr
 
 constexpr std::uint8_t openInterrupts = ier::receivedData | ier::receiverLineStatus | ier::modemStatus;
 constexpr std::uint8_t lineOn = mcr::dataTerminalReady | mcr::requestToSend | mcr::out2;
@@ -104,7 +94,6 @@ std::array<UartPort, comPortCount> ports;
 std::array<std::size_t, comPortCount> openIndices{};
 std::size_t openCount = 0;
 bool openOnSlave = false;
-std::array<std::uint16_t, comPortCount> portBase{};
 std::array<std::uint8_t, comPortCount> portIrq{};
 std::uint8_t savedIer = 0;
 std::array<InterruptVector, irqCount> savedVectors{};
@@ -112,14 +101,10 @@ bool lastOpenOnSlave = false;
 
 char UpperCase(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter; }
 
-bool ValidPort(std::uint8_t port) { return port >= 1 && port <= comPortCount; }
 std::size_t Index(std::uint8_t port) { return static_cast<std::size_t>(port - 1); }
 UartPort* OpenPort(std::uint8_t port) {
     if (!ValidPort(port) || !ports[Index(port)].isOpen) return nullptr;
     return &ports[Index(port)];
-}
-std::uint16_t Register(std::size_t index, std::uint16_t offset) {
-    return static_cast<std::uint16_t>(portBase[index] + offset);
 }
 
 // cli with the old flag kept, and its popf.
@@ -150,11 +135,13 @@ bool SharedIrqStillOpen(std::size_t closing) {
 void NoteOpenPorts() {
     openCount = 0;
     openOnSlave = false;
-    for (std::size_t i = 0; i < comPortCount; ++i)
+    for (std::size_t i = 0; i < comPortCount; ++i) {
+        uart_detail::openReceive[i] = ports[i].isOpen ? &ports[i].receive : nullptr;
         if (ports[i].isOpen) {
             openIndices[openCount++] = i;
             openOnSlave = openOnSlave || IrqOnSlave(ports[i].irq);
         }
+    }
 }
 
 // A fresh transmitter-empty interrupt if one is due, so none is lost behind another condition.
@@ -381,11 +368,6 @@ void UartDrain(std::uint8_t port) {
     WaitForTransmitter(*p, [&] { return p->transmit.empty && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
 }
 
-bool UartCharWaiting(std::uint8_t port) {
-    const UartPort* p = OpenPort(port);
-    return p != nullptr && !p->receive.empty;
-}
-
 std::uint16_t UartReceiveFree(std::uint8_t port) {
     const UartPort* p = OpenPort(port);
     if (p == nullptr) return 0;
@@ -422,16 +404,6 @@ void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
     const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
     outb(interruptEnable, inb(interruptEnable) | ier::transmitterEmpty);
     Restore(wasEnabled);
-}
-
-bool UartCtsLow(std::uint8_t port) {
-    if (!ValidPort(port)) return false;
-    return (inb(Register(Index(port), reg::modemStatus)) & msr::clearToSend) == 0;
-}
-
-bool UartTransmitterBusy(std::uint8_t port) {
-    if (!ValidPort(port)) return false;
-    return (inb(Register(Index(port), reg::lineStatus)) & lsr::transmitterHoldingEmpty) == 0;
 }
 
 bool UartCarrier(std::uint8_t port) {

@@ -4,10 +4,42 @@
 // are the program's own, on purpose: it knows the chip from its data sheet, not from the machine's
 // model of it (platform/pc/uart8250.cpp).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "comm/uart_ring.h"
 #include "platform/dos/com_ports.h"
+#include "platform/dos/ports.h"
+
+namespace uart_detail {
+// Register offsets from the port's base address.
+namespace reg {
+inline constexpr std::uint16_t data = 0;  // receive buffer / transmit holding; divisor low with the latch open
+inline constexpr std::uint16_t interruptEnable = 1;  // divisor high with the latch open
+inline constexpr std::uint16_t interruptId = 2;
+inline constexpr std::uint16_t lineControl = 3;
+inline constexpr std::uint16_t modemControl = 4;
+inline constexpr std::uint16_t lineStatus = 5;
+inline constexpr std::uint16_t modemStatus = 6;
+}  // namespace reg
+namespace lsr {
+inline constexpr std::uint8_t transmitterHoldingEmpty = 0x20;
+}  // namespace lsr
+namespace msr {
+inline constexpr std::uint8_t clearToSend = 0x10;
+inline constexpr std::uint8_t carrierDetect = 0x80;
+}  // namespace msr
+
+// The port table's base addresses, and each open port's receive ring (null: not open). The checks
+// a door makes before every character it sends are in line.
+extern std::array<std::uint16_t, comPortCount> portBase;
+extern std::array<const Ring*, comPortCount> openReceive;
+inline bool ValidPort(std::uint8_t port) { return port >= 1 && port <= comPortCount; }
+inline std::uint16_t Register(std::size_t index, std::uint16_t offset) {  // index: port - 1
+    return static_cast<std::uint16_t>(portBase[index] + offset);
+}
+}  // namespace uart_detail
 
 void UartInitAll();
 // Fails, changing nothing, for a port that UartTableProblem refuses or one already open; fails
@@ -28,11 +60,23 @@ void UartPurge(std::uint8_t port, char which);
 // UartWriteChar drops the character, as it drops every later one at once until the ring moves.
 void UartDrain(std::uint8_t port);
 std::uint16_t UartReceiveFree(std::uint8_t port);
-bool UartCharWaiting(std::uint8_t port);  // the receive ring holds a character (false when not open)
+// The receive ring holds a character (false when not open).
+inline bool UartCharWaiting(std::uint8_t port) {
+    if (!uart_detail::ValidPort(port)) return false;
+    const Ring* receive = uart_detail::openReceive[port - 1];
+    return receive != nullptr && !receive->empty;
+}
 std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);
-bool UartCtsLow(std::uint8_t port);
-bool UartTransmitterBusy(std::uint8_t port);
+// In line, the two reads before every character.
+inline bool UartCtsLow(std::uint8_t port) {
+    using namespace uart_detail;
+    return ValidPort(port) && (inb(Register(port - 1u, reg::modemStatus)) & msr::clearToSend) == 0;
+}
+inline bool UartTransmitterBusy(std::uint8_t port) {
+    using namespace uart_detail;
+    return ValidPort(port) && (inb(Register(port - 1u, reg::lineStatus)) & lsr::transmitterHoldingEmpty) == 0;
+}
 // False too once the card counts as silent (below): the door ends as on a lost carrier.
 bool UartCarrier(std::uint8_t port);
 

@@ -87,6 +87,13 @@ TEST_F(UartDriverTest, TheReceiveRingKeepsTheOldestCharactersAndDropsWhatDoesNot
     EXPECT_EQ(UartReadChar(1), 2);
     EXPECT_EQ(UartReceiveFree(1), 1) << "2047 held across the wrap";
     EXPECT_EQ(ReadEverything(1), Characters(3, 2048) + Characters(2050, 2050));
+    EXPECT_FALSE(UartCharWaiting(1));
+
+    line.Deliver("z");
+    LetTheLineDeliver(line);
+    EXPECT_TRUE(UartCharWaiting(1));
+    UartClose(1);
+    EXPECT_FALSE(UartCharWaiting(1)) << "a closed port holds nothing, whatever its ring held";
 }
 
 TEST_F(UartDriverTest, WrittenCharactersLeaveThroughTheTransmitInterruptAndDrainWaitsForThem) {

@@ -216,18 +216,19 @@ struct LineParser {
     const RipSourceLine& line;
     std::vector<RipFinding>* findings;  // none: a reader that takes the commands only
     std::uint64_t taken;                // bits of the command rows the reader takes
-    std::size_t pos = 1;                // after "!"
+    std::string_view text = line.text;
+    std::size_t pos = 1;  // after "!"
 
-    std::size_t Size() const { return line.text.size(); }
+    std::size_t Size() const { return text.size(); }
     RipPosition At(std::size_t i) const { return line.At(i); }
     // The message is made only for a reader of findings.
     template <typename Message>
     void Finding(std::size_t i, Message message, bool warning = false) {
         if (findings != nullptr) findings->push_back({RipHalf::Format, At(i), message(), warning});
     }
-    bool AtCommandEnd() const { return pos >= Size() || line.text[pos] == '|'; }
-    bool EscapeAt(std::size_t i) const { return line.text[i] == '\\' && i + 1 < Size() && Escapable(line.text[i + 1]); }
-    void SkipToNextCommand() { pos = std::min(line.text.find('|', pos), Size()); }
+    bool AtCommandEnd() const { return pos >= Size() || text[pos] == '|'; }
+    bool EscapeAt(std::size_t i) const { return text[i] == '\\' && i + 1 < Size() && Escapable(text[i + 1]); }
+    void SkipToNextCommand() { pos = std::min(text.find('|', pos), Size()); }
 
     static std::string Label(const CommandLayout& layout) {
         return std::string(layout.info.name) + " (" + PrintableCode(layout.info.code) + ")";
@@ -238,11 +239,11 @@ struct LineParser {
     bool ReadField(const CommandLayout& layout, const Field& field, bool last, RipCommand& command) {
         const std::size_t start = pos, end = std::min<std::size_t>(pos + field.width, Size());
         std::uint64_t value = 0;
-        for (int digit = 0; pos < end && (digit = MegaDigit(line.text[pos])) >= 0; ++pos)
+        for (int digit = 0; pos < end && (digit = MegaDigit(text[pos])) >= 0; ++pos)
             value = value * 36 + static_cast<std::uint64_t>(digit);
-        if (pos < end && line.text[pos] != '|') {
+        if (pos < end && text[pos] != '|') {
             Finding(pos, [&] {
-                return Label(layout) + ": " + std::string(field.name) + " \"" + line.text.substr(start, pos - start + 1) +
+                return Label(layout) + ": " + std::string(field.name) + " \"" + std::string(text.substr(start, pos - start + 1)) +
                        "\" is not a MegaNum (0-9, A-Z)";
             });
             return false;
@@ -275,16 +276,16 @@ struct LineParser {
     void ReadText(const CommandLayout& layout, RipCommand& command) {
         std::size_t run = pos;
         for (;;) {
-            while (pos < Size() && !textStops[static_cast<unsigned char>(line.text[pos])]) ++pos;
+            while (pos < Size() && !textStops[static_cast<unsigned char>(text[pos])]) ++pos;
             if (AtCommandEnd()) break;
             if (EscapeAt(pos)) {
-                command.text.append(line.text, run, pos - run);
+                command.text.append(text.substr(run, pos - run));
                 run = pos + 1;  // the escaped byte begins the next run
                 pos += 2;
                 continue;
             }
-            if (line.text[pos] == '\\') {
-                const char next = pos + 1 < Size() ? line.text[pos + 1] : '\0';
+            if (text[pos] == '\\') {
+                const char next = pos + 1 < Size() ? text[pos + 1] : '\0';
                 Finding(pos, [&] {
                     return Label(layout) + ": unknown escape \\" + std::string(next ? 1 : 0, next) +
                            " in text; only \\|, \\! and \\\\ are escapes";
@@ -294,7 +295,7 @@ struct LineParser {
             }
             ++pos;
         }
-        command.text.append(line.text, run, pos - run);
+        command.text.append(text.substr(run, pos - run));
     }
 
     // A command the reader does not take, stepped over as it would be read: its text, after
@@ -302,7 +303,7 @@ struct LineParser {
     void StepOver(const CommandLayout& layout) {
         if (layout.text) {
             std::size_t end = pos;
-            while (end < pos + layout.digits && end < Size() && MegaDigit(line.text[end]) >= 0) ++end;
+            while (end < pos + layout.digits && end < Size() && MegaDigit(text[end]) >= 0) ++end;
             if (end == pos + layout.digits) {
                 for (pos = end; !AtCommandEnd(); pos += EscapeAt(pos) ? 2 : 1) {
                 }
@@ -338,27 +339,25 @@ struct LineParser {
     std::size_t Parse(std::vector<RipCommand>& parsed) {
         std::size_t used = 0;
         while (pos < Size()) {
-            if (line.text[pos] != '|') {
-                Finding(pos, [&] { return "expected | to start a command, found \"" + std::string(1, line.text[pos]) + "\""; });
+            if (text[pos] != '|') {
+                Finding(pos, [&] { return "expected | to start a command, found \"" + std::string(1, text[pos]) + "\""; });
                 SkipToNextCommand();
                 continue;
             }
             const std::size_t at = pos++;
-            const std::size_t codeStart = pos;
-            if (pos < Size() && IsLevel(line.text[pos])) ++pos;
+            const std::size_t level = pos < Size() && IsLevel(text[pos]) ? static_cast<std::size_t>(text[pos++] - '0') : 0;
             if (AtCommandEnd()) {
                 Finding(at, [] { return std::string("| without a command letter"); });
                 continue;
             }
-            ++pos;
-            const std::string_view code(line.text.data() + codeStart, pos - codeStart);
-            const CommandLayout* layout = FindLayout(code);
-            if (layout == nullptr) {
-                Finding(at, [&] { return "|" + PrintableCode(code) + " is not a RIPscrip 1.54 command"; });
+            const std::uint8_t row = rowsByLetter[level][static_cast<unsigned char>(text[pos++])];
+            if (row == noRow) {
+                Finding(at, [&] { return "|" + PrintableCode(text.substr(at + 1, pos - at - 1)) + " is not a RIPscrip 1.54 command"; });
                 SkipToNextCommand();
                 continue;
             }
-            if ((taken >> (layout - commands.data()) & 1) == 0) {
+            const CommandLayout* layout = &commands[row];
+            if ((taken >> row & 1) == 0) {
                 StepOver(*layout);
                 continue;
             }
@@ -391,7 +390,7 @@ struct LineParser {
                 Finding(
                     rest,
                     [&] {
-                        return Label(*layout) + ": \"" + line.text.substr(rest, pos - rest) + "\" after its " +
+                        return Label(*layout) + ": \"" + std::string(text.substr(rest, pos - rest)) + "\" after its " +
                                std::to_string(command.values.size()) + " arguments is ignored";
                     },
                     true);

@@ -26,23 +26,20 @@ void Update() {
     interrupt_detail::deliverable = requestLine && interrupt_detail::accepting;
 }
 
-// A flag held for the length of a scope, as ScopedFlag, with the delivery's flag kept in step.
-class HeldFlag {
+// A delivery in progress, for its length: nothing else is deliverable meanwhile (it is entered
+// only when a request was deliverable, so no delivery was in progress).
+class Delivering {
 public:
-    HeldFlag(bool& flag, bool value) : flag_(flag), after_(flag) {
-        flag_ = value;
+    Delivering() {
+        delivering = true;
+        interrupt_detail::accepting = interrupt_detail::deliverable = false;
+    }
+    ~Delivering() {
+        delivering = false;
         Update();
     }
-    ~HeldFlag() {
-        flag_ = after_;
-        Update();
-    }
-    HeldFlag(const HeldFlag&) = delete;
-    HeldFlag& operator=(const HeldFlag&) = delete;
-
-private:
-    bool& flag_;
-    bool after_;
+    Delivering(const Delivering&) = delete;
+    Delivering& operator=(const Delivering&) = delete;
 };
 }  // namespace
 
@@ -79,7 +76,7 @@ void ConnectInterruptController(InterruptAcknowledge acknowledge) {
 }
 
 void interrupt_detail::Deliver() {
-    const HeldFlag deliveringNow(delivering, true);
+    const Delivering deliveringNow;
     for (int i = 0; i < maxDeliveriesPerStep; ++i) {
         const int vector = controller();
         if (vector < 0) {

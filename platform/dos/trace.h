@@ -16,7 +16,7 @@ extern std::uint8_t tracedKinds;
 inline bool Tracing(TraceKind kind) { return (trace_detail::tracedKinds & static_cast<std::uint8_t>(kind)) != 0; }
 
 // One event, its details as printf formats them. Only called when Tracing(kind).
-void Trace(TraceKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Trace(TraceKind kind, const char* format, ...) __attribute__((format(printf, 2, 3), cold));
 
 // Reads the two variables. A word it does not know is refused on standard error (and noted for
 // the door's log), once; the words it knows still count.

@@ -18,11 +18,17 @@
 #include "platform/pc/machine.h"
 
 namespace {
-constexpr std::size_t chunkSize = 4096;  // bytes moved per read or per encoded write
-constexpr int readRoundsPerPump = 16;    // a flood cannot hold one pump for long
-// A caller's reads stop while this much waits for the descriptor: what the door must send in
-// answer (telnet) then cannot outgrow what the caller takes. One read answers at most its own size.
-constexpr std::size_t wireBacklogLimit = 2 * chunkSize;
+constexpr std::size_t chunkSize = 4096;  // bytes moved per read
+// Bytes a telnet line encodes for a write: each write costs the kernel about as much as copying a
+// few KiB, so a screen goes out in 16 KiB pieces. What is encoded cannot be purged any more, but
+// the socket's own send buffer, beyond any purge, holds as much (16 KiB at the start of a TCP
+// connection on Linux) and grows to far more.
+constexpr std::size_t encodeChunkSize = 16 * 1024;
+constexpr int readRoundsPerPump = 16;  // a flood cannot hold one pump for long
+// A caller's reads stop while more than one chunk at its largest (every byte a doubled 0xFF)
+// waits for the descriptor: what the door must send in answer then cannot outgrow what the
+// caller takes. One read answers at most its own size.
+constexpr std::size_t wireBacklogLimit = 2 * encodeChunkSize;
 constexpr std::uint64_t usPerMs = 1000;
 
 ssize_t ReadSome(const Descriptor& d, std::uint8_t* buffer, std::size_t size) {
@@ -215,7 +221,7 @@ std::size_t WriteToLine(Line& l, const std::uint8_t* bytes, std::size_t size) {
 // Moves queued bytes to the descriptor until it takes no more. A raw line writes straight from the
 // queue, as much as lies in one piece (a pump's worth of a screen in one system call): what the
 // descriptor has not taken stays queued, where a purge drops it. A telnet line encodes a chunk at
-// a time onto the wire, whose bytes a purge must not cut.
+// a time onto the wire, whose bytes a purge must not cut (half of a doubled 0xFF, an answer).
 void Transmit(Line& l) {
     ++l.output.changes;
     ByteRing& queue = l.output.queue;
@@ -236,7 +242,7 @@ void Transmit(Line& l) {
                 queue.Drop(taken);
                 continue;
             }
-            const std::size_t n = std::min(queued, chunkSize);
+            const std::size_t n = std::min(queued, encodeChunkSize);
             SessionRecordCallerBytes(bytes, n);
             l.telnet->Send(bytes, n);
             queue.Drop(n);

@@ -11,11 +11,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/dos/clock.h"
 #include "platform/dos/text_screen.h"
 #include "platform/host/host_sockets.h"
+#include "platform/host/session_record.h"
 #include "platform/pc/machine.h"
 #include "support/line_test.h"
 #include "support/telnet_test_client.h"
@@ -266,6 +270,43 @@ TEST_F(HostLineTest, PurgeDropsWhatIsQueuedButNotHalfAnEscape) {
     client.Receive(wire);
     EXPECT_LT(client.Data().size(), 30000u);
     EXPECT_EQ(client.Data(), std::string(client.Data().size(), '\xFF')) << "every 0xFF arrived whole";
+}
+
+// A peer that takes a little at a time: the caller's recording holds each byte once, in order.
+TEST_F(HostLineTest, TheCallersRecordingHoldsEachByteOnceWhateverThePeerTakesAtATime) {
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("tolvane-line-record-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    setenv("TOLVANE_RECORD", directory.c_str(), 1);
+    SessionRecordStart();
+    unsetenv("TOLVANE_RECORD");
+    const int caller = CallerPair(1);
+    SetSendBuffer(DoorEnd(), 4096);
+    ASSERT_TRUE(OpenComLine(1));
+    std::string sent;
+    for (int i = 0; i < 30000; ++i) sent += static_cast<char>('a' + i % 26);
+    for (const char c : sent) ComLines().writeByte(1, static_cast<std::uint8_t>(c));
+    std::string received;
+    for (int i = 0; i < 1000 && received.size() < sent.size(); ++i) {
+        MachinePump();
+        received += ReadWaiting(caller);
+    }
+    SessionRecordStop();
+    EXPECT_EQ(received, sent);
+    std::string recorded;  // the text of every output event: [seconds, "o", "text"]
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (!entry.path().string().ends_with("-caller.cast")) continue;
+        std::ifstream cast(entry.path());
+        std::string line;
+        std::getline(cast, line);  // the header
+        while (std::getline(cast, line)) {
+            const std::size_t text = line.find("\"o\", \"");
+            if (text != std::string::npos && line.ends_with("\"]")) recorded += line.substr(text + 6, line.size() - text - 8);
+        }
+    }
+    std::filesystem::remove_all(directory);
+    EXPECT_EQ(recorded.size(), sent.size());
+    EXPECT_TRUE(recorded == sent) << "each byte once, in order";
 }
 
 TEST_F(HostLineTest, TelnetNegotiatesAndKeepsProtocolBytesFromTheDoor) {

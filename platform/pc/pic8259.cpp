@@ -86,16 +86,25 @@ std::uint8_t MasterRequests() {
     return requests;
 }
 
-int Acknowledge() {
-    if ((master.irr | slave.irr) == 0) return -1;  // the common answer: no request latched at all
-    const int line = Deliverable(master, MasterRequests());
-    if (line < 0) return -1;
+// Takes the request of master line for the processor.
+int AcknowledgeMaster(int line) {
     assert((master.isr & (1u << line)) == 0 && "a line is acknowledged only above all in service");
     master.isr |= static_cast<std::uint8_t>(1u << line);
-    if (line != cascadeLine) {
-        master.irr &= static_cast<std::uint8_t>(~(1u << line));
-        return master.vectorBase + line;
+    master.irr &= static_cast<std::uint8_t>(~(1u << line));
+    return master.vectorBase + line;
+}
+
+int Acknowledge() {
+    if ((master.irr | slave.irr) == 0) return -1;  // the common answer: no request latched at all
+    // The next most common: a request of the master's own, nothing in service, none on the slave.
+    if ((slave.irr | master.isr) == 0) {
+        const std::uint8_t waiting = master.irr & static_cast<std::uint8_t>(~master.imr);
+        return waiting != 0 ? AcknowledgeMaster(std::countr_zero(waiting)) : -1;
     }
+    const int line = Deliverable(master, MasterRequests());
+    if (line < 0) return -1;
+    if (line != cascadeLine) return AcknowledgeMaster(line);
+    master.isr |= static_cast<std::uint8_t>(1u << line);
     const int slaveLine = Deliverable(slave, slave.irr);
     assert(slaveLine >= 0 && (slave.isr & (1u << slaveLine)) == 0 && "the cascade line is up only for a deliverable slave request");
     slave.isr |= static_cast<std::uint8_t>(1u << slaveLine);
@@ -104,7 +113,7 @@ int Acknowledge() {
 }
 
 // An end of interrupt for line (-1: none was in service), as the trace shows it.
-void TraceEoi(const Controller& c, int line) {
+[[gnu::cold]] void TraceEoi(const Controller& c, int line) {
     if (line < 0)
         Trace(TraceKind::Irq, "eoi at the %s with nothing in service", &c == &master ? "master" : "slave");
     else

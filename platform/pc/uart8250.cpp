@@ -89,6 +89,8 @@ struct Uart {
     // The line's modem lines as last sampled, asked again only when its change count moved (no
     // count: at every sample).
     const std::uint64_t* changes = nullptr;
+    // The line's output queue, written in line (null: through the service), known as changes is.
+    ComLineOutput* output = nullptr;
     std::uint64_t linesAt = 0;
     bool linesKnown = false;
     ComLineState lines{};
@@ -175,15 +177,20 @@ void AnnounceSpeed(Uart& u) {
 void TryTransmit(Uart& u) {
     if (!u.thrFull) return;
     // Without a carrier nobody is there to take the byte: it is lost.
-    if (u.line != nullptr && !u.line->writeByte(u.com, u.thr) && u.line->carrier(u.com)) return;
+    if (u.line != nullptr) {
+        const bool taken = u.output != nullptr ? ComLineWrite(*u.output, u.thr) : u.line->writeByte(u.com, u.thr);
+        if (!taken && u.line->carrier(u.com)) return;
+    }
     u.thrFull = false;
     SetPending(u, ier::transmitterEmpty);
 }
 
-// The line's modem lines into MSR, a delta for each that moved. While the line's change count
-// stands still, MSR holds them already: a screen byte reads MSR twice.
-void SampleModemLines(Uart& u) {
-    if (u.changes != nullptr && u.linesKnown && *u.changes == u.linesAt) return;
+// MSR holds the line's modem lines while the line's change count stands still.
+bool LinesUnchanged(const Uart& u) { return u.changes != nullptr && u.linesKnown && *u.changes == u.linesAt; }
+
+// The line's modem lines into MSR, a delta for each that moved. Out of line: a screen byte reads
+// MSR twice, with the lines unchanged.
+[[gnu::noinline]] void SampleLine(Uart& u) {
     std::uint8_t lines = 0;
     if (u.line != nullptr) {
         if (u.changes != nullptr) u.linesAt = *u.changes;
@@ -197,6 +204,10 @@ void SampleModemLines(Uart& u) {
     if (changed & msr::carrierDetect) u.msr |= msr::deltaCarrierDetect;
     u.msr = static_cast<std::uint8_t>((u.msr & msr::deltas) | lines);
     if ((u.msr & msr::deltas) != 0) SetPending(u, ier::modemStatus);
+}
+
+void SampleModemLines(Uart& u) {
+    if (!LinesUnchanged(u)) SampleLine(u);
 }
 
 // The next byte of the line into the receive buffer, when one is due. A byte still unread there is
@@ -281,6 +292,7 @@ void StepChips() {
             const bool deltasPending = (u.msr & msr::deltas) != 0;
             SampleModemLines(u);
             const std::uint8_t value = u.msr;
+            if ((value & msr::deltas) == 0) return value;
             u.msr &= static_cast<std::uint8_t>(~msr::deltas);
             ClearPending(u, ier::modemStatus);
             if (deltasPending) Recompute(u);
@@ -301,6 +313,7 @@ void TerminalReadyChanged(Uart& u, bool ready) {
     if (!OpenComLine(*u.line, u.com)) return;
     u.answered = true;
     u.changes = u.line->changes != nullptr ? u.line->changes(u.com) : nullptr;
+    u.output = u.line->output != nullptr ? u.line->output(u.com) : nullptr;
     u.linesKnown = false;
     AnnounceSpeed(u);
 }
@@ -400,7 +413,8 @@ void ConnectUartFarSide(int com, const ComLineService* line) {
     u->line = line;
     u->com = com;
     u->answered = false;
-    u->changes = nullptr;  // the new line's count is known once DTR opens it
+    u->changes = nullptr;  // the new line's count and output are known once DTR opens it
+    u->output = nullptr;
     u->linesKnown = false;
     AnnounceSpeed(*u);
     SampleModemLines(*u);
