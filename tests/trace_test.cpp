@@ -90,6 +90,21 @@ TEST_F(TraceTest, TheUartDriverSendingOneByteShowsItsWriteTheInterruptAndItsEnd)
                                    "irq 4 eoi", "port out 0020 20"}));
 }
 
+TEST_F(TraceTest, OnTheRealClockEveryAccessIsTracedFromTheStart) {
+    // There the bus ends most accesses without a look at the machine; traced, none of them.
+    UseRealClock();
+    for (int i = 0; i < 3; ++i) inb(0x0300);  // untraced, mid-way through the bus's countdown
+    TurnOn("ports");
+    for (std::uint8_t value = 1; value <= 20; ++value) outb(0x0300, value);
+    std::vector<std::string> expected;
+    for (int value = 1; value <= 20; ++value) {
+        char line[32];
+        std::snprintf(line, sizeof line, "port out 0300 %02X", value);
+        expected.emplace_back(line);
+    }
+    EXPECT_EQ(Events(), expected);
+}
+
 TEST_F(TraceTest, AFossilLineShowsItsOpeningItsBytesAndWhyItsCarrierWasLost) {
     const int caller = CallerPair(1);
     TurnOn("lines");

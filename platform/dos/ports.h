@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/dos/interrupts.h"
-#include "platform/dos/trace.h"
 
 struct PortSlot {
     std::uint8_t (*read)(void* context);
@@ -16,8 +15,8 @@ struct PortSlot {
 struct PortBus {
     const std::uint8_t* slotOfPort;  // 0x10000 of them
     const PortSlot* slots;
-    // Ends an access that is traced, that the bus's countdown (below) marks for a machine step, or
-    // after which an interrupt is deliverable; answers the value, so that a read ends in it.
+    // Ends an access that the bus's countdown (below) marks, or after which an interrupt is
+    // deliverable; answers the value, so that a read ends in it.
     std::uint8_t (*finish)(std::uint16_t port, std::uint8_t value, bool isWrite);
 };
 void ConnectPortBus(const PortBus& bus);
@@ -26,10 +25,10 @@ namespace port_detail {
 // A port access is the internal driver's every step, so the instructions reach the register's
 // handler through the bus's decoder in line, and the common end of an access is one test.
 extern PortBus connected;
-extern unsigned accessesUntilFinish;  // the bus sets it again in its finish
-inline bool AccessDone() {
-    return --accessesUntilFinish != 0 && !interrupt_detail::deliverable && !Tracing(TraceKind::Port);
-}
+// The bus sets it again in its finish: to one for an access that must finish (a machine step
+// at every access, or port accesses traced), so the trace needs no test of its own here.
+extern unsigned accessesUntilFinish;
+inline bool AccessDone() { return --accessesUntilFinish != 0 && !interrupt_detail::deliverable; }
 inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connected.slotOfPort[port]]; }
 }  // namespace port_detail
 

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_notes.h"
 #include "platform/dos/parameters.h"
+#include "platform/dos/ports.h"
 #include "platform/dos/standard_error.h"
 
 namespace trace_detail {
@@ -144,6 +145,7 @@ void StartTrace() {
     batch.reserve(batchBytes);
     lastWriteMs = MonotonicMs();
     trace_detail::tracedKinds = kinds;
+    port_detail::accessesUntilFinish = 1;  // the next access ends through the bus, which traces it
 }
 
 void StopTrace() {

@@ -58,11 +58,13 @@ void Redecode() {
 constexpr unsigned accessesPerMachineStep = 16;
 
 // The end of an access that is not the common one: its trace line, then the machine's step when
-// one is due, else the interrupts that may be pending.
+// one is due, else the interrupts that may be pending. While port accesses are traced, each one
+// ends here (the trace's start sets the countdown to one).
 std::uint8_t FinishAccess(std::uint16_t port, std::uint8_t value, bool isWrite) {
-    if (Tracing(TraceKind::Port)) Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
+    const bool traced = Tracing(TraceKind::Port);
+    if (traced) Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
     if (port_detail::accessesUntilFinish == 0) {
-        port_detail::accessesUntilFinish = ClockIsVirtual() ? 1 : accessesPerMachineStep;
+        port_detail::accessesUntilFinish = traced ? 1 : ClockIsVirtual() ? 1 : accessesPerMachineStep;
         MachinePortStep();
     } else {
         DeliverInterrupts();
