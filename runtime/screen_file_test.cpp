@@ -158,6 +158,17 @@ TEST_F(ScreenFileTest, TheMorePromptComesAfterEvery23LinesUnlessNonStop) {
         EXPECT_EQ(Fossil().Pending(), 0u);
         EXPECT_EQ(ScreenText().find("Continue"), std::string::npos) << "the prompt is erased locally";
     }
+    // After S the screen goes no further: the key check of the character in hand takes one more
+    // key, and the rest wait for the next reader.
+    ResetEverything();
+    InstallScriptedFossil();
+    door.graphicsMode = 5;
+    door.currentForeground = 0;
+    WriteTestFile("page.rip", Lines(1, 30));
+    AnswerLater("Sqr", 1000);
+    ShowScreenFile("page.rip");
+    EXPECT_EQ(Fossil().sent, Lines(1, 23) + promptErased + "\x1b[0m");
+    EXPECT_EQ(Fossil().Pending(), 1u) << "the r is still on the line";
 }
 
 TEST_F(ScreenFileTest, CtrlSPausesOneCharacterAtATimeAndCtrlCOrCtrlKCutsItShort) {
