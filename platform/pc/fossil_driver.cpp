@@ -44,20 +44,22 @@ constexpr int rateShift = 5;
 constexpr auto rateByCode = std::to_array<long>({19200, 38400, 300, 600, 1200, 2400, 4800, 9600});
 static_assert(rateByCode.size() == 1 << (8 - rateShift) && KeysUnique(rateByCode), "one rate for each code");
 
-// Per port: initialised or not, and the status word last answered with the line's change count
-// it was made at. A screen asks the status before every character and the line changes only now
-// and then, so the word is made again only when the count moved.
+// Per port: its line, and the status word last answered with the line's change count it was
+// made at. A screen asks the status before every character and the line changes only now and
+// then, so the word is made again only when the count moved.
 constexpr std::uint64_t noCount = ~std::uint64_t{0};  // a count the line never reaches: no word yet
 struct PortState {
-    bool initialised = false;
     int comPort = 0;
     const std::uint64_t* changes = nullptr;
     ComLineOutput* output = nullptr;  // written in line, a byte a transmit
     std::uint64_t statusAt = noCount;
     std::uint16_t status = 0;
 };
+// The ports in service (between initialisation and de-initialisation) point at their state, by
+// DX: the handler's first test is one look-up.
 struct DriverState {
     std::array<PortState, comPortCount> ports{};
+    std::array<PortState*, comPortCount> inService{};
 };
 DriverState driver;
 
@@ -145,7 +147,7 @@ void Initialise(RegisterRecord& r, int comPort) {
     if (comPort == 0) return;
     if (!OpenComLine(comPort)) return;
     PortState& p = Port(comPort);
-    p.initialised = true;
+    driver.inService[static_cast<std::size_t>(comPort - 1)] = &p;
     p.comPort = comPort;
     p.changes = ComLines().changes(comPort);
     p.output = ComLines().output(comPort);
@@ -156,7 +158,7 @@ void Initialise(RegisterRecord& r, int comPort) {
 }
 
 void Deinitialise(int comPort) {
-    if (comPort != 0) Port(comPort).initialised = false;
+    if (comPort != 0) driver.inService[static_cast<std::size_t>(comPort - 1)] = nullptr;
 }
 
 // A port not initialised (or not on this machine) acts as one with nothing attached: it never
@@ -175,7 +177,7 @@ void AnswerWithoutLine(RegisterRecord& r) {
 // with nothing attached.
 int ActivePortOf(const RegisterRecord& r) {
     const int comPort = ComPortOf(r);
-    return comPort != 0 && Port(comPort).initialised ? comPort : 0;
+    return comPort != 0 && driver.inService[static_cast<std::size_t>(comPort - 1)] != nullptr ? comPort : 0;
 }
 
 // Every function but a status or a transmit on a port in service.
@@ -206,10 +208,9 @@ int ActivePortOf(const RegisterRecord& r) {
 // those are tested first, and every other call goes out of line.
 void FossilInterrupt(RegisterRecord& r) {
     if (r.dx < comPortCount) {
-        PortState& p = driver.ports[r.dx];
-        if (p.initialised) {
-            if (r.ah() == fn::status) return Status(r, p);
-            if (r.ah() == fn::transmit) return Transmit(r, p);
+        if (PortState* p = driver.inService[r.dx]) {
+            if (r.ah() == fn::status) return Status(r, *p);
+            if (r.ah() == fn::transmit) return Transmit(r, *p);
         }
     }
     OtherFunction(r);
