@@ -4,6 +4,9 @@
 // also how often the sysop's screen changes (the status line's clock ticks once a second). Then
 // one door with a sysop's console attached to its node socket (read as fast as it sends), 50
 // doors side by side over several windows, and one door with the idle sleep turned off.
+// A single door is measured alone: among two dozen others asleep at their key waits, the same
+// door's figure came out 25 to 40 % lower (the machine kept awake by their wakes), which would
+// flatter it.
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 
 namespace {
 constexpr auto window = std::chrono::seconds(4);
+constexpr auto settle = std::chrono::milliseconds(1500);  // from the key wait to the first window
 constexpr int runsPerCase = 3;
 constexpr int sideBySide = 50;
 constexpr int sideBySideWindows = 5;
@@ -73,7 +77,6 @@ struct IdleFigures {
 // Measures the processes over one window; the sysop's terminals are read all along and each burst
 // of output counts as one screen update.
 std::vector<IdleFigures> Measure(const std::vector<pid_t>& pids, std::vector<DrainedPty*> terminals = {}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the last screen settles first
     for (DrainedPty* t : terminals) t->Drain();
     std::vector<double> cpuBefore;
     std::vector<ContextSwitches> switchesBefore;
@@ -127,6 +130,8 @@ std::vector<IdleFigures> MeasureDoors(int count, CommPath path, bool telnet, boo
         pids.push_back(d->run.Pid());
         if (terminal) terminals.push_back(&d->sysop);
     }
+    // The last screens settle first; then the windows follow one another, the doors asleep.
+    std::this_thread::sleep_for(settle);
     std::vector<IdleFigures> figures;
     const int windows = count > 1 ? sideBySideWindows : 1;
     for (int w = 0; w < windows; ++w) {
@@ -148,6 +153,7 @@ IdleFigures SleepingProcess() {
     const bool started = cat.StartProgram({"/bin/cat"}, doorEnd, -1);
     ::close(doorEnd);
     IdleFigures f;
+    std::this_thread::sleep_for(settle);  // timed as the doors are
     if (started) f = Measure({cat.Pid()})[0];
     ::close(callerEnd);
     rusage usage{};

@@ -3,12 +3,15 @@
 // echoes it (both timed from a ready, waiting process), and the internal driver beside the FOSSIL
 // path. The chat needs the sysop to answer the page, so every door here has a sysop's terminal (a
 // pty, drained all along); the key pause of 20 ms after every key is part of the door's design
-// and of the figure.
+// and of the figure. The doors are brought to their chats side by side (the page rings for
+// seconds first), then timed one at a time while the others wait in their chats, asleep.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,36 +36,51 @@ std::vector<double> EchoTimes(CallerEnd& caller) {
     return times;
 }
 
-std::optional<std::vector<double>> DoorEchoes(CommPath path, bool telnet) {
+// A door in its chat with a caller, the sysop's terminal drained.
+struct ChattingDoor {
     DrainedPty sysop;
-    if (!sysop.Ready()) return std::nullopt;
-    BoardFiles files = BoardFilesFor(path);
-    files.caller.graphics = "RIP";
-    const Board board(files);
-    DoorRun door;
-    DoorStart start;
-    start.board = &board;
-    start.lineOptions = telnet ? ",telnet" : "";
-    start.controllingTerminal = sysop.Slave();
+    Board board;
+    DoorRun run;
     CallerEnd caller;
-    const bool started = door.StartOnLoopback(start, caller);
-    sysop.CloseSlave();
-    if (caller.fd < 0) return std::nullopt;
-    caller.alongside = [&] {
-        sysop.Drain();
-        return true;
-    };
-    std::optional<std::vector<double>> times;
-    if (started && caller.WaitFor(SourceFile("demo/tolvane.rip"), stepWithin) && caller.Send("p") &&
-        caller.WaitFor(SourceFile("demo/page.rip"), stepWithin)) {
-        const std::size_t paged = caller.received.size();
-        sysop.Type(" ");  // the sysop answers; the chat starts after the first ring
-        if (caller.WaitFor("\x1b[2J", stepWithin, paged)) times = EchoTimes(caller);
+    bool started = false;
+    explicit ChattingDoor(CommPath path) : board(Files(path)) {}
+    static BoardFiles Files(CommPath path) {
+        BoardFiles files = BoardFilesFor(path);
+        files.caller.graphics = "RIP";
+        return files;
     }
-    rusage usage{};
-    door.Stop(usage);
-    if (times && times->size() != static_cast<std::size_t>(keystrokes)) return std::nullopt;
-    return times;
+    ~ChattingDoor() {
+        rusage usage{};
+        if (started) run.Stop(usage);
+    }
+};
+
+bool Start(ChattingDoor& door, bool telnet, const std::function<bool()>& drainAll) {
+    if (!door.sysop.Ready()) return false;
+    DoorStart start;
+    start.board = &door.board;
+    start.lineOptions = telnet ? ",telnet" : "";
+    start.controllingTerminal = door.sysop.Slave();
+    door.started = door.run.StartOnLoopback(start, door.caller);
+    door.sysop.CloseSlave();
+    door.caller.alongside = drainAll;
+    return door.started && door.caller.fd >= 0;
+}
+
+// Each step for every door before the next step, so that the doors' waits (the page's rings) pass
+// side by side.
+bool IntoTheChats(std::vector<std::unique_ptr<ChattingDoor>>& doors) {
+    for (auto& d : doors)
+        if (!d->caller.WaitFor(SourceFile("demo/tolvane.rip"), stepWithin) || !d->caller.Send("p")) return false;
+    std::vector<std::size_t> paged;
+    for (auto& d : doors) {
+        if (!d->caller.WaitFor(SourceFile("demo/page.rip"), stepWithin)) return false;
+        paged.push_back(d->caller.received.size());
+        d->sysop.Type(" ");  // the sysop answers; the chat starts after the first ring
+    }
+    for (std::size_t i = 0; i < doors.size(); ++i)
+        if (!doors[i]->caller.WaitFor("\x1b[2J", stepWithin, paged[i])) return false;
+    return true;
 }
 
 std::optional<std::vector<double>> CatEchoes() {
@@ -91,41 +109,61 @@ int main() {
     }
     const double catMs = Median(*cat);
     int failed = 0;
-    for (const bool telnet : {false, true}) {
-        double fossilMs = 0;
+    struct Case {
+        bool telnet;
+        CommPath path;
+    };
+    std::vector<Case> cases;
+    std::vector<std::unique_ptr<ChattingDoor>> doors;
+    for (const bool telnet : {false, true})
         for (const CommPath path : {CommPath::fossil, CommPath::uart}) {
-            const std::optional<std::vector<double>> door = DoorEchoes(path, telnet);
-            if (!door) {
-                std::fprintf(stderr, "echo: %s failed\n", CaseName(path, telnet, true).c_str());
-                ++failed;
-                continue;
-            }
-            Row row;
-            row.what = "caller keystroke to echo in the chat (median of " + std::to_string(keystrokes) + "), " +
-                       CaseName(path, telnet, true);
-            row.goal = "within 1 ms of the " + FigureText(keyPauseMs, "ms") + " key pause";
-            row.gates = true;
-            row.value = Median(*door);
-            row.met = row.value <= keyPauseMs + 1;
-            row.unit = "ms";
-            row.aside = "worst " + FigureText(*std::max_element(door->begin(), door->end()), "ms");
-            row.baselineWhat = "cat echoing, same socket";
-            row.baseline = catMs;
-            if (!Report(row)) ++failed;
-            if (path == CommPath::fossil) {
-                fossilMs = row.value;
-            } else if (fossilMs > 0) {
-                Row against;
-                against.what = std::string("keystroke to echo, UART against FOSSIL, ") + (telnet ? "telnet" : "raw");
-                against.goal = "within 1 ms of FOSSIL";
-                against.gates = true;
-                against.value = row.value;
-                against.met = row.value <= fossilMs + 1;
-                against.unit = "ms";
-                against.baselineWhat = "FOSSIL";
-                against.baseline = fossilMs;
-                if (!Report(against)) ++failed;
-            }
+            cases.push_back({telnet, path});
+            doors.push_back(std::make_unique<ChattingDoor>(path));
+        }
+    const auto drainAll = [&doors] {
+        for (auto& d : doors) d->sysop.Drain();
+        return true;
+    };
+    bool chatting = true;
+    for (std::size_t i = 0; i < doors.size(); ++i) chatting = Start(*doors[i], cases[i].telnet, drainAll) && chatting;
+    chatting = chatting && IntoTheChats(doors);
+    double fossilMs = 0;  // the FOSSIL figure of the same kind of caller, before its UART case
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+        const bool telnet = cases[i].telnet;
+        const CommPath path = cases[i].path;
+        if (path == CommPath::fossil) fossilMs = 0;
+        std::optional<std::vector<double>> door;
+        if (chatting) door = EchoTimes(doors[i]->caller);
+        if (!door || door->size() != static_cast<std::size_t>(keystrokes)) {
+            std::fprintf(stderr, "echo: %s failed\n", CaseName(path, telnet, true).c_str());
+            ++failed;
+            continue;
+        }
+        Row row;
+        row.what = "caller keystroke to echo in the chat (median of " + std::to_string(keystrokes) + "), " +
+                   CaseName(path, telnet, true);
+        row.goal = "within 1 ms of the " + FigureText(keyPauseMs, "ms") + " key pause";
+        row.gates = true;
+        row.value = Median(*door);
+        row.met = row.value <= keyPauseMs + 1;
+        row.unit = "ms";
+        row.aside = "worst " + FigureText(*std::max_element(door->begin(), door->end()), "ms");
+        row.baselineWhat = "cat echoing, same socket";
+        row.baseline = catMs;
+        if (!Report(row)) ++failed;
+        if (path == CommPath::fossil) {
+            fossilMs = row.value;
+        } else if (fossilMs > 0) {
+            Row against;
+            against.what = std::string("keystroke to echo, UART against FOSSIL, ") + (telnet ? "telnet" : "raw");
+            against.goal = "within 1 ms of FOSSIL";
+            against.gates = true;
+            against.value = row.value;
+            against.met = row.value <= fossilMs + 1;
+            against.unit = "ms";
+            against.baselineWhat = "FOSSIL";
+            against.baseline = fossilMs;
+            if (!Report(against)) ++failed;
         }
     }
     return failed == 0 ? 0 : 1;

@@ -13,7 +13,9 @@
 #include "support/door_run.h"
 
 namespace {
-constexpr int runs = 15;
+// Each run takes a few milliseconds; with the machine busy one start in a few waits for a core, so
+// a median of many holds its ratio from run to run.
+constexpr int runs = 61;
 constexpr double goalRatio = 2;
 
 std::optional<double> FirstByteOf(const DoorRun& run, int fd) {
