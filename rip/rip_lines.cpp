@@ -21,7 +21,7 @@ void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
 }
 
 void RipLineSplitter::BeginPiece(RipPosition at) {
-    // A piece that lost its only byte (a "\\" alone on its line) is passed over by the next.
+    // A piece that lost its only byte (a "\" alone on its line) is passed over by the next.
     if (length_ < lineCapacity) line_.pieces.push_back({length_, at});
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/base/control_codes.h"
 #include "rip/ripscrip.h"

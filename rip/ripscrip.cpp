@@ -305,8 +305,7 @@ struct LineParser {
             std::size_t end = pos;
             while (end < pos + layout.digits && end < Size() && MegaDigit(text[end]) >= 0) ++end;
             if (end == pos + layout.digits) {
-                for (pos = end; !AtCommandEnd(); pos += EscapeAt(pos) ? 2 : 1) {
-                }
+                for (pos = end; !AtCommandEnd();) pos += EscapeAt(pos) ? 2 : 1;
                 return;
             }
         }

@@ -52,10 +52,12 @@ void Redecode() {
 }
 
 // Every access is a point where interrupts get in. The host side moves at most every few hundred
-// microseconds anyway, so a full machine step (which reads the clock) is taken only every so many
-// accesses (the port instructions' countdown); a door sending one character does about a dozen.
-// On a virtual clock every access steps the machine (the countdown is kept at one).
-constexpr unsigned accessesPerMachineStep = 16;
+// microseconds anyway, so a machine step is taken only every so many accesses (the port
+// instructions' countdown): 256 of them pass in a couple of microseconds, about twenty characters
+// on the door's own driver, far less than a character's time on any line. Taken every 16th, the
+// out-of-line end's call and its branch missed by the in-line test cost a tenth of a screen's
+// time. On a virtual clock every access steps the machine (the countdown is kept at one).
+constexpr unsigned accessesPerMachineStep = 256;
 
 // The end of an access that is not the common one: its trace line, then the machine's step when
 // one is due, else the interrupts that may be pending. While port accesses are traced, each one

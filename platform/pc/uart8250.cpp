@@ -174,7 +174,7 @@ void AnnounceSpeed(Uart& u) {
     if (u.line != nullptr) u.line->setSpeed(u.com, static_cast<std::int32_t>(divisorClockHz / EffectiveDivisor(u)));
 }
 
-void TryTransmit(Uart& u) {
+[[gnu::always_inline]] inline void TryTransmit(Uart& u) {
     if (!u.thrFull) return;
     // Without a carrier nobody is there to take the byte: it is lost.
     if (u.line != nullptr) {

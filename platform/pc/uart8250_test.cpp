@@ -131,6 +131,17 @@ TEST_F(UartChipTest, TheDivisorLatchSharesOffsetsZeroAndOneAndSetsTheLineSpeed) 
     EXPECT_EQ(line.speeds.back(), 38400);
 }
 
+TEST_F(UartChipTest, OnTheRealClockAProgramThatOnlyPollsThePortsStillSeesTheLineMove) {
+    // There the bus steps the machine only every so many accesses; the line still moves.
+    UseRealClock();
+    Out(mcr, 0x01);
+    line.Deliver("q");
+    for (int polls = 0; polls < 10'000'000 && (In(lsr) & 0x01) == 0; ++polls) {
+    }
+    EXPECT_EQ(In(lsr) & 0x01, 0x01);
+    EXPECT_EQ(In(rbr), 'q');
+}
+
 TEST_F(UartChipTest, BytesArriveOnlyWithDtrAndNoFasterThanTheLineSpeed) {
     SetSpeed(12, 0x03);  // 9600 bps, 8N1: about 1042 us a character
     line.Deliver("xyz");
