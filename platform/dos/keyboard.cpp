@@ -26,6 +26,10 @@ bool scanCodePending = false;
 std::uint8_t pendingScanCode = 0;
 constexpr std::size_t queueCapacity = 4096;
 std::string missingReason;  // empty: there is a keyboard
+using keyboard_detail::keyWaiting;
+
+// After every change of the queue or the pending scan code.
+void NoteWaiting() { keyWaiting = scanCodePending || !queue.empty(); }
 
 // A key is due when the program clock reaches it; a due key the filter takes leaves the queue.
 bool FrontReady() {
@@ -35,6 +39,7 @@ bool FrontReady() {
         filteredOrigin = front.origin;
         if (!extendedFilter(front.scanCode)) return true;
         queue.pop_front();
+        NoteWaiting();
     }
     return false;
 }
@@ -46,20 +51,25 @@ void Push(QueuedKey key) {
     auto it = queue.end();
     while (it != queue.begin() && std::prev(it)->atMs > key.atMs) --it;
     queue.insert(it, key);
+    NoteWaiting();
 }
 }  // namespace
 
-// Asked before every character of a screen, mostly of an empty queue.
-bool KeyAvailable() {
+bool keyboard_detail::keyWaiting = false;
+
+bool keyboard_detail::KeyAvailableWaiting() {
     if (scanCodePending) return true;
-    if (!queue.empty() && FrontReady()) return true;
+    if (FrontReady()) return true;
     MachinePump();
-    return !queue.empty() && FrontReady();
+    return FrontReady();
 }
+
+bool keyboard_detail::KeyDue() { return FrontReady(); }
 
 std::uint8_t ReadKeyboard() {
     if (scanCodePending) {
         scanCodePending = false;
+        NoteWaiting();
         return pendingScanCode;
     }
     while (!KeyAvailable()) MachineIdle();
@@ -68,9 +78,9 @@ std::uint8_t ReadKeyboard() {
     if (key.extended) {
         scanCodePending = true;
         pendingScanCode = key.scanCode;
-        return 0;
     }
-    return key.ascii;
+    NoteWaiting();
+    return key.extended ? 0 : key.ascii;
 }
 
 std::string StandardReadLine() {
@@ -132,6 +142,7 @@ void ResetKeyboard() {
     missingReason.clear();
     queue.clear();
     scanCodePending = false;
+    NoteWaiting();
     pushOrigin = KeyOrigin::console;
     extendedFilter = nullptr;
     filteredOrigin = KeyOrigin::console;

@@ -6,13 +6,27 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/machine_steps.h"
+
 // Whether there is a keyboard to type on at all, and why not: the host may have no terminal for
 // the sysop. The host tells the machine at boot; a machine comes with one.
 bool KeyboardPresent();
 const std::string& KeyboardMissingReason();
 void SetKeyboardMissing(std::string reason);
 
-bool KeyAvailable();          // never blocks
+namespace keyboard_detail {
+extern bool keyWaiting;  // a key is queued (due or not) or an extended key's scan code is pending
+bool KeyAvailableWaiting();
+bool KeyDue();
+}  // namespace keyboard_detail
+
+// Never blocks; takes the program's step (the machine may deliver a key). Asked before every
+// character of a screen, mostly of an empty queue: that case is in line.
+inline bool KeyAvailable() {
+    if (keyboard_detail::keyWaiting) return keyboard_detail::KeyAvailableWaiting();
+    MachinePump();
+    return keyboard_detail::keyWaiting && keyboard_detail::KeyDue();
+}
 std::uint8_t ReadKeyboard();  // waits; an extended key gives NUL, then its scan code
 
 // standardInput: a line typed at the local keyboard with echo and backspace editing, ended by

@@ -3,6 +3,8 @@
 #include "platform/dos/clock.h"
 
 MachineSteps machine_steps_detail::connected{nullptr, nullptr, nullptr, nullptr};
+unsigned machine_steps_detail::stepsUntilClockRead = 1;
+volatile std::sig_atomic_t machine_steps_detail::pendingSignal = 0;
 
 namespace {
 using machine_steps_detail::connected;

@@ -3,10 +3,13 @@
 // the idle point of a wait. There is one thread; the machine advances only here and at port
 // accesses. The machine connects its steps when it boots; with none connected they do nothing,
 // except that a delay on a virtual clock passes at once.
+#include <csignal>
 #include <cstdint>
 
+#include "platform/dos/interrupts.h"
+
 struct MachineSteps {
-    void (*pump)();
+    void (*pump)();  // the rest of the program's step, once its in-line part found work (below)
     void (*idle)();
     void (*sleepUntil)(std::uint64_t untilUs);
     void (*dosCall)();
@@ -14,13 +17,20 @@ struct MachineSteps {
 void ConnectMachine(const MachineSteps& steps);
 namespace machine_steps_detail {
 extern MachineSteps connected;
-}
+// The machine's step countdown (it looks at the clock when it runs out) and the signal that ends
+// the program, noted by the machine's signal handlers: kept here, so that a step is in line.
+extern unsigned stepsUntilClockRead;
+extern volatile std::sig_atomic_t pendingSignal;
+}  // namespace machine_steps_detail
 
 // A step of the program's own (a key or line poll): pending host I/O now and then, and pending
 // interrupts. Here, at the idle point and in a delay, a signal that ends the program takes effect.
-// A screen takes one a character (the keyboard's poll), so in line.
+// A screen takes one a character (the keyboard's poll), so the common case is in line: the step
+// counted, no look at the clock due, nothing to deliver, no signal. Else the machine's pump.
 inline void MachinePump() {
-    if (machine_steps_detail::connected.pump != nullptr) machine_steps_detail::connected.pump();
+    using namespace machine_steps_detail;
+    if (--stepsUntilClockRead != 0 && !interrupt_detail::deliverable && pendingSignal == 0) return;
+    if (connected.pump != nullptr) connected.pump();
 }
 // The idle point: nothing was pending. The machine may sleep until input arrives.
 void MachineIdle();

@@ -44,7 +44,8 @@ bool pumpQuiet = false;          // the pump in progress may skip host I/O: noth
 std::uint64_t lastFullPumpUs = 0;
 std::uint64_t lastPumpUs = 0;
 bool pumping = false;
-volatile std::sig_atomic_t pendingSignal = 0;
+using machine_steps_detail::pendingSignal;
+using machine_steps_detail::stepsUntilClockRead;
 
 void RunPumps(bool idle) {
     if (pumping) return;  // a device's pump may touch the machine again
@@ -95,16 +96,11 @@ void DisconnectDeviceStep(void (*step)()) { std::erase(deviceSteps, step); }
 void MachineWakeBy(std::uint64_t monotonicUs) { wakeByUs = std::min(wakeByUs, monotonicUs); }
 
 namespace {
-[[gnu::noinline]] void PumpWithSignal() {
-    CheckSignals();
-    MachinePortStep();
-}
-
-// The program's own step: the keyboard's poll before every character of a screen takes one, so
-// the common case (no signal, a quick step) calls nothing.
+// The program's own step once MachinePump counted it and found work: a signal, the clock, or an
+// interrupt to deliver.
 void Pump() {
-    if (pendingSignal != 0) return PumpWithSignal();
-    if (!MachinePortStepQuick()) MachinePortStepFinish();
+    CheckSignals();
+    MachinePortStepFinish();
 }
 
 void Idle() {
@@ -147,8 +143,6 @@ void ConnectSteps() {
 }
 }  // namespace
 
-unsigned machine_detail::stepsUntilClockRead = stepsPerClockRead;
-
 namespace {
 unsigned StepsPerClockRead() { return ClockIsVirtual() ? 1 : stepsPerClockRead; }
 }  // namespace
@@ -162,7 +156,7 @@ void machine_detail::ClockedStep() {
 }
 
 void MachinePortStepFinish() {
-    if (machine_detail::stepsUntilClockRead == 0) machine_detail::ClockedStep();
+    if (stepsUntilClockRead == 0) machine_detail::ClockedStep();
     DeliverInterrupts();
 }
 
@@ -198,7 +192,7 @@ void MachineShutdown() { ShutdownDevices(); }
 
 void ResetDosState() {
     UseVirtualClock();
-    machine_detail::stepsUntilClockRead = StepsPerClockRead();
+    stepsUntilClockRead = StepsPerClockRead();
     ResetExitProcedures();
     ResetTextScreen();
     ResetKeyboard();

@@ -37,7 +37,6 @@ void MachineWakeBy(std::uint64_t monotonicUs);
 // poll in tests), waking as soon as input arrives.
 
 namespace machine_detail {
-extern unsigned stepsUntilClockRead;
 void ClockedStep();  // a step that looks at the clock: the pumps run when their interval passed
 }  // namespace machine_detail
 
@@ -48,7 +47,7 @@ void ClockedStep();  // a step that looks at the clock: the pumps run when their
 // A device's fast path so calls nothing in the common case. On a virtual clock every step looks
 // (the countdown is kept at one).
 inline bool MachinePortStepQuick() {
-    return --machine_detail::stepsUntilClockRead != 0 && !interrupt_detail::deliverable;
+    return --machine_steps_detail::stepsUntilClockRead != 0 && !interrupt_detail::deliverable;
 }
 void MachinePortStepFinish();
 inline void MachinePortStep() {

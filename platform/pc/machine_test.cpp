@@ -51,6 +51,26 @@ TEST_F(MachineSteps, ASignalDuringALongDelayEndsTheProgramWithinIt) {
     EXPECT_EQ(ProgramEndingSignal(), SIGTERM);
     EXPECT_LT(MonotonicMs(), 1100u);
 }
+// A signal takes effect at the program's very next own step (a key poll), also on the real clock,
+// where most steps do not look at the clock.
+bool stepAfterTheSignalReturned = false;
+
+TEST_F(MachineSteps, ASignalEndsTheProgramAtItsNextOwnStep) {
+    stepAfterTheSignalReturned = false;
+    UseRealClock();
+    const int exitCode = RunProgram([] {
+        MachinePump();  // the countdown starts again from the real clock's interval
+        NoteTerminationSignal(SIGTERM);
+        MachinePump();
+        stepAfterTheSignalReturned = true;
+        EndProgram(7);
+    });
+    UseVirtualClock();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ProgramEndingSignal(), SIGTERM);
+    EXPECT_FALSE(stepAfterTheSignalReturned);
+}
+
 // What the program wrote before a delay (a set-up report before its pause) is drawn at the sysop's
 // terminal and sent to the caller before the delay sleeps: on the real clock the host is pumped
 // before the first sleep, not when it ends.

@@ -146,6 +146,17 @@ TEST_F(PicTest, OnTheRealClockTooTheAccessThatLetsARequestThroughDeliversIt) {
     }
 }
 
+TEST_F(PicTest, OnTheRealClockTheProgramsNextStepDeliversARequest) {
+    // A key poll between two screen bytes is such a step; it looks at the clock only now and then.
+    UseRealClock();
+    outb(masterMask, 0xA8);
+    MachinePump();  // the countdown starts again from the real clock's interval
+    Pulse(4);
+    MachinePump();
+    EXPECT_EQ(delivered, (std::vector<int>{0x0C}));
+    outb(masterMask, 0xB8);
+}
+
 TEST_F(PicTest, InitialisationSetsANewVectorBaseAndClearsTheMask) {
     outb(masterCommand, 0x11);  // ICW1: edge, cascade, ICW4 follows
     outb(masterMask, 0x50);     // ICW2: vectors 50h-57h
