@@ -7,6 +7,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "platform/dos/trace.h"
+
 // Power-on, as the BIOS leaves the controllers: on the master the timer (0), keyboard (1), cascade
 // (2) and floppy (6) lines unmasked, the serial and printer lines (3, 4, 5, 7) masked; every slave
 // line masked, since no device of this machine sits on the slave until a card is jumpered there.
@@ -32,5 +34,6 @@ inline void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
     std::uint32_t& sources = pic_detail::lineSources[irq];
     const bool wasHigh = sources != 0;
     sources = high ? sources | source : sources & ~source;
-    if (wasHigh != (sources != 0)) pic_detail::LineMoved(irq, high);  // else another card keeps it
+    if (wasHigh == (sources != 0)) return;  // another card keeps it
+    if (high || Tracing(TraceKind::Irq)) pic_detail::LineMoved(irq, high);  // a falling edge latches nothing
 }
