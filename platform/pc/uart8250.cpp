@@ -77,6 +77,7 @@ constexpr std::uint32_t divisorZeroMeans = 0x10000;
 constexpr std::uint16_t powerOnDivisor = 12;
 constexpr std::uint64_t backlogCharacters = 16;
 constexpr std::uint8_t floatingBus = 0xFF;
+constexpr std::uint64_t unsampled = 1;  // a change count no sample left in linesAt (0 there)
 
 struct Uart {
     bool installed = false;
@@ -87,12 +88,13 @@ struct Uart {
     int com = 0;
     bool answered = false;  // the line came up when the program raised DTR
     // The line's modem lines as last sampled, asked again only when its change count moved (no
-    // count: at every sample).
-    const std::uint64_t* changes = nullptr;
-    // The line's output queue, written in line (null: through the service), known as changes is.
+    // count: at every sample). changes is the count once a sample took it, else a constant that
+    // never equals linesAt, so the test at every MSR read is one comparison.
+    const std::uint64_t* lineChanges = nullptr;
+    const std::uint64_t* changes = &unsampled;
+    // The line's output queue, written in line (null: through the service), known as lineChanges is.
     ComLineOutput* output = nullptr;
     std::uint64_t linesAt = 0;
-    bool linesKnown = false;
     ComLineState lines{};
 
     std::uint8_t rbr = 0, thr = 0, ier = 0, lcr = 0, mcr = 0, msr = 0, scratch = 0;
@@ -186,16 +188,22 @@ void AnnounceSpeed(Uart& u) {
 }
 
 // MSR holds the line's modem lines while the line's change count stands still.
-bool LinesUnchanged(const Uart& u) { return u.changes != nullptr && u.linesKnown && *u.changes == u.linesAt; }
+bool LinesUnchanged(const Uart& u) { return *u.changes == u.linesAt; }
+void ForgetLines(Uart& u) {
+    u.changes = &unsampled;
+    u.linesAt = 0;
+}
 
 // The line's modem lines into MSR, a delta for each that moved. Out of line: a screen byte reads
 // MSR twice, with the lines unchanged.
 [[gnu::noinline]] void SampleLine(Uart& u) {
     std::uint8_t lines = 0;
     if (u.line != nullptr) {
-        if (u.changes != nullptr) u.linesAt = *u.changes;
+        if (u.lineChanges != nullptr) {
+            u.changes = u.lineChanges;
+            u.linesAt = *u.changes;
+        }
         u.lines = u.line->state(u.com);
-        u.linesKnown = true;
         if (u.lines.room) lines |= msr::clearToSend;
         if (u.lines.carrier) lines |= msr::carrierDetect;
     }
@@ -312,9 +320,9 @@ void TerminalReadyChanged(Uart& u, bool ready) {
     }
     if (!OpenComLine(*u.line, u.com)) return;
     u.answered = true;
-    u.changes = u.line->changes != nullptr ? u.line->changes(u.com) : nullptr;
+    u.lineChanges = u.line->changes != nullptr ? u.line->changes(u.com) : nullptr;
     u.output = u.line->output != nullptr ? u.line->output(u.com) : nullptr;
-    u.linesKnown = false;
+    ForgetLines(u);
     AnnounceSpeed(u);
 }
 
@@ -413,9 +421,9 @@ void ConnectUartFarSide(int com, const ComLineService* line) {
     u->line = line;
     u->com = com;
     u->answered = false;
-    u->changes = nullptr;  // the new line's count and output are known once DTR opens it
+    u->lineChanges = nullptr;  // the new line's count and output are known once DTR opens it
     u->output = nullptr;
-    u->linesKnown = false;
+    ForgetLines(*u);
     AnnounceSpeed(*u);
     SampleModemLines(*u);
     u->msr &= static_cast<std::uint8_t>(~msr::deltas);  // plugging in is not a change the chip saw

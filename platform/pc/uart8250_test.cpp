@@ -6,6 +6,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/ports.h"
+#include "platform/pc/com_lines.h"
 #include "platform/pc/io_bus.h"
 #include "platform/pc/machine.h"
 #include "support/door_test.h"
@@ -187,4 +188,38 @@ TEST_F(UartChipTest, AfterAQuietSpellOnlyAShortBurstArrivesAtOnce) {
     EXPECT_EQ(line.incoming.size(), 100u - taken);  // the rest waits on the far side, not lost
 }
 
+// A far side with a change count, which the chip trusts: it asks the lines again only when the
+// count moved.
+struct CountedLine {
+    bool carrier = true;
+    std::uint64_t changes = 7;
+} counted;
+constexpr ComLineService countedLine{
+    .open = [](int) { return ComLineOpening::up; },
+    .problem = [](int) { return std::string{}; },
+    .close = [](int) {},
+    .hangUp = [](int) {},
+    .carrier = [](int) { return counted.carrier; },
+    .received = [](int) { return std::size_t{0}; },
+    .readByte = [](int, std::uint8_t&) { return false; },
+    .room = [](int) { return std::size_t{1}; },
+    .outputEmpty = [](int) { return true; },
+    .writeByte = [](int, std::uint8_t) { return true; },
+    .purgeOutput = [](int) {},
+    .setSpeed = [](int, long) {},
+    .state = [](int) { return ComLineState{.carrier = counted.carrier, .room = true}; },
+    .changes = [](int) -> const std::uint64_t* { return &counted.changes; },
+    .output = [](int) -> ComLineOutput* { return nullptr; },
+};
+
+TEST_F(UartChipTest, ANewFarSideIsAskedForItsLinesThoughTheOldOnesCountStandsStill) {
+    counted = {};
+    ConnectUartFarSide(1, &countedLine);
+    Out(mcr, 0x01);  // DTR: the line opens and its count is trusted from the next sample
+    EXPECT_EQ(In(msr) & 0xF0, 0x90);
+    EXPECT_EQ(In(msr) & 0xF0, 0x90);
+    line.carrier = false;
+    ConnectUartFarSide(1, &line);
+    EXPECT_EQ(In(msr) & 0xF0, 0x10);
+}
 }  // namespace
