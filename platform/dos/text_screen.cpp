@@ -39,6 +39,15 @@ void Touch() { ++screen.changes; }
 
 ScreenRow& Row(int row) { return screen.rows[screen.rowAt[static_cast<std::size_t>(row)]]; }
 
+// The cursor row's cells, kept for a character's write: found again whenever the cursor's row or
+// the rows' places change.
+ScreenCell* cursorRow = Row(1).data();
+void FindCursorRow() { cursorRow = Row(screen.row).data(); }
+void MoveToRow(int row) {
+    screen.row = row;
+    FindCursorRow();
+}
+
 // A full-width window's rows change places (the top one becomes the new bottom line); a narrower
 // window's part of each row moves up.
 void ScrollWindowUp() {
@@ -46,6 +55,7 @@ void ScrollWindowUp() {
     if (w.left == 1 && w.right == screenColumns) {
         auto& order = screen.rowAt;
         std::rotate(order.begin() + w.top, order.begin() + w.top + 1, order.begin() + w.bottom + 1);
+        FindCursorRow();
     } else {
         for (int r = w.top; r < w.bottom; ++r)
             std::copy(Row(r + 1).begin() + w.left, Row(r + 1).begin() + w.right + 1, Row(r).begin() + w.left);
@@ -56,7 +66,7 @@ void ScrollWindowUp() {
 
 void LineFeed() {
     if (screen.row < screen.window.bottom)
-        ++screen.row;
+        MoveToRow(screen.row + 1);
     else
         ScrollWindowUp();
 }
@@ -76,7 +86,7 @@ void WrapLine() {
 // A character that takes a cell; a screen file's most. The wrap comes last, so that the common
 // case needs no frame.
 void PutCell(std::uint8_t c) {
-    Row(screen.row)[screen.column] = {c, screen.attribute};
+    cursorRow[screen.column] = {c, screen.attribute};
     Touch();
     if (++screen.column > screen.window.right) WrapLine();
 }
@@ -102,7 +112,7 @@ void SetWindow(int left, int top, int right, int bottom) {
     if (left < 1 || top < 1 || right > screenColumns || bottom > screenLines || left > right || top > bottom) return;
     screen.window = {left, top, right, bottom};
     screen.column = left;
-    screen.row = top;
+    MoveToRow(top);
     Touch();
 }
 
@@ -111,7 +121,7 @@ void ClearWindow() {
     for (int r = w.top; r <= w.bottom; ++r)
         for (int c = w.left; c <= w.right; ++c) Row(r)[c] = {blankCharacter, screen.attribute};
     screen.column = w.left;
-    screen.row = w.top;
+    MoveToRow(w.top);
     Touch();
 }
 
@@ -125,7 +135,7 @@ void MoveCursor(int column, int row) {
     const WindowRect& w = screen.window;
     if (column < 1 || row < 1 || column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
     screen.column = w.left + column - 1;
-    screen.row = w.top + row - 1;
+    MoveToRow(w.top + row - 1);
     Touch();
 }
 
@@ -223,7 +233,7 @@ void PlaceHardwareCursor(int column, int row) {
     if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return;
     if (screen.column == column && screen.row == row) return;
     screen.column = column;
-    screen.row = row;
+    MoveToRow(row);
     Touch();
 }
 WindowRect CurrentWindow() { return screen.window; }
@@ -232,5 +242,6 @@ void ResetTextScreen() {
     std::uint64_t changes = screen.changes;
     screen = Screen{};
     for (auto& row : screen.rows) row.fill(ScreenCell{});
+    FindCursorRow();
     screen.changes = changes + 1;
 }

@@ -223,6 +223,13 @@ TEST_F(TextScreen, TheFullScreenScrollsEveryRowUpAndTextRunsStopAtControlCharact
     EXPECT_EQ(CursorX(), 3);
     ASSERT_EQ(SpeakerEvents().size(), 1u);
     EXPECT_EQ(SpeakerEvents()[0].frequencyHz, bellEvent);
+
+    // A character at a time (a screen file's way), across the scroll of a line feed and of a wrap.
+    for (const char c : "\r\nq" + std::string(80, '=') + "w") StandardWriteChar(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(ScreenRowText(22), "Y");
+    EXPECT_EQ(ScreenRowText(23), " z");
+    EXPECT_EQ(ScreenRowText(24), "q" + std::string(79, '='));
+    EXPECT_EQ(ScreenRowText(25), "=w");
 }
 
 TEST_F(TextScreen, NumbersAndLines) {
