@@ -120,7 +120,15 @@ int Acknowledge() {
         Trace(TraceKind::Irq, "%d eoi", &c == &master ? line : line + linesPerController);
 }
 
+// The end of every interrupt a routine serves, first: the highest in service ends (none: none).
+[[gnu::always_inline]] inline bool QuickEndOfInterrupt(Controller& c, std::uint8_t value) {
+    if (value != ocw2::nonSpecificEoi || Tracing(TraceKind::Irq)) return false;
+    c.isr &= static_cast<std::uint8_t>(c.isr - 1);
+    return true;
+}
+
 void WriteCommand(Controller& c, std::uint8_t value) {
+    if (QuickEndOfInterrupt(c, value)) return;
     if (value & icw1::select) {
         // Initialisation clears the mask and forgets old edges and services.
         c.irr = c.isr = c.imr = 0;
