@@ -32,14 +32,16 @@ inline bool AccessDone() { return --accessesUntilFinish != 0 && !interrupt_detai
 inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connected.slotOfPort[port]]; }
 }  // namespace port_detail
 
-inline std::uint8_t inb(std::uint16_t port) {
+// Always in line: with link-time optimisation the compiler otherwise makes them calls of their
+// own, about 50 instructions more a byte sent on the door's own driver.
+[[gnu::always_inline]] inline std::uint8_t inb(std::uint16_t port) {
     const PortSlot& s = port_detail::Slot(port);
     const std::uint8_t value = s.read(s.context);
     if (!port_detail::AccessDone()) [[unlikely]]
         return port_detail::connected.finish(port, value, false);
     return value;
 }
-inline void outb(std::uint16_t port, std::uint8_t value) {
+[[gnu::always_inline]] inline void outb(std::uint16_t port, std::uint8_t value) {
     const PortSlot& s = port_detail::Slot(port);
     s.write(s.context, value);
     if (!port_detail::AccessDone()) [[unlikely]]
