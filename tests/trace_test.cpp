@@ -25,6 +25,7 @@
 #include "platform/dos/standard_error.h"
 #include "platform/host/host_line.h"
 #include "platform/pc/com_lines.h"
+#include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 #include "support/line_test.h"
 #include "support/port_trace.h"
@@ -137,6 +138,23 @@ TEST_F(TraceTest, APeerThatTakesNothingShowsAsAStallAndThenAsCarrierLoss) {
     }
     EXPECT_TRUE(InOrder(Events(), {"line COM1 up", "line COM1 stalls: the peer takes nothing, ",
                                    "line COM1 carrier lost: the peer took nothing for the stall limit"}));
+}
+
+// A card jumpered onto the cascade line or beyond the two controllers drives nothing: its line
+// never moves, traced or not, and no request is latched anywhere.
+TEST_F(TraceTest, ACardOnNoLineMovesNothing) {
+    TurnOn("irq");
+    outb(0x21, 0x00);  // every line open, so that a stray request would be delivered
+    outb(0xA1, 0x00);
+    for (const std::uint8_t irq : {std::uint8_t{2}, std::uint8_t{16}, std::uint8_t{200}})
+        for (const std::uint32_t card : {0x1u, 0x2u})
+            for (const bool high : {true, false, true, false}) SetIrqLine(irq, card, high);
+    MachinePump();
+    outb(0x20, 0x0A);  // OCW3: read the request registers
+    outb(0xA0, 0x0A);
+    EXPECT_EQ(inb(0x20), 0);
+    EXPECT_EQ(inb(0xA0), 0);
+    EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
 // Reading the register that clears the chip's only condition lowers its line at that access, before
