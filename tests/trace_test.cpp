@@ -140,6 +140,20 @@ TEST_F(TraceTest, APeerThatTakesNothingShowsAsAStallAndThenAsCarrierLoss) {
                                    "line COM1 carrier lost: the peer took nothing for the stall limit"}));
 }
 
+// Two cards sharing a line: it moves when the first raises it and when the last lowers it.
+TEST_F(TraceTest, ASharedLineMovesAtItsFirstRaiseAndItsLastLowering) {
+    TurnOn("irq");
+    constexpr std::uint32_t card = 0x1, otherCard = 0x2;
+    SetIrqLine(5, card, true);
+    SetIrqLine(5, otherCard, true);
+    SetIrqLine(5, card, false);
+    SetIrqLine(5, card, false);  // lowered already
+    SetIrqLine(5, card, true);
+    SetIrqLine(5, otherCard, false);
+    SetIrqLine(5, card, false);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"irq 5 raised", "irq 5 lowered"}));
+}
+
 // A card jumpered onto the cascade line or beyond the two controllers drives nothing: its line
 // never moves, traced or not, and no request is latched anywhere.
 TEST_F(TraceTest, ACardOnNoLineMovesNothing) {
