@@ -92,18 +92,25 @@ TEST_F(TraceTest, TheUartDriverSendingOneByteShowsItsWriteTheInterruptAndItsEnd)
 }
 
 TEST_F(TraceTest, OnTheRealClockEveryAccessIsTracedFromTheStart) {
-    // There the bus ends most accesses without a look at the machine; traced, none of them.
+    // There the bus ends most accesses without a look at the machine; traced, none of them. A
+    // request raised just before (the next access then ends out of line to deliver it) changes
+    // nothing.
     UseRealClock();
-    for (int i = 0; i < 3; ++i) inb(0x0300);  // untraced, mid-way through the bus's countdown
-    TurnOn("ports");
-    for (std::uint8_t value = 1; value <= 20; ++value) outb(0x0300, value);
-    std::vector<std::string> expected;
-    for (int value = 1; value <= 20; ++value) {
-        char line[32];
-        std::snprintf(line, sizeof line, "port out 0300 %02X", value);
-        expected.emplace_back(line);
+    for (const bool requestRaised : {false, true}) {
+        StopTrace();
+        std::filesystem::remove(TracePath());
+        for (int i = 0; i < 3; ++i) inb(0x0300);  // untraced, mid-way through the bus's countdown
+        if (requestRaised) SetIrqLine(5, 0x1, true);  // masked: it stays latched
+        TurnOn("ports");
+        for (std::uint8_t value = 1; value <= 20; ++value) outb(0x0300, value);
+        std::vector<std::string> expected;
+        for (int value = 1; value <= 20; ++value) {
+            char line[32];
+            std::snprintf(line, sizeof line, "port out 0300 %02X", value);
+            expected.emplace_back(line);
+        }
+        EXPECT_EQ(Events(), expected) << (requestRaised ? "with a request raised" : "");
     }
-    EXPECT_EQ(Events(), expected);
 }
 
 TEST_F(TraceTest, AFossilLineShowsItsOpeningItsBytesAndWhyItsCarrierWasLost) {
