@@ -386,18 +386,18 @@ std::uint8_t UartReadChar(std::uint8_t port) {
 void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
     UartPort* p = OpenPort(port);
     if (p == nullptr) return;
-    if (p->transmit.full && !p->transmitStalled)
-        p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
-    if (!p->isOpen || p->transmit.full) return;
+    if (p->transmit.full) [[unlikely]] {
+        if (!p->transmitStalled) p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
+        if (!p->isOpen || p->transmit.full) return;
+    }
     p->transmitStalled = false;
-    if (!p->sent) {
+    if (!p->sent) [[unlikely]] {
         p->sent = true;
         p->firstSentUs = MonotonicUs();
     }
-    const std::size_t index = Index(port);
+    const std::uint16_t interruptEnable = Register(Index(port), reg::interruptEnable);
     const bool wasEnabled = DisableKeeping();
     RingPut(p->transmit, ch);
-    const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
     outb(interruptEnable, inb(interruptEnable) | ier::transmitterEmpty);
     Restore(wasEnabled);
 }
