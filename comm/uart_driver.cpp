@@ -164,7 +164,7 @@ void HandleCondition(UartPort& p, std::uint16_t base, std::uint8_t id) {
         if (std::uint8_t ch = 0; condition == iir::transmitterEmpty && RingTake(p.transmit, ch)) outb(at(reg::data), ch);
         inb(at(reg::modemStatus));
         const std::uint8_t value = inb(at(reg::interruptEnable));
-        outb(at(reg::interruptEnable), p.transmit.empty ? value & static_cast<std::uint8_t>(~ier::transmitterEmpty)
+        outb(at(reg::interruptEnable), RingEmpty(p.transmit) ? value & static_cast<std::uint8_t>(~ier::transmitterEmpty)
                                                         : value | ier::transmitterEmpty);
     } else if (condition == iir::receivedData) {
         RingPut(p.receive, inb(at(reg::data)));  // a full ring keeps the older characters
@@ -180,13 +180,13 @@ void HandleCondition(UartPort& p, std::uint16_t base, std::uint8_t id) {
 template <typename Done>
 bool WaitForTransmitter(UartPort& p, Done done) {
     EnableInterrupts();
-    std::uint16_t lastTail = p.transmit.tail;
-    bool lastEmpty = p.transmit.empty;
+    std::uint16_t lastOut = p.transmit.out;
+    bool lastEmpty = RingEmpty(p.transmit);
     std::uint64_t sinceUs = MonotonicUs();
     while (p.isOpen && !done()) {
-        if (p.transmit.tail != lastTail || p.transmit.empty != lastEmpty) {
-            lastTail = p.transmit.tail;
-            lastEmpty = p.transmit.empty;
+        if (p.transmit.out != lastOut || RingEmpty(p.transmit) != lastEmpty) {
+            lastOut = p.transmit.out;
+            lastEmpty = RingEmpty(p.transmit);
             sinceUs = MonotonicUs();
         } else if (MonotonicUs() - sinceUs >= transmitStallUs) {
             return false;
@@ -361,7 +361,7 @@ void UartDrain(std::uint8_t port) {
     UartPort* p = OpenPort(port);
     if (p == nullptr || UartCardSilence(port).kind != UartSilence::Kind::none) return;  // nothing would move
     const std::uint16_t interruptEnable = Register(Index(port), reg::interruptEnable);
-    WaitForTransmitter(*p, [&] { return p->transmit.empty && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
+    WaitForTransmitter(*p, [&] { return RingEmpty(p->transmit) && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
 }
 
 std::uint16_t UartReceiveFree(std::uint8_t port) {
@@ -386,9 +386,9 @@ std::uint8_t UartReadChar(std::uint8_t port) {
 void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
     UartPort* p = OpenPort(port);
     if (p == nullptr) return;
-    if (p->transmit.full) [[unlikely]] {
-        if (!p->transmitStalled) p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
-        if (!p->isOpen || p->transmit.full) return;
+    if (RingFull(p->transmit)) [[unlikely]] {
+        if (!p->transmitStalled) p->transmitStalled = !WaitForTransmitter(*p, [&] { return !RingFull(p->transmit); });
+        if (!p->isOpen || RingFull(p->transmit)) return;
     }
     p->transmitStalled = false;
     if (!p->sent) [[unlikely]] {
