@@ -89,10 +89,11 @@ struct UartPort {
 };
 
 std::array<UartPort, comPortCount> ports;
-// The open ports' indices in port order, and whether the routine ends the interrupt at the slave
-// too: what the interrupt routine scans and where it ends the interrupt, kept as ports open and
-// close.
+// The open ports' indices in port order with their condition limits, and whether the routine ends
+// the interrupt at the slave too: what the interrupt routine scans, how long, and where it ends
+// the interrupt, kept as ports open and close.
 std::array<std::size_t, comPortCount> openIndices{};
+std::array<std::uint32_t, comPortCount> openConditionLimits{};  // by place in openIndices
 std::size_t openCount = 0;
 bool endAtSlave = false;
 std::array<std::uint8_t, comPortCount> portIrq{};
@@ -141,6 +142,7 @@ void NoteOpenPorts() {
     for (std::size_t i = 0; i < comPortCount; ++i) {
         uart_detail::openReceive[i] = ports[i].isOpen ? &ports[i].receive : nullptr;
         if (ports[i].isOpen) {
+            openConditionLimits[openCount] = ports[i].conditionLimit;
             openIndices[openCount++] = i;
             endAtSlave = endAtSlave || IrqOnSlave(ports[i].irq);
         }
@@ -411,17 +413,16 @@ bool UartCarrier(std::uint8_t port) {
 // condition of every open port, restarting the scan from the first after each, and only then ends
 // the interrupt once at the controllers: an edge-triggered line gives no second chance.
 void UartInterrupt() {
-    std::array<std::uint32_t, comPortCount> handled{};  // by place in openIndices
+    std::array<std::uint32_t, comPortCount> left = openConditionLimits;  // by place, for this entry
     std::size_t next = 0;
     while (next < openCount) {
-        const std::size_t index = openIndices[next];
-        UartPort& p = ports[index];
-        if (handled[next] < p.conditionLimit) {
+        if (left[next] != 0) {
+            const std::size_t index = openIndices[next];
             const std::uint16_t base = portBase[index];
             const std::uint8_t id = inb(static_cast<std::uint16_t>(base + reg::interruptId));
             if ((id & iir::noInterruptPending) == 0) {
-                HandleCondition(p, base, id);
-                ++handled[next];
+                --left[next];
+                HandleCondition(ports[index], base, id);
                 next = 0;
                 continue;
             }
