@@ -65,7 +65,7 @@ void CommSetSpeed(std::int32_t rate) {
 // The port read once: only an open changes it, and the checks of a port known valid fold.
 void comm_detail::UartSendChar(std::uint8_t ch) {
     const std::uint8_t port = front.activePort;
-    while (UartCtsLow(port) || UartTransmitterBusy(port)) {
+    while (UartMustWait(port)) {
         // Nobody is there to take it: the byte is lost, as a FOSSIL loses it, and the door's next
         // look at the carrier ends it as a carrier lost.
         if (!CommCarrier()) return;
