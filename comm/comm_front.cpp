@@ -63,7 +63,7 @@ void CommSetSpeed(std::int32_t rate) {
 }
 
 void comm_detail::UartSendChar(std::uint8_t ch) {
-    while (UartCtsLow(front.activePort) || UartTransmitterBusy(front.activePort)) {
+    while (UartMustWait(front.activePort)) {
         // Nobody is there to take it: the byte is lost, as a FOSSIL loses it, and the door's next
         // look at the carrier ends it as a carrier lost.
         if (!CommCarrier()) return;

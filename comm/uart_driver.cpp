@@ -89,11 +89,12 @@ struct UartPort {
 };
 
 std::array<UartPort, comPortCount> ports;
-// The open ports' indices in port order, and whether one is on the slave: what the interrupt
-// routine scans and where it ends the interrupt, kept as ports open and close.
+// The open ports' indices in port order, and whether the routine ends the interrupt at the slave
+// too: what the interrupt routine scans and where it ends the interrupt, kept as ports open and
+// close.
 std::array<std::size_t, comPortCount> openIndices{};
 std::size_t openCount = 0;
-bool openOnSlave = false;
+bool endAtSlave = false;
 std::array<std::uint8_t, comPortCount> portIrq{};
 std::uint8_t savedIer = 0;
 std::array<InterruptVector, irqCount> savedVectors{};
@@ -134,12 +135,14 @@ bool SharedIrqStillOpen(std::size_t closing) {
 
 void NoteOpenPorts() {
     openCount = 0;
-    openOnSlave = false;
+    // The slave for the port opened last, and for any open port there: its in-service bit would
+    // stay set.
+    endAtSlave = lastOpenOnSlave;
     for (std::size_t i = 0; i < comPortCount; ++i) {
         uart_detail::openReceive[i] = ports[i].isOpen ? &ports[i].receive : nullptr;
         if (ports[i].isOpen) {
             openIndices[openCount++] = i;
-            openOnSlave = openOnSlave || IrqOnSlave(ports[i].irq);
+            endAtSlave = endAtSlave || IrqOnSlave(ports[i].irq);
         }
     }
 }
@@ -151,31 +154,24 @@ void RearmTransmit(std::uint16_t interruptEnable) {
     outb(interruptEnable, value);
 }
 
-void HandleCondition(std::size_t index, std::uint8_t id) {
-    UartPort& p = ports[index];
+// base: the port's address as the table has it for this run of the routine.
+void HandleCondition(UartPort& p, std::uint16_t base, std::uint8_t id) {
     p.interrupted = true;
-    const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
-    switch (id & iir::conditionMask) {
-        case iir::receiverLineStatus:
-            inb(Register(index, reg::lineStatus));
-            RearmTransmit(interruptEnable);
-            break;
-        case iir::receivedData: {
-            RingPut(p.receive, inb(Register(index, reg::data)));  // a full ring keeps the older characters
-            RearmTransmit(interruptEnable);
-            break;
-        }
-        case iir::transmitterEmpty: {
-            if (std::uint8_t ch = 0; RingTake(p.transmit, ch)) outb(Register(index, reg::data), ch);
-            [[fallthrough]];
-        }
-        case iir::modemStatus: {
-            inb(Register(index, reg::modemStatus));
-            const std::uint8_t value = inb(interruptEnable);
-            outb(interruptEnable, p.transmit.empty ? value & static_cast<std::uint8_t>(~ier::transmitterEmpty)
-                                                   : value | ier::transmitterEmpty);
-            break;
-        }
+    const auto at = [base](std::uint16_t offset) { return static_cast<std::uint16_t>(base + offset); };
+    const std::uint8_t condition = id & iir::conditionMask;
+    // The transmitter's condition first: it is every character sent.
+    if (condition == iir::transmitterEmpty || condition == iir::modemStatus) {
+        if (std::uint8_t ch = 0; condition == iir::transmitterEmpty && RingTake(p.transmit, ch)) outb(at(reg::data), ch);
+        inb(at(reg::modemStatus));
+        const std::uint8_t value = inb(at(reg::interruptEnable));
+        outb(at(reg::interruptEnable), p.transmit.empty ? value & static_cast<std::uint8_t>(~ier::transmitterEmpty)
+                                                        : value | ier::transmitterEmpty);
+    } else if (condition == iir::receivedData) {
+        RingPut(p.receive, inb(at(reg::data)));  // a full ring keeps the older characters
+        RearmTransmit(at(reg::interruptEnable));
+    } else {
+        inb(at(reg::lineStatus));
+        RearmTransmit(at(reg::interruptEnable));
     }
 }
 
@@ -390,18 +386,18 @@ std::uint8_t UartReadChar(std::uint8_t port) {
 void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
     UartPort* p = OpenPort(port);
     if (p == nullptr) return;
-    if (p->transmit.full && !p->transmitStalled)
-        p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
-    if (!p->isOpen || p->transmit.full) return;
+    if (p->transmit.full) [[unlikely]] {
+        if (!p->transmitStalled) p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
+        if (!p->isOpen || p->transmit.full) return;
+    }
     p->transmitStalled = false;
-    if (!p->sent) {
+    if (!p->sent) [[unlikely]] {
         p->sent = true;
         p->firstSentUs = MonotonicUs();
     }
-    const std::size_t index = Index(port);
+    const std::uint16_t interruptEnable = Register(Index(port), reg::interruptEnable);
     const bool wasEnabled = DisableKeeping();
     RingPut(p->transmit, ch);
-    const std::uint16_t interruptEnable = Register(index, reg::interruptEnable);
     outb(interruptEnable, inb(interruptEnable) | ier::transmitterEmpty);
     Restore(wasEnabled);
 }
@@ -415,23 +411,24 @@ bool UartCarrier(std::uint8_t port) {
 // condition of every open port, restarting the scan from the first after each, and only then ends
 // the interrupt once at the controllers: an edge-triggered line gives no second chance.
 void UartInterrupt() {
-    std::array<std::uint32_t, comPortCount> handled{};
+    std::array<std::uint32_t, comPortCount> handled{};  // by place in openIndices
     std::size_t next = 0;
     while (next < openCount) {
         const std::size_t index = openIndices[next];
-        if (handled[index] < ports[index].conditionLimit) {
-            const std::uint8_t id = inb(Register(index, reg::interruptId));
+        UartPort& p = ports[index];
+        if (handled[next] < p.conditionLimit) {
+            const std::uint16_t base = portBase[index];
+            const std::uint8_t id = inb(static_cast<std::uint16_t>(base + reg::interruptId));
             if ((id & iir::noInterruptPending) == 0) {
-                HandleCondition(index, id);
-                ++handled[index];
+                HandleCondition(p, base, id);
+                ++handled[next];
                 next = 0;
                 continue;
             }
         }
         ++next;
     }
-    // Any open port on the slave, not only the one opened last: its in-service bit would stay set.
-    EndOfInterrupt(lastOpenOnSlave || openOnSlave);
+    EndOfInterrupt(endAtSlave);
 }
 
 void UartSetPortTable(const PerComPort<std::uint16_t>& bases, const PerComPort<std::uint8_t>& irqs) {
