@@ -63,7 +63,7 @@ public:
     // The counter is not moved: the line's end sets its column afresh before anything reads it
     // again (a piece's first byte is counted by Feed), and a RIP byte follows no CR.
     bool TakeRipByte(std::uint8_t byte) {
-        if (mode_ != Mode::Rip || byte == ascii::carriageReturn || byte == ascii::lineFeed) return false;
+        if (mode_ != Mode::Rip || (byte <= ascii::carriageReturn && IsLineEnd(byte))) return false;
         Append(byte);
         return true;
     }
@@ -79,6 +79,7 @@ private:
     static constexpr std::uint32_t endsOrBegins =
         1u << ascii::carriageReturn | 1u << ascii::lineFeed | 1u << ctrlA | 1u << ctrlB;
     static bool EndsOrBegins(std::uint8_t byte) { return byte < 32 && (endsOrBegins >> byte & 1) != 0; }
+    static bool IsLineEnd(std::uint8_t byte) { return byte == ascii::carriageReturn || byte == ascii::lineFeed; }
     enum class Mode { Text, Bang, Rip, Continued, ContinuedAfterCr, AfterRipCr };
 
     Step Take(std::uint8_t byte);
