@@ -21,9 +21,11 @@ constexpr auto terminatorSet =
     std::to_array<std::uint8_t>({'A', 'B', 'C', 'D', 'H', 'J', 'K', 'f', 'k', 'm', 's', 'u', ascii::shiftOut});
 static_assert(KeysUnique(terminatorSet), "each terminator once");
 
+// Outside a sequence, right after its ESC, or inside it (its text from the "[" on).
+enum class Reading : std::uint8_t { text, escape, sequence };
+
 struct AnsiState {
-    bool inEscape = false;
-    bool afterEscape = false;
+    Reading reading = Reading::text;
     ShortText<255> sequenceText;
     bool boldOn = false;
     bool blinkOn = false;
@@ -37,38 +39,40 @@ struct AnsiState {
 };
 AnsiState ansi;
 
-// Every byte of a sequence is looked up: one table test, not a search of the set.
-constexpr std::array<bool, 256> terminatorTable = [] {
-    std::array<bool, 256> table{};
-    for (const std::uint8_t c : terminatorSet) table[c] = true;
+// What a byte does to a sequence, looked up once for every byte of one: most are its text.
+enum class Kind : std::uint8_t { text, terminator, lineEnd, formFeed, tab, escape };
+constexpr std::array<Kind, 256> kinds = [] {
+    std::array<Kind, 256> table{};
+    for (const std::uint8_t c : terminatorSet) table[c] = Kind::terminator;
+    table[ascii::carriageReturn] = Kind::lineEnd;
+    table[ascii::formFeed] = Kind::formFeed;
+    table[ascii::tab] = Kind::tab;
+    table[ascii::escape] = Kind::escape;
     return table;
 }();
-bool IsTerminator(std::uint8_t c) { return terminatorTable[c]; }
 
 int Normal(int index) { return ansiToPcColour[static_cast<std::size_t>(index)]; }
 int Bright(int index) { return ansiToPcColour[static_cast<std::size_t>(index + 8)]; }
 
-bool IsDigit(const ShortText<255>& s, std::size_t position) {
-    return position >= 1 && position <= s.size() && s[position - 1] >= '0' && s[position - 1] <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A number of one or two digits at 1-based position; digits tells how many were read (0: none).
-int NumberAt(const ShortText<255>& s, std::size_t position, std::size_t& digits) {
+// A number of one or two digits at the 0-based index; digits tells how many were read (0: none).
+int NumberAt(std::string_view s, std::size_t at, std::size_t& digits) {
     digits = 0;
-    if (!IsDigit(s, position)) return 0;
-    int value = s[position - 1] - '0';
+    if (at >= s.size() || !IsDigit(s[at])) return 0;
+    int value = s[at] - '0';
     digits = 1;
-    if (IsDigit(s, position + 1)) {
-        value = value * 10 + (s[position] - '0');
+    if (at + 1 < s.size() && IsDigit(s[at + 1])) {
+        value = value * 10 + (s[at + 1] - '0');
         digits = 2;
     }
     return value;
 }
 
-// The count of a cursor move: the number at position 2, else 1.
-int MoveCount(const ShortText<255>& s) {
+// The count of a cursor move: the number right after the "[", else 1.
+int MoveCount(std::string_view s) {
     std::size_t digits = 0;
-    const int n = NumberAt(s, 2, digits);
+    const int n = NumberAt(s, 1, digits);
     return digits > 0 ? n : 1;
 }
 
@@ -95,10 +99,13 @@ void ApplySgrParameter(int p) {
     }
 }
 
-void CarryOutSgr(const ShortText<255>& s) {
-    for (std::size_t i = 2; i < s.size();) {
+// Its parameters stand between the "[" and the terminator: numbers of one or two digits (a third
+// begins the next), anything else between them passed over.
+void CarryOutSgr(std::string_view s) {
+    const std::string_view parameters = s.substr(1, s.size() - 2);
+    for (std::size_t i = 0; i < parameters.size();) {
         std::size_t digits = 0;
-        const int p = NumberAt(s, i, digits);
+        const int p = NumberAt(parameters, i, digits);
         if (digits == 0) {
             ++i;
             continue;
@@ -128,12 +135,12 @@ void CarryOutSgr(const ShortText<255>& s) {
     ansi.resetSeen = ansi.attributeApplied = ansi.foregroundGiven = ansi.backgroundGiven = false;
 }
 
-void MoveTo(const ShortText<255>& s) {
+void MoveTo(std::string_view s) {
     std::size_t digits = 0;
-    const int rowNumber = NumberAt(s, 2, digits);
+    const int rowNumber = NumberAt(s, 1, digits);
     const int row = digits > 0 ? rowNumber : 1;
-    // The separator follows the row's digits; with no row number it is the character at 2.
-    const std::size_t separator = 2 + digits;
+    // The separator follows the row's digits; with no row number it is the character after "[".
+    const std::size_t separator = 1 + digits;
     const int columnNumber = NumberAt(s, separator + 1, digits);
     const int column = digits > 0 ? columnNumber : 1;
     MoveCursor(column, row);
@@ -157,8 +164,9 @@ void MoveBy(char final, int count) {
     }
 }
 
-void ExecuteSequence(const ShortText<255>& s) {
-    const char f = s[s.size() - 1];
+// The sequence's text from the "[" to its terminator (the last character kept of an overlong one).
+void ExecuteSequence(std::string_view s) {
+    const char f = s.back();
     switch (f) {
         case 'K':
         case 'k': ClearToLineEnd(); break;
@@ -175,8 +183,14 @@ void ExecuteSequence(const ShortText<255>& s) {
         case 'f': MoveTo(s); break;
         case 'm':
         case 'J': CarryOutSgr(s); break;
-        default: StandardWriteLine(s.view()); break;
+        default: StandardWriteLine(s); break;
     }
+}
+
+// Out of line, so that the steps before a sequence's end need no frame.
+[[gnu::noinline]] void CarryOutSequence() {
+    ExecuteSequence(ansi.sequenceText);
+    ansi.sequenceText.clear();
 }
 
 // Tab stops every 8 columns. The bound only matters in a window too narrow to reach a stop.
@@ -188,48 +202,56 @@ void WriteTab() {
     } while (CursorX() % tabStop != 0 && written < screenColumns + tabStop);
 }
 
-void Step(std::uint8_t c) {
-    if (c == ascii::formFeed) {
-        ClearWindow();
-        return;
+// Every byte that is not a plain character outside a sequence, nor text inside one; out of line,
+// so that Step needs no frame.
+[[gnu::noinline]] void StepRest(std::uint8_t c, Kind kind) {
+    switch (kind) {
+        case Kind::formFeed: ClearWindow(); return;
+        case Kind::tab: WriteTab(); return;
+        case Kind::escape:
+            ansi.reading = Reading::escape;
+            ansi.sequenceText.clear();
+            return;
+        default: break;
     }
-    if (c == ascii::tab) {
-        WriteTab();
-        return;
-    }
-    if (c == ascii::escape) {
-        ansi.inEscape = ansi.afterEscape = true;
-        ansi.sequenceText.clear();
-        return;
-    }
-    if (!ansi.inEscape) {
+    if (ansi.reading == Reading::text) {
         StandardWriteChar(c);
         return;
     }
-    if (ansi.afterEscape && c != '[') {
+    if (ansi.reading == Reading::escape) {
+        if (c == '[') {
+            ansi.reading = Reading::sequence;
+            ansi.sequenceText.push_back('[');
+            return;
+        }
         // Not a sequence after all: the ESC shows as a character, c is dropped.
-        ansi.boldOn = ansi.blinkOn = false;
-        ansi.inEscape = ansi.afterEscape = false;
         ansi.sequenceText.clear();
+        ansi.boldOn = ansi.blinkOn = false;
+        ansi.reading = Reading::text;
         StandardWriteChar(ascii::escape);
         return;
     }
-    ansi.afterEscape = false;
     ansi.sequenceText.push_back(static_cast<char>(c));
-    if (c == ascii::carriageReturn) {
-        ansi.inEscape = false;
-    } else if (IsTerminator(c)) {
-        ansi.inEscape = false;
-        ExecuteSequence(ansi.sequenceText);
-        ansi.sequenceText.clear();
+    ansi.reading = Reading::text;  // a line end abandons the sequence, a terminator carries it out
+    if (kind == Kind::terminator) CarryOutSequence();
+}
+
+// A sequence's own text is most of its bytes: kept with one look-up and no frame. Out of line, so
+// that the plain character's path in a caller's loop carries nothing of it.
+[[gnu::noinline]] void Step(std::uint8_t c) {
+    const Kind kind = kinds[c];
+    if (ansi.reading == Reading::sequence && kind == Kind::text) {
+        ansi.sequenceText.push_back(static_cast<char>(c));
+        return;
     }
+    StepRest(c, kind);
 }
 }  // namespace
 
 namespace {
 // Outside a sequence, everything up to the next form feed, tab or escape is plain text.
 std::size_t PlainRun(std::string_view text) {
-    if (ansi.inEscape) return 0;
+    if (ansi.reading != Reading::text) return 0;
     std::size_t n = 0;
     while (n < text.size() && text[n] != ascii::formFeed && text[n] != ascii::tab && text[n] != ascii::escape) ++n;
     return n;
@@ -255,14 +277,14 @@ void LocalAnsiWrite(std::string_view text) {
 
 void LocalAnsiWriteChar(std::uint8_t c) {
     // Outside a sequence, every byte from the space up is a character for the screen.
-    if (!ansi.inEscape && c >= ' ')
+    if (ansi.reading == Reading::text && c >= ' ')
         StandardWriteChar(c);
     else
         Step(c);
 }
 
 void LocalAnsiReset() {
-    ansi.inEscape = false;
+    ansi.reading = Reading::text;
     ansi.sequenceText.clear();
     ansi.boldOn = ansi.blinkOn = false;
 }

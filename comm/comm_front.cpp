@@ -62,14 +62,16 @@ void CommSetSpeed(std::int32_t rate) {
         UartSetLine(front.activePort, rate, 8, 'N', 1);
 }
 
+// The port read once: only an open changes it, and the checks of a port known valid fold.
 void comm_detail::UartSendChar(std::uint8_t ch) {
-    while (UartCtsLow(front.activePort) || UartTransmitterBusy(front.activePort)) {
+    const std::uint8_t port = front.activePort;
+    while (UartMustWait(port)) {
         // Nobody is there to take it: the byte is lost, as a FOSSIL loses it, and the door's next
         // look at the carrier ends it as a carrier lost.
         if (!CommCarrier()) return;
         MachineIdle();  // the wait costs no CPU, and a virtual clock moves on
     }
-    UartWriteChar(front.activePort, ch);
+    UartWriteChar(port, ch);
 }
 
 void CommReceiveChar(std::uint8_t& ch) {

@@ -120,6 +120,26 @@ TEST_F(FossilInterfaceTest, InitialisationNeedsTheSignature) {
     }
 }
 
+// A machine without a FOSSIL: INT 14h answers nothing, and the door finds no driver.
+TEST_F(FossilInterfaceTest, WithoutADriverTheCallLeavesEveryRegisterAndInitialisationFails) {
+    SetSoftwareInterrupt(0x14, nullptr);
+    EXPECT_EQ(GetSoftwareInterrupt(0x14), nullptr) << "nothing installed reads as nothing";
+    RegisterRecord r;
+    r.ax = 0x0341;
+    r.bx = 0x1234;
+    r.dx = 2;
+    r.es = 0xB800;
+    r.flags = 0x0202;
+    CallInterrupt(0x14, r);
+    EXPECT_EQ(r.ax, 0x0341);
+    EXPECT_EQ(r.bx, 0x1234);
+    EXPECT_EQ(r.dx, 2);
+    EXPECT_EQ(r.es, 0xB800);
+    EXPECT_EQ(r.flags, 0x0202);
+    EXPECT_FALSE(FossilInit());
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(FossilInterfaceTest, FrontCapsTheSpeedAt19200) {
     struct Row {
         std::int32_t rate;

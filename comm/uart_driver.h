@@ -64,18 +64,19 @@ std::uint16_t UartReceiveFree(std::uint8_t port);
 inline bool UartCharWaiting(std::uint8_t port) {
     if (!uart_detail::ValidPort(port)) return false;
     const Ring* receive = uart_detail::openReceive[port - 1];
-    return receive != nullptr && !receive->empty;
+    return receive != nullptr && !RingEmpty(*receive);
 }
 std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);
-// In line, the two reads before every character.
-inline bool UartCtsLow(std::uint8_t port) {
+// In line, the two reads before every character: a character waits while the modem holds
+// clear-to-send low, or else while the transmitter has no room. False for a port outside the
+// table, where nothing waits.
+inline bool UartMustWait(std::uint8_t port) {
     using namespace uart_detail;
-    return ValidPort(port) && (inb(Register(port - 1u, reg::modemStatus)) & msr::clearToSend) == 0;
-}
-inline bool UartTransmitterBusy(std::uint8_t port) {
-    using namespace uart_detail;
-    return ValidPort(port) && (inb(Register(port - 1u, reg::lineStatus)) & lsr::transmitterHoldingEmpty) == 0;
+    if (!ValidPort(port)) return false;
+    const std::uint16_t base = portBase[port - 1u];
+    return (inb(static_cast<std::uint16_t>(base + reg::modemStatus)) & msr::clearToSend) == 0 ||
+           (inb(static_cast<std::uint16_t>(base + reg::lineStatus)) & lsr::transmitterHoldingEmpty) == 0;
 }
 // False too once the card counts as silent (below): the door ends as on a lost carrier.
 bool UartCarrier(std::uint8_t port);

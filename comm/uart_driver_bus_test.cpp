@@ -242,18 +242,32 @@ TEST_F(UartDriverBusTest, EveryConditionRestartsTheScanFromPortOne) {
               "w 20=20\n");
 }
 
-// A port closed beside one still open is neither scanned nor ended at its controller.
-TEST_F(UartDriverBusTest, AClosedPortIsScannedAndEndedNoMore) {
-    UartSetPortTable(defaultPortBase, {4, 11, 4, 3});  // COM2 on the slave, opened first
-    ASSERT_TRUE(UartOpen(2, 2048, 2048));
-    ASSERT_TRUE(UartOpen(1, 2048, 2048));
-    Listen();
-    RunRoutine();
-    EXPECT_EQ(Heard(), "r 1.IIR\nr 2.IIR\nw 20=20\nw A0=20\n");
-    UartClose(2);
-    Listen();
-    RunRoutine();
-    EXPECT_EQ(Heard(), "r 1.IIR\nw 20=20\n");
+// A port closed beside one still open is no longer scanned; its controller still gets its end of
+// interrupt while it is the controller of the port opened last.
+TEST_F(UartDriverBusTest, AClosedPortIsScannedNoMoreAndTheLastOpenedNamesTheControllers) {
+    struct Row {
+        const char* name;
+        std::uint8_t firstOpened, lastOpened;
+        const char* afterClose;
+    };
+    constexpr Row rows[] = {
+        {"the slave's port opened first", 2, 1, "r 1.IIR\nw 20=20\n"},
+        {"the slave's port opened last", 1, 2, "r 1.IIR\nw 20=20\nw A0=20\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UartSetPortTable(defaultPortBase, {4, 11, 4, 3});  // COM2 on the slave
+        ASSERT_TRUE(UartOpen(row.firstOpened, 2048, 2048));
+        ASSERT_TRUE(UartOpen(row.lastOpened, 2048, 2048));
+        Listen();
+        RunRoutine();
+        EXPECT_EQ(Heard(), "r 1.IIR\nr 2.IIR\nw 20=20\nw A0=20\n");
+        UartClose(2);
+        Listen();
+        RunRoutine();
+        EXPECT_EQ(Heard(), row.afterClose);
+        UartCloseAll();
+    }
 }
 
 // The slave's line on the master (2) is opened with the slave's IRQ and stays open after it.

@@ -94,6 +94,9 @@ TEST_F(UartDriverTest, TheReceiveRingKeepsTheOldestCharactersAndDropsWhatDoesNot
     EXPECT_TRUE(UartCharWaiting(1));
     UartClose(1);
     EXPECT_FALSE(UartCharWaiting(1)) << "a closed port holds nothing, whatever its ring held";
+    ASSERT_TRUE(UartOpen(1, 16, 16));
+    EXPECT_FALSE(UartCharWaiting(1)) << "nor does it once opened again";
+    EXPECT_EQ(UartReceiveFree(1), 16);
 }
 
 TEST_F(UartDriverTest, WrittenCharactersLeaveThroughTheTransmitInterruptAndDrainWaitsForThem) {
@@ -236,6 +239,12 @@ TEST_F(UartDriverTest, WithTheWrongIrqTheWaitsGiveUpAndTheCardCountsAsSilentNami
     UartDrain(1);                  // and does not wait for a card that never moves
     EXPECT_EQ(MonotonicMs(), afterMs);
     EXPECT_EQ(line.sent, "");
+
+    UartPurge(1, 'O');  // room again: once the ring is full again, a character waits again
+    for (char c : std::string("ghij")) UartWriteChar(1, static_cast<std::uint8_t>(c));
+    const std::uint64_t refilledMs = MonotonicMs();
+    UartWriteChar(1, 'k');
+    EXPECT_GE(MonotonicMs() - refilledMs, 2000u);
     UartClose(1);
     EXPECT_EQ(GetInterruptVector(irq3Vector), &BiosHandler);
     EXPECT_EQ(inb(masterMask), 0xB8);
@@ -275,15 +284,13 @@ TEST_F(UartDriverTest, TheRegisterTestsReadTheChipOpenOrNot) {
         line.room = row.room;
         outb(0x3F8, 'x');  // straight into THR: it stays there when the far side has no room
         EXPECT_EQ(UartCarrier(1), row.carrier);
-        EXPECT_EQ(UartCtsLow(1), !row.clearToSend);
-        EXPECT_EQ(UartTransmitterBusy(1), row.room == 0);
+        EXPECT_EQ(UartMustWait(1), !row.clearToSend || row.room == 0);
         line.room = 1;
         MachinePump();
     }
     for (std::uint8_t port : {0, 5}) {
         EXPECT_FALSE(UartCarrier(port));
-        EXPECT_FALSE(UartCtsLow(port));
-        EXPECT_FALSE(UartTransmitterBusy(port));
+        EXPECT_FALSE(UartMustWait(port));
     }
 }
 

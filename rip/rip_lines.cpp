@@ -2,11 +2,6 @@
 
 #include "platform/base/control_codes.h"
 
-namespace {
-
-bool IsLineEnd(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
-}  // namespace
-
 void RipLineSplitter::TextByte(Step& step, std::uint8_t byte, RipPosition at) {
     if ((atMargin_ && byte == '!') || byte == ctrlA || byte == ctrlB) {
         mode_ = Mode::Bang;

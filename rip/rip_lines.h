@@ -5,6 +5,7 @@
 // as "!"); every other byte is text for the text window. One step per byte, so the screen
 // display, the file checker and the session reader all read the bytes alike.
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,10 +28,10 @@ struct RipPositionCounter {
         afterCr = byte == ascii::carriageReturn;
         return at;
     }
-    // Advance for a byte known to be no line end.
+    // Advance for a byte known to be no line end, after one that was no CR.
     void Pass() {
+        assert(!afterCr && "a byte after a CR is counted by Advance");
         ++here.column;
-        afterCr = false;
     }
 };
 
@@ -51,7 +52,8 @@ public:
     Step Finish();  // at the end of the stream: a pending line or "!" comes out
     // A byte in the middle of a text line (past its first byte, no line finished just before)
     // that neither ends the line nor may begin a RIP line is text: taken here without a step, as
-    // Feed would take it. False for any other byte, which then goes to Feed.
+    // Feed would take it. False for any other byte, which then goes to Feed. In the middle of a
+    // text line the byte before was no line end, so no CR.
     bool TakePlainText(std::uint8_t byte) {
         if (!midText_ || EndsOrBegins(byte)) return false;
         counter_.Pass();
@@ -61,7 +63,7 @@ public:
     // The counter is not moved: the line's end sets its column afresh before anything reads it
     // again (a piece's first byte is counted by Feed), and a RIP byte follows no CR.
     bool TakeRipByte(std::uint8_t byte) {
-        if (mode_ != Mode::Rip || byte == ascii::carriageReturn || byte == ascii::lineFeed) return false;
+        if (mode_ != Mode::Rip || (byte <= ascii::carriageReturn && IsLineEnd(byte))) return false;
         Append(byte);
         return true;
     }
@@ -77,6 +79,7 @@ private:
     static constexpr std::uint32_t endsOrBegins =
         1u << ascii::carriageReturn | 1u << ascii::lineFeed | 1u << ctrlA | 1u << ctrlB;
     static bool EndsOrBegins(std::uint8_t byte) { return byte < 32 && (endsOrBegins >> byte & 1) != 0; }
+    static bool IsLineEnd(std::uint8_t byte) { return byte == ascii::carriageReturn || byte == ascii::lineFeed; }
     enum class Mode { Text, Bang, Rip, Continued, ContinuedAfterCr, AfterRipCr };
 
     Step Take(std::uint8_t byte);

@@ -11,6 +11,9 @@
 #include "runtime/status_line.h"
 #include "runtime/sysop_keys.h"
 
+std::uint8_t key_input_detail::heldRemoteKey = 0;
+using key_input_detail::heldRemoteKey;
+
 namespace {
 constexpr int statusPollInterval = 1000;
 constexpr std::uint16_t keyPauseMs = 20;  // lets the rest of an escape sequence arrive
@@ -20,9 +23,6 @@ constexpr std::uint8_t controlSequenceIntroducer = '[';
 constexpr std::uint8_t singleShiftThree = 'O';  // ESC O: cursor and F1..F4 keys of some terminals
 constexpr int controlSequenceMaxBytes = 16;
 
-// A remote character that arrived in the same poll as a local key, or that KeyWaiting took to
-// look at; it is the next remote key read.
-std::uint8_t heldRemoteKey = 0;
 // The caller's last character was a carriage return: a line feed right behind it belongs to the
 // same line end (a raw line from a terminal that sends CR LF) and is no key.
 bool remoteAfterCarriageReturn = false;
@@ -118,24 +118,12 @@ std::uint8_t WaitRawKey() {
     }
 }
 
-namespace {
 // Looking means taking: a line feed that is no key must not count as one waiting. Entered with
 // a character waiting on the line and none held.
-[[gnu::noinline]] bool RemoteKeyTaken() {
+[[gnu::noinline]] bool key_input_detail::RemoteKeyTaken() {
     do heldRemoteKey = TakeRemoteKey();
     while (heldRemoteKey == 0 && CommCharWaiting());
     return heldRemoteKey != 0;
-}
-}  // namespace
-
-// Asked before every character of a screen, mostly with nothing held and nothing arrived: that
-// case calls the line's status and the keyboard, nothing else.
-bool KeyWaiting() {
-    if (!door.localMode) {
-        if (heldRemoteKey != 0) return true;
-        if (CommCharWaiting() && RemoteKeyTaken()) return true;
-    }
-    return KeyAvailable();
 }
 
 std::uint8_t GetKey() {

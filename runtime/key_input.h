@@ -2,6 +2,10 @@
 // One key stream merged from the caller's line and the local keyboard.
 #include <cstdint>
 
+#include "comm/comm_front.h"
+#include "platform/dos/keyboard.h"
+#include "runtime/door_state.h"
+
 bool GetRemoteChar(std::uint8_t& ch);
 std::uint8_t WaitRawKey();
 std::uint8_t GetKey();
@@ -9,7 +13,21 @@ std::uint8_t GetFilteredKey();
 std::uint8_t FilterKey(std::uint8_t key);  // a code of the filter set becomes "."
 // The same for text that may hold the PC's letters (the chat): 128..254 are kept.
 std::uint8_t FilterTextKey(std::uint8_t key);
-bool KeyWaiting();
+namespace key_input_detail {
+// A remote character that arrived in the same poll as a local key, or that KeyWaiting took to
+// look at; it is the next remote key read.
+extern std::uint8_t heldRemoteKey;
+bool RemoteKeyTaken();
+}  // namespace key_input_detail
+// Asked before every character of a screen, mostly with nothing held and nothing arrived: that
+// case is in line and calls the line's status and the keyboard, nothing else.
+inline bool KeyWaiting() {
+    if (!door.localMode) {
+        if (key_input_detail::heldRemoteKey != 0) return true;
+        if (CommCharWaiting() && key_input_detail::RemoteKeyTaken()) return true;
+    }
+    return KeyAvailable();
+}
 // The key GetKey returned last came from the caller's line, not a keyboard of the sysop.
 bool LastKeyFromCaller();
 void ResetKeyInput();

@@ -159,9 +159,25 @@ void ShowScreenFile(std::string_view name) {
 
     RipLocalView view;
     int lineCount = 1;
-    bool abort = false;
     std::uint8_t previous = 0;
     std::uint8_t lastKey = ' ';
+    // The caller's keys between characters: Ctrl-S pauses until the next key, which then counts
+    // (a second Ctrl-S pauses again at the next character); Ctrl-K or Ctrl-C cancels the rest of
+    // the screen. Without a new key only a pause is left to look at.
+    const auto cancelled = [&lastKey] {
+        if (KeyWaiting())
+            lastKey = GetKey();
+        else if (lastKey != ctrlS)
+            return false;
+        if (lastKey == ctrlS) lastKey = GetKey();
+        return lastKey == ctrlK || lastKey == ctrlC;
+    };
+    const auto cancel = [&] {
+        DosClose(reader.file);
+        CommPurgeOutput();
+        WriteLineBoth("");
+        door.localAnsi = savedLocalAnsi;
+    };
     // The block's unread bytes, kept here rather than in the reader: the loop's every character
     // then reads no memory for them. The end of the file, or a Ctrl-Z: nothing after it is shown.
     const std::uint8_t* next = nullptr;
@@ -172,24 +188,21 @@ void ShowScreenFile(std::string_view name) {
             next = block.data();
             end = next + block.size();
         }
-        if (next == end || *next == ascii::ctrlZ || abort) break;
-        // A line count moves only after a line feed, so it is looked at only then.
+        if (next == end || *next == ascii::ctrlZ) break;
+        const std::uint8_t c = *next++;
+        // A line count moves only after a line feed, so it is looked at only then. A stop at the
+        // more-prompt shows nothing more, but the keys are looked at once more, as for any
+        // character read.
         if (previous == ascii::lineFeed && ++lineCount == linesPerPage + 1 && !nonStop) {
             lineCount = 1;
-            abort = AskToContinue(nonStop);
+            if (AskToContinue(nonStop)) {
+                if (cancelled()) return cancel();
+                break;
+            }
         }
-        const std::uint8_t c = *next++;
         previous = c;
-        if (KeyWaiting()) lastKey = GetKey();
-        if (lastKey == ctrlS) lastKey = GetKey();  // paused until the next key, which then counts
-        if (lastKey == ctrlK || lastKey == ctrlC) {
-            DosClose(reader.file);
-            CommPurgeOutput();
-            WriteLineBoth("");
-            door.localAnsi = savedLocalAnsi;
-            return;
-        }
-        if (!abort) ShowFileChar(view, c);
+        if (cancelled()) return cancel();
+        ShowFileChar(view, c);
     }
     view.Finish();
     DosClose(reader.file);

@@ -25,13 +25,17 @@ public:
     bool Empty() const { return count_ == 0; }
     void Clear() { head_ = count_ = 0; }
 
-    // The count is read once: a byte's store may alias any member, which would be read again.
     bool Push(std::uint8_t byte) {
+        if (count_ == capacity_) return false;
+        PushWithRoom(byte);
+        return true;
+    }
+    // For a caller that knows there is room. The count is read once: a byte's store may alias
+    // any member, which would be read again.
+    void PushWithRoom(std::uint8_t byte) {
         const std::size_t count = count_;
-        if (count == capacity_) return false;
         bytes_[(head_ + count) & mask_] = byte;
         count_ = count + 1;
-        return true;
     }
     std::size_t PushSome(const std::uint8_t* data, std::size_t size) {
         const std::size_t n = std::min(size, Room());

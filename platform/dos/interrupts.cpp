@@ -8,6 +8,8 @@
 namespace {
 // A vector nobody installed: the default BIOS handler that just returns.
 void UnusedVector() {}
+// The same for a software interrupt: the registers come back as they went in.
+void NoHandler(RegisterRecord&) {}
 
 std::array<InterruptVector, 256> vectors = [] {
     std::array<InterruptVector, 256> table{};
@@ -52,11 +54,19 @@ bool interrupt_detail::deliverable = false;
 bool interrupt_detail::accepting = false;
 bool interrupt_detail::requestLine = false;
 
-std::array<SoftwareInterruptHandler, 256> interrupt_detail::softwareHandlers{};
+constinit std::array<SoftwareInterruptHandler, 256> interrupt_detail::softwareHandlers = [] {
+    std::array<SoftwareInterruptHandler, 256> table{};
+    table.fill(&NoHandler);
+    return table;
+}();
 using interrupt_detail::softwareHandlers;
 
-void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler) { softwareHandlers[number] = handler; }
-SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number) { return softwareHandlers[number]; }
+void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler) {
+    softwareHandlers[number] = handler != nullptr ? handler : &NoHandler;
+}
+SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number) {
+    return softwareHandlers[number] != &NoHandler ? softwareHandlers[number] : nullptr;
+}
 
 InterruptVector GetInterruptVector(std::uint8_t number) { return vectors[number]; }
 void SetInterruptVector(std::uint8_t number, InterruptVector vector) {
@@ -97,7 +107,7 @@ void interrupt_detail::Deliver() {
 }
 
 void ResetInterrupts() {
-    softwareHandlers.fill(nullptr);
+    softwareHandlers.fill(&NoHandler);
     vectors.fill(&UnusedVector);
     interruptFlag = true;
     delivering = false;

@@ -3,7 +3,9 @@
 // interrupt vector table, and the interrupt flag. Hardware interrupts reach the vectors through
 // the interrupt controller model, only at the points where the program touches the machine.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/dos/ports.h"
 
@@ -11,34 +13,49 @@ struct RegisterRecord {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
 
     std::uint8_t al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
-    std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+    std::uint8_t ah() const { return High(ax); }
     std::uint8_t bl() const { return static_cast<std::uint8_t>(bx & 0xFF); }
-    std::uint8_t bh() const { return static_cast<std::uint8_t>(bx >> 8); }
+    std::uint8_t bh() const { return High(bx); }
     std::uint8_t cl() const { return static_cast<std::uint8_t>(cx & 0xFF); }
-    std::uint8_t ch() const { return static_cast<std::uint8_t>(cx >> 8); }
+    std::uint8_t ch() const { return High(cx); }
     std::uint8_t dl() const { return static_cast<std::uint8_t>(dx & 0xFF); }
-    std::uint8_t dh() const { return static_cast<std::uint8_t>(dx >> 8); }
+    std::uint8_t dh() const { return High(dx); }
     void setAl(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | v); }
-    void setAh(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FF) | (v << 8)); }
+    void setAh(std::uint8_t v) { SetHigh(ax, v); }
     void setBl(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0xFF00) | v); }
-    void setBh(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0x00FF) | (v << 8)); }
+    void setBh(std::uint8_t v) { SetHigh(bx, v); }
     void setCl(std::uint8_t v) { cx = static_cast<std::uint16_t>((cx & 0xFF00) | v); }
-    void setCh(std::uint8_t v) { cx = static_cast<std::uint16_t>((cx & 0x00FF) | (v << 8)); }
+    void setCh(std::uint8_t v) { SetHigh(cx, v); }
     void setDl(std::uint8_t v) { dx = static_cast<std::uint16_t>((dx & 0xFF00) | v); }
-    void setDh(std::uint8_t v) { dx = static_cast<std::uint16_t>((dx & 0x00FF) | (v << 8)); }
+    void setDh(std::uint8_t v) { SetHigh(dx, v); }
+
+private:
+    // A high byte is the register's second byte, as on the PC: a handler's test of AH is then one
+    // byte load, not a word load and a shift.
+    static_assert(std::endian::native == std::endian::little, "the registers' bytes in the PC's order");
+    static std::uint8_t High(const std::uint16_t& reg) {
+        std::uint8_t byte = 0;
+        std::memcpy(&byte, reinterpret_cast<const unsigned char*>(&reg) + 1, 1);
+        return byte;
+    }
+    static void SetHigh(std::uint16_t& reg, std::uint8_t byte) {
+        std::memcpy(reinterpret_cast<unsigned char*>(&reg) + 1, &byte, 1);
+    }
 };
 
 // Software interrupts (INT n): the BIOS and resident drivers of the machine answer them.
+// A number nobody answers leaves the registers as they are. A screen makes two calls a character,
+// so the call is in line: the table holds a handler that does nothing where none is installed,
+// and a call is one indirect call.
 using SoftwareInterruptHandler = void (*)(RegisterRecord& registers);
 namespace interrupt_detail {
 extern std::array<SoftwareInterruptHandler, 256> softwareHandlers;
 }
 inline void CallInterrupt(std::uint8_t number, RegisterRecord& registers) {
-    if (const SoftwareInterruptHandler handler = interrupt_detail::softwareHandlers[number]; handler != nullptr)
-        handler(registers);
+    interrupt_detail::softwareHandlers[number](registers);
 }
-void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler);
-SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number);
+void SetSoftwareInterrupt(std::uint8_t number, SoftwareInterruptHandler handler);  // nullptr: none
+SoftwareInterruptHandler GetSoftwareInterrupt(std::uint8_t number);  // nullptr when none is installed
 
 // Hardware interrupt vectors: a far address is a routine of the program (or of the machine).
 using InterruptVector = void (*)();

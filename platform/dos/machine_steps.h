@@ -29,7 +29,7 @@ extern volatile std::sig_atomic_t pendingSignal;
 // counted, no look at the clock due, nothing to deliver, no signal. Else the machine's pump.
 inline void MachinePump() {
     using namespace machine_steps_detail;
-    if (--stepsUntilClockRead != 0 && !interrupt_detail::deliverable && pendingSignal == 0) return;
+    if (__builtin_expect(--stepsUntilClockRead != 0 && !interrupt_detail::deliverable && pendingSignal == 0, 1)) return;
     if (connected.pump != nullptr) connected.pump();
 }
 // The idle point: nothing was pending. The machine may sleep until input arrives.

@@ -21,28 +21,33 @@ constexpr std::array<std::uint8_t, screenLines + 1> rowsInOrder = [] {
     return order;
 }();
 
+// The rest of the screen; the cursor's column, the window, the colours and the change count are
+// text_screen_detail::cursor.
 struct Screen {
     std::array<ScreenRow, screenLines + 1> rows{};
     std::array<std::uint8_t, screenLines + 1> rowAt = rowsInOrder;
-    WindowRect window{1, 1, screenColumns, screenLines};
-    int column = 1;  // screen-absolute
-    int row = 1;
-    std::uint8_t attribute = 0x07;
+    int row = 1;  // screen-absolute
     int textMode = textModeColour80;
     std::uint8_t cursorStart = 6;
     std::uint8_t cursorEnd = 7;
-    std::uint64_t changes = 0;
 };
 Screen screen;
+constexpr text_screen_detail::Cursor PowerOnCursor(ScreenCell* cells) {
+    return {cells, 1, {1, 1, screenColumns, screenLines}, 0x07, 0};
+}
+}  // namespace
 
-void Touch() { ++screen.changes; }
+text_screen_detail::Cursor text_screen_detail::cursor = PowerOnCursor(screen.rows[1].data());
+
+namespace {
+using text_screen_detail::cursor;
+using text_screen_detail::PutCharacter;
+
+void Touch() { ++cursor.changes; }
 
 ScreenRow& Row(int row) { return screen.rows[screen.rowAt[static_cast<std::size_t>(row)]]; }
 
-// The cursor row's cells, kept for a character's write: found again whenever the cursor's row or
-// the rows' places change.
-ScreenCell* cursorRow = Row(1).data();
-void FindCursorRow() { cursorRow = Row(screen.row).data(); }
+void FindCursorRow() { cursor.cells = Row(screen.row).data(); }
 void MoveToRow(int row) {
     screen.row = row;
     FindCursorRow();
@@ -51,7 +56,7 @@ void MoveToRow(int row) {
 // A full-width window's rows change places (the top one becomes the new bottom line); a narrower
 // window's part of each row moves up.
 void ScrollWindowUp() {
-    const WindowRect& w = screen.window;
+    const WindowRect& w = cursor.window;
     if (w.left == 1 && w.right == screenColumns) {
         auto& order = screen.rowAt;
         std::rotate(order.begin() + w.top, order.begin() + w.top + 1, order.begin() + w.bottom + 1);
@@ -61,11 +66,11 @@ void ScrollWindowUp() {
             std::copy(Row(r + 1).begin() + w.left, Row(r + 1).begin() + w.right + 1, Row(r).begin() + w.left);
     }
     std::fill(Row(w.bottom).begin() + w.left, Row(w.bottom).begin() + w.right + 1,
-              ScreenCell{blankCharacter, screen.attribute});
+              ScreenCell{blankCharacter, cursor.attribute});
 }
 
 void LineFeed() {
-    if (screen.row < screen.window.bottom)
+    if (screen.row < cursor.window.bottom)
         MoveToRow(screen.row + 1);
     else
         ScrollWindowUp();
@@ -79,82 +84,81 @@ constexpr bool IsControl(std::uint8_t c) {
 
 // Past the window's right edge: the next line's start.
 void WrapLine() {
-    screen.column = screen.window.left;
+    cursor.column = cursor.window.left;
     LineFeed();
 }
 
 // A character that takes a cell; a screen file's most. The wrap comes last, so that the common
 // case needs no frame.
 void PutCell(std::uint8_t c) {
-    cursorRow[screen.column] = {c, screen.attribute};
+    cursor.cells[cursor.column] = {c, cursor.attribute};
     Touch();
-    if (++screen.column > screen.window.right) WrapLine();
+    if (++cursor.column > cursor.window.right) WrapLine();
 }
+}  // namespace
 
-void PutCharacter(std::uint8_t c) {
+void text_screen_detail::PutCharacter(std::uint8_t c) {
     if (!IsControl(c)) return PutCell(c);
     switch (c) {
         case ascii::bell: Beep(); return;
         case ascii::backspace:
-            if (screen.column > screen.window.left) --screen.column;
+            if (cursor.column > cursor.window.left) --cursor.column;
             break;
-        case ascii::carriageReturn: screen.column = screen.window.left; break;
+        case ascii::carriageReturn: cursor.column = cursor.window.left; break;
         case ascii::lineFeed: LineFeed(); break;
         default: break;
     }
     Touch();
 }
 
-}  // namespace
-
 void SetWindow(int left, int top, int right, int bottom) {
     // As the PC's CRT window: a window that does not fit the screen is ignored.
     if (left < 1 || top < 1 || right > screenColumns || bottom > screenLines || left > right || top > bottom) return;
-    screen.window = {left, top, right, bottom};
-    screen.column = left;
+    cursor.window = {left, top, right, bottom};
+    cursor.column = left;
     MoveToRow(top);
     Touch();
 }
 
 void ClearWindow() {
-    const WindowRect& w = screen.window;
+    const WindowRect& w = cursor.window;
     for (int r = w.top; r <= w.bottom; ++r)
-        for (int c = w.left; c <= w.right; ++c) Row(r)[c] = {blankCharacter, screen.attribute};
-    screen.column = w.left;
+        for (int c = w.left; c <= w.right; ++c) Row(r)[c] = {blankCharacter, cursor.attribute};
+    cursor.column = w.left;
     MoveToRow(w.top);
     Touch();
 }
 
 void ClearToLineEnd() {
-    for (int c = screen.column; c <= screen.window.right; ++c)
-        Row(screen.row)[c] = {blankCharacter, screen.attribute};
+    for (int c = cursor.column; c <= cursor.window.right; ++c)
+        Row(screen.row)[c] = {blankCharacter, cursor.attribute};
     Touch();
 }
 
 void MoveCursor(int column, int row) {
-    const WindowRect& w = screen.window;
+    const WindowRect& w = cursor.window;
     if (column < 1 || row < 1 || column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
-    screen.column = w.left + column - 1;
+    cursor.column = w.left + column - 1;
     MoveToRow(w.top + row - 1);
     Touch();
 }
 
-int CursorX() { return screen.column - screen.window.left + 1; }
-int CursorY() { return screen.row - screen.window.top + 1; }
+int CursorX() { return cursor.column - cursor.window.left + 1; }
+int CursorY() { return screen.row - cursor.window.top + 1; }
 
 void SetTextColor(int colour) {
-    std::uint8_t a = screen.attribute & attr::backgroundMask;
+    std::uint8_t a = cursor.attribute & attr::backgroundMask;
     a |= static_cast<std::uint8_t>(colour & 0x0F);
     if (colour & 0x10) a |= attr::blink;
-    screen.attribute = a;
+    cursor.attribute = a;
 }
 
 void SetTextBackground(int colour) {
-    screen.attribute = static_cast<std::uint8_t>((screen.attribute & (attr::foregroundMask | attr::blink)) |
+    cursor.attribute = static_cast<std::uint8_t>((cursor.attribute & (attr::foregroundMask | attr::blink)) |
                                                  ((colour & 0x07) << 4));
 }
 
-std::uint8_t TextAttribute() { return screen.attribute; }
+std::uint8_t TextAttribute() { return cursor.attribute; }
 
 // Runs of printable characters go into the row in one pass and count as one change.
 void StandardWrite(std::string_view text) {
@@ -168,13 +172,12 @@ void StandardWrite(std::string_view text) {
         }
         auto& row = Row(screen.row);
         while (i < text.size() && !IsControl(static_cast<std::uint8_t>(text[i])) &&
-               screen.column <= screen.window.right)
-            row[screen.column++] = {static_cast<std::uint8_t>(text[i++]), screen.attribute};
-        if (screen.column > screen.window.right) WrapLine();
+               cursor.column <= cursor.window.right)
+            row[cursor.column++] = {static_cast<std::uint8_t>(text[i++]), cursor.attribute};
+        if (cursor.column > cursor.window.right) WrapLine();
         Touch();
     }
 }
-void StandardWriteChar(std::uint8_t character) { PutCharacter(character); }
 void StandardWriteInt(long value) {
     char digits[24];
     int n = std::snprintf(digits, sizeof digits, "%ld", value);
@@ -190,8 +193,8 @@ int currentTextMode() { return screen.textMode; }
 
 void SetTextMode(int mode) {
     screen.textMode = mode;
-    screen.window = {1, 1, screenColumns, screenLines};
-    screen.attribute = 0x07;
+    cursor.window = {1, 1, screenColumns, screenLines};
+    cursor.attribute = 0x07;
     ClearWindow();
 }
 
@@ -208,7 +211,7 @@ ScreenCell ScreenCellAt(int column, int row) {
     if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return {};
     return Row(row)[column];
 }
-int CursorScreenColumn() { return screen.column; }
+int CursorScreenColumn() { return cursor.column; }
 int CursorScreenRow() { return screen.row; }
 
 std::string ScreenRowText(int row) {
@@ -219,7 +222,7 @@ std::string ScreenRowText(int row) {
     return text;
 }
 
-std::uint64_t ScreenChangeCount() { return screen.changes; }
+std::uint64_t ScreenChangeCount() { return cursor.changes; }
 
 void PokeScreenCell(int column, int row, ScreenCell cell) {
     if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return;
@@ -231,17 +234,18 @@ void PokeScreenCell(int column, int row, ScreenCell cell) {
 
 void PlaceHardwareCursor(int column, int row) {
     if (column < 1 || column > screenColumns || row < 1 || row > screenLines) return;
-    if (screen.column == column && screen.row == row) return;
-    screen.column = column;
+    if (cursor.column == column && screen.row == row) return;
+    cursor.column = column;
     MoveToRow(row);
     Touch();
 }
-WindowRect CurrentWindow() { return screen.window; }
+WindowRect CurrentWindow() { return cursor.window; }
 
 void ResetTextScreen() {
-    std::uint64_t changes = screen.changes;
+    std::uint64_t changes = cursor.changes;
     screen = Screen{};
+    cursor = PowerOnCursor(nullptr);
     for (auto& row : screen.rows) row.fill(ScreenCell{});
     FindCursorRow();
-    screen.changes = changes + 1;
+    cursor.changes = changes + 1;
 }

@@ -20,6 +20,24 @@ inline constexpr std::uint8_t backgroundMask = 0x70;
 inline constexpr std::uint8_t blink = 0x80;
 }  // namespace attr
 
+struct WindowRect {
+    int left, top, right, bottom;
+};
+
+namespace text_screen_detail {
+// What a character's write reads and moves, kept here so that a screen file's common character
+// (one that takes a cell, with the window's row room after it) is written in line.
+struct Cursor {
+    ScreenCell* cells;  // the cursor row's, [column]: found again whenever the row or its place changes
+    int column;         // screen-absolute
+    WindowRect window;
+    std::uint8_t attribute;
+    std::uint64_t changes;  // ScreenChangeCount
+};
+extern Cursor cursor;
+void PutCharacter(std::uint8_t character);  // every other character: controls, the wrap
+}  // namespace text_screen_detail
+
 // Text modes as the video BIOS numbers them.
 inline constexpr int textModeBw80 = 2;
 inline constexpr int textModeColour80 = 3;
@@ -39,7 +57,17 @@ std::uint8_t TextAttribute();
 // (never past the window's left edge, erasing nothing), CR to the left edge, LF one row down;
 // wraps at the window's right edge and scrolls inside the window.
 void StandardWrite(std::string_view text);
-void StandardWriteChar(std::uint8_t character);
+inline void StandardWriteChar(std::uint8_t character) {
+    using text_screen_detail::cursor;
+    const int column = cursor.column;
+    if (character > '\r' && column < cursor.window.right) {
+        cursor.column = column + 1;
+        cursor.cells[column] = {character, cursor.attribute};
+        ++cursor.changes;
+        return;
+    }
+    text_screen_detail::PutCharacter(character);
+}
 void StandardWriteInt(long value);
 void StandardWriteLine(std::string_view text = {});
 
@@ -58,9 +86,6 @@ int CursorScreenColumn();
 int CursorScreenRow();
 std::string ScreenRowText(int row);  // the row's characters, trailing blanks removed
 std::uint64_t ScreenChangeCount();   // grows with every change of a cell, the cursor or its shape
-struct WindowRect {
-    int left, top, right, bottom;
-};
 WindowRect CurrentWindow();
 
 // Video memory and the hardware cursor, written directly as a program may write B800:0000 and

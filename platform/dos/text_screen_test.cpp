@@ -255,5 +255,14 @@ TEST_F(TextScreen, EveryVisibleChangeIsCounted) {
     SetCursorShape(0x20, 0);
     EXPECT_TRUE(CursorHidden());
     EXPECT_GT(ScreenChangeCount(), afterMove);
+
+    // A character at a time, a screen file's way: inside the row, at its last column (the wrap),
+    // a glyph below CR, a control.
+    for (const auto& [column, c] : {std::tuple{1, 'a'}, {79, 'b'}, {80, 'c'}, {10, '\x01'}, {10, '\r'}}) {
+        MoveCursor(column, 6);
+        const std::uint64_t before = ScreenChangeCount();
+        StandardWriteChar(static_cast<std::uint8_t>(c));
+        EXPECT_GT(ScreenChangeCount(), before) << "column " << column;
+    }
 }
 }  // namespace

@@ -174,7 +174,7 @@ void LoseCarrier(Line& l, const char* why) {
         Trace(TraceKind::Line, "COM%d carrier lost: %s", PortOf(l), why);
     }
     l.state = LineState::Lost;
-    l.output.open = false;
+    l.output.Close();
     l.output.queue.Clear();  // nothing queued can reach a caller who has gone
     l.wire.clear();
     l.wireSent = 0;
@@ -183,7 +183,7 @@ void LoseCarrier(Line& l, const char* why) {
 void MarkUp(Line& l) {
     ++l.output.changes;
     l.state = LineState::Up;
-    l.output.open = true;
+    l.output.Open();
     if (Tracing(TraceKind::Line)) Trace(TraceKind::Line, "COM%d up", PortOf(l));
     if (l.setting.telnet) {
         l.telnet = std::make_unique<TelnetSession>(l.wire);

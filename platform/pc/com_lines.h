@@ -20,20 +20,26 @@ struct ComLineState {
 };
 
 // What a device touches of a line for each character it sends, kept by the line's service: the
-// output queue, whether the line takes bytes (it is up), and the line's change count. A device
-// that sends a byte a character (the FOSSIL driver) so writes it in line, with no call.
+// output queue, how much of it takes bytes (all of it while the line is up, none otherwise), and
+// the line's change count. A device that sends a byte a character (the FOSSIL driver) so writes
+// it in line, with no call.
 struct ComLineOutput {
     ByteRing queue;
-    bool open = false;
+    std::size_t limit = 0;      // the queue's capacity while the line is up, else 0
     std::uint64_t changes = 0;  // the count ComLineService::changes answers
+
+    void Open() { limit = queue.Capacity(); }
+    void Close() { limit = 0; }
+    bool IsOpen() const { return limit != 0; }
 };
-// Queues a byte; false when the queue is full or the line is not up. The first byte queued ends
-// output empty and the last one that fits ends the room: each moves the change count.
+// Queues a byte; false when the queue is full or the line is not up (one test for both). The
+// first byte queued ends output empty and the last one that fits ends the room: each moves the
+// change count.
 inline bool ComLineWrite(ComLineOutput& out, std::uint8_t byte) {
-    if (!out.open) return false;
     const std::size_t queued = out.queue.Size();
-    if (!out.queue.Push(byte)) return false;
-    if (queued == 0 || queued + 1 == out.queue.Capacity()) ++out.changes;
+    if (queued >= out.limit) return false;
+    out.queue.PushWithRoom(byte);
+    if (queued == 0 || queued + 1 == out.limit) ++out.changes;
     return true;
 }
 

@@ -50,8 +50,7 @@ static_assert(rateByCode.size() == 1 << (8 - rateShift) && KeysUnique(rateByCode
 constexpr std::uint64_t noCount = ~std::uint64_t{0};  // a count the line never reaches: no word yet
 struct PortState {
     int comPort = 0;
-    const std::uint64_t* changes = nullptr;
-    ComLineOutput* output = nullptr;  // written in line, a byte a transmit
+    ComLineOutput* output = nullptr;  // written in line, a byte a transmit; it keeps the change count
     std::uint64_t statusAt = noCount;
     std::uint16_t status = 0;
 };
@@ -88,12 +87,15 @@ std::uint16_t PortStatus(const ComLineState& state) {
     r.ax = p.status;
 }
 
-// AX: the status word of the line as it stands.
-void AnswerStatus(RegisterRecord& r, PortState& p) {
-    const std::uint64_t now = *p.changes;
+// AX: the status word of the line as it stands. The port's output keeps the change count; a
+// transmit hands it over as it holds it (a byte queued may alias anything, so p's would be read
+// again).
+void AnswerStatus(RegisterRecord& r, PortState& p, const ComLineOutput& out) {
+    const std::uint64_t now = out.changes;
     if (p.statusAt != now) return AnswerStatusMadeAgain(r, p, now);
     r.ax = p.status;
 }
+void AnswerStatus(RegisterRecord& r, PortState& p) { AnswerStatus(r, p, *p.output); }
 
 [[gnu::noinline]] void StepAndAnswerStatus(RegisterRecord& r, PortState& p) {
     MachinePortStepFinish();
@@ -102,9 +104,9 @@ void AnswerStatus(RegisterRecord& r, PortState& p) {
 
 // The end of a status or a transmit: the machine's step, then the status word. In the common
 // case this calls nothing, so the handler's fast path needs no saved registers.
-void StepAndAnswer(RegisterRecord& r, PortState& p) {
+void StepAndAnswer(RegisterRecord& r, PortState& p, const ComLineOutput& out) {
     if (!MachinePortStepQuick()) return StepAndAnswerStatus(r, p);
-    AnswerStatus(r, p);
+    AnswerStatus(r, p, out);
 }
 
 void SetSpeed(RegisterRecord& r, PortState& p) {
@@ -120,8 +122,9 @@ void SetSpeed(RegisterRecord& r, PortState& p) {
 }
 
 void Transmit(RegisterRecord& r, PortState& p) {
-    if (!ComLineWrite(*p.output, r.al())) return TransmitWaiting(r, p);
-    StepAndAnswer(r, p);
+    ComLineOutput& out = *p.output;
+    if (!ComLineWrite(out, r.al())) return TransmitWaiting(r, p);
+    StepAndAnswer(r, p, out);
 }
 
 void ReceiveWaiting(RegisterRecord& r, int comPort) {
@@ -141,7 +144,7 @@ void ReceiveWaiting(RegisterRecord& r, int comPort) {
 
 // Answered from the state the last pump left; the pump itself is rate-limited, so a key check
 // before every character costs no system call.
-void Status(RegisterRecord& r, PortState& p) { StepAndAnswer(r, p); }
+void Status(RegisterRecord& r, PortState& p) { StepAndAnswer(r, p, *p.output); }
 
 void Initialise(RegisterRecord& r, int comPort) {
     if (comPort == 0) return;
@@ -149,7 +152,6 @@ void Initialise(RegisterRecord& r, int comPort) {
     PortState& p = Port(comPort);
     driver.inService[static_cast<std::size_t>(comPort - 1)] = &p;
     p.comPort = comPort;
-    p.changes = ComLines().changes(comPort);
     p.output = ComLines().output(comPort);
     p.statusAt = noCount;
     r.ax = signature;

@@ -78,7 +78,7 @@ TEST_F(SerialCardTest, TheDriverTalksToACallerOnTheHostLineOfAJumperedCard) {
     ASSERT_TRUE(UartOpen(1, 2048, 2048));  // DTR up: the line opens
     UartSetLine(1, 19200, 8, 'N', 1);
     EXPECT_TRUE(UartCarrier(1));
-    EXPECT_FALSE(UartCtsLow(1));
+    EXPECT_FALSE(UartMustWait(1));
 
     for (char c : std::string("hello")) UartWriteChar(1, static_cast<std::uint8_t>(c));
     UartDrain(1);
