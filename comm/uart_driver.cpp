@@ -89,10 +89,11 @@ struct UartPort {
 };
 
 std::array<UartPort, comPortCount> ports;
-// The open ports' indices in port order, and whether the routine ends the interrupt at the slave
-// too: what the interrupt routine scans and where it ends the interrupt, kept as ports open and
-// close.
+// The open ports' indices in port order with their condition limits, and whether the routine ends
+// the interrupt at the slave too: what the interrupt routine scans, how long, and where it ends
+// the interrupt, kept as ports open and close.
 std::array<std::size_t, comPortCount> openIndices{};
+std::array<std::uint32_t, comPortCount> openConditionLimits{};  // by place in openIndices
 std::size_t openCount = 0;
 bool endAtSlave = false;
 std::array<std::uint8_t, comPortCount> portIrq{};
@@ -141,6 +142,7 @@ void NoteOpenPorts() {
     for (std::size_t i = 0; i < comPortCount; ++i) {
         uart_detail::openReceive[i] = ports[i].isOpen ? &ports[i].receive : nullptr;
         if (ports[i].isOpen) {
+            openConditionLimits[openCount] = ports[i].conditionLimit;
             openIndices[openCount++] = i;
             endAtSlave = endAtSlave || IrqOnSlave(ports[i].irq);
         }
@@ -164,7 +166,7 @@ void HandleCondition(UartPort& p, std::uint16_t base, std::uint8_t id) {
         if (std::uint8_t ch = 0; condition == iir::transmitterEmpty && RingTake(p.transmit, ch)) outb(at(reg::data), ch);
         inb(at(reg::modemStatus));
         const std::uint8_t value = inb(at(reg::interruptEnable));
-        outb(at(reg::interruptEnable), p.transmit.empty ? value & static_cast<std::uint8_t>(~ier::transmitterEmpty)
+        outb(at(reg::interruptEnable), RingEmpty(p.transmit) ? value & static_cast<std::uint8_t>(~ier::transmitterEmpty)
                                                         : value | ier::transmitterEmpty);
     } else if (condition == iir::receivedData) {
         RingPut(p.receive, inb(at(reg::data)));  // a full ring keeps the older characters
@@ -180,13 +182,13 @@ void HandleCondition(UartPort& p, std::uint16_t base, std::uint8_t id) {
 template <typename Done>
 bool WaitForTransmitter(UartPort& p, Done done) {
     EnableInterrupts();
-    std::uint16_t lastTail = p.transmit.tail;
-    bool lastEmpty = p.transmit.empty;
+    std::uint16_t lastOut = p.transmit.out;
+    bool lastEmpty = RingEmpty(p.transmit);
     std::uint64_t sinceUs = MonotonicUs();
     while (p.isOpen && !done()) {
-        if (p.transmit.tail != lastTail || p.transmit.empty != lastEmpty) {
-            lastTail = p.transmit.tail;
-            lastEmpty = p.transmit.empty;
+        if (p.transmit.out != lastOut || RingEmpty(p.transmit) != lastEmpty) {
+            lastOut = p.transmit.out;
+            lastEmpty = RingEmpty(p.transmit);
             sinceUs = MonotonicUs();
         } else if (MonotonicUs() - sinceUs >= transmitStallUs) {
             return false;
@@ -361,7 +363,7 @@ void UartDrain(std::uint8_t port) {
     UartPort* p = OpenPort(port);
     if (p == nullptr || UartCardSilence(port).kind != UartSilence::Kind::none) return;  // nothing would move
     const std::uint16_t interruptEnable = Register(Index(port), reg::interruptEnable);
-    WaitForTransmitter(*p, [&] { return p->transmit.empty && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
+    WaitForTransmitter(*p, [&] { return RingEmpty(p->transmit) && (inb(interruptEnable) & ier::transmitterEmpty) == 0; });
 }
 
 std::uint16_t UartReceiveFree(std::uint8_t port) {
@@ -386,9 +388,9 @@ std::uint8_t UartReadChar(std::uint8_t port) {
 void UartWriteChar(std::uint8_t port, std::uint8_t ch) {
     UartPort* p = OpenPort(port);
     if (p == nullptr) return;
-    if (p->transmit.full) [[unlikely]] {
-        if (!p->transmitStalled) p->transmitStalled = !WaitForTransmitter(*p, [&] { return !p->transmit.full; });
-        if (!p->isOpen || p->transmit.full) return;
+    if (RingFull(p->transmit)) [[unlikely]] {
+        if (!p->transmitStalled) p->transmitStalled = !WaitForTransmitter(*p, [&] { return !RingFull(p->transmit); });
+        if (!p->isOpen || RingFull(p->transmit)) return;
     }
     p->transmitStalled = false;
     if (!p->sent) [[unlikely]] {
@@ -411,17 +413,16 @@ bool UartCarrier(std::uint8_t port) {
 // condition of every open port, restarting the scan from the first after each, and only then ends
 // the interrupt once at the controllers: an edge-triggered line gives no second chance.
 void UartInterrupt() {
-    std::array<std::uint32_t, comPortCount> handled{};  // by place in openIndices
+    std::array<std::uint32_t, comPortCount> left = openConditionLimits;  // by place, for this entry
     std::size_t next = 0;
     while (next < openCount) {
-        const std::size_t index = openIndices[next];
-        UartPort& p = ports[index];
-        if (handled[next] < p.conditionLimit) {
+        if (left[next] != 0) {
+            const std::size_t index = openIndices[next];
             const std::uint16_t base = portBase[index];
             const std::uint8_t id = inb(static_cast<std::uint16_t>(base + reg::interruptId));
             if ((id & iir::noInterruptPending) == 0) {
-                HandleCondition(p, base, id);
-                ++handled[next];
+                --left[next];
+                HandleCondition(ports[index], base, id);
                 next = 0;
                 continue;
             }

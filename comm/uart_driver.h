@@ -64,7 +64,7 @@ std::uint16_t UartReceiveFree(std::uint8_t port);
 inline bool UartCharWaiting(std::uint8_t port) {
     if (!uart_detail::ValidPort(port)) return false;
     const Ring* receive = uart_detail::openReceive[port - 1];
-    return receive != nullptr && !receive->empty;
+    return receive != nullptr && !RingEmpty(*receive);
 }
 std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);

@@ -94,6 +94,9 @@ TEST_F(UartDriverTest, TheReceiveRingKeepsTheOldestCharactersAndDropsWhatDoesNot
     EXPECT_TRUE(UartCharWaiting(1));
     UartClose(1);
     EXPECT_FALSE(UartCharWaiting(1)) << "a closed port holds nothing, whatever its ring held";
+    ASSERT_TRUE(UartOpen(1, 16, 16));
+    EXPECT_FALSE(UartCharWaiting(1)) << "nor does it once opened again";
+    EXPECT_EQ(UartReceiveFree(1), 16);
 }
 
 TEST_F(UartDriverTest, WrittenCharactersLeaveThroughTheTransmitInterruptAndDrainWaitsForThem) {

@@ -4,45 +4,47 @@
 #include <cassert>
 #include <cstdint>
 
+// A put and a take each move one index and the count: a screen byte on the door's own driver is
+// one of each.
 struct Ring {
     std::uint8_t* buffer = nullptr;
     std::uint16_t size = 0;
-    std::uint16_t head = 0;  // slot written last
-    std::uint16_t tail = 0;  // slot read last
-    bool empty = true;
-    bool full = false;
+    std::uint16_t in = 0;    // the slot the next put writes
+    std::uint16_t out = 0;   // the slot the next take reads
+    std::uint16_t held = 0;  // bytes in the ring
 };
 
-bool AllocateRing(Ring& ring, std::uint16_t size);  // false when the heap has no room
+// An empty ring of size slots; false when the heap has no room.
+bool AllocateRing(Ring& ring, std::uint16_t size);
 void FreeRing(Ring& ring);
 void EmptyRing(Ring& ring);
+inline bool RingEmpty(const Ring& ring) { return ring.held == 0; }
+inline bool RingFull(const Ring& ring) { return ring.held == ring.size; }
+inline std::uint16_t RingFree(const Ring& ring) { return static_cast<std::uint16_t>(ring.size - ring.held); }
 namespace ring_detail {
 // Indices wrap by comparison, never by division.
 inline std::uint16_t Next(const Ring& ring, std::uint16_t index) {
     assert(index < ring.size);
-    return index + 1 == ring.size ? 0 : static_cast<std::uint16_t>(index + 1);
+    const auto next = static_cast<std::uint16_t>(index + 1);
+    return next == ring.size ? 0 : next;
 }
 }  // namespace ring_detail
 
-// Puts a byte; a full ring keeps what it holds and answers false. In line: a screen byte on the
-// door's own driver is a put and a take.
+// Puts a byte; a full ring keeps what it holds and answers false.
 inline bool RingPut(Ring& ring, std::uint8_t byte) {
-    if (ring.full) return false;
+    if (RingFull(ring)) return false;
     assert(ring.buffer != nullptr);
-    ring.head = ring_detail::Next(ring, ring.head);
-    ring.buffer[ring.head] = byte;
-    ring.full = ring.head == ring.tail;
-    ring.empty = false;
+    ring.buffer[ring.in] = byte;
+    ring.in = ring_detail::Next(ring, ring.in);
+    ++ring.held;
     return true;
 }
 // Takes the oldest byte; false when the ring is empty.
 inline bool RingTake(Ring& ring, std::uint8_t& byte) {
-    ring.full = false;
-    if (ring.empty) return false;
+    if (RingEmpty(ring)) return false;
     assert(ring.buffer != nullptr);
-    ring.tail = ring_detail::Next(ring, ring.tail);
-    byte = ring.buffer[ring.tail];
-    ring.empty = ring.tail == ring.head;
+    byte = ring.buffer[ring.out];
+    ring.out = ring_detail::Next(ring, ring.out);
+    --ring.held;
     return true;
 }
-std::uint16_t RingFree(const Ring& ring);
