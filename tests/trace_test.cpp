@@ -25,6 +25,7 @@
 #include "platform/dos/standard_error.h"
 #include "platform/host/host_line.h"
 #include "platform/pc/com_lines.h"
+#include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 #include "support/line_test.h"
 #include "support/port_trace.h"
@@ -91,18 +92,25 @@ TEST_F(TraceTest, TheUartDriverSendingOneByteShowsItsWriteTheInterruptAndItsEnd)
 }
 
 TEST_F(TraceTest, OnTheRealClockEveryAccessIsTracedFromTheStart) {
-    // There the bus ends most accesses without a look at the machine; traced, none of them.
+    // There the bus ends most accesses without a look at the machine; traced, none of them. A
+    // request raised just before (the next access then ends out of line to deliver it) changes
+    // nothing.
     UseRealClock();
-    for (int i = 0; i < 3; ++i) inb(0x0300);  // untraced, mid-way through the bus's countdown
-    TurnOn("ports");
-    for (std::uint8_t value = 1; value <= 20; ++value) outb(0x0300, value);
-    std::vector<std::string> expected;
-    for (int value = 1; value <= 20; ++value) {
-        char line[32];
-        std::snprintf(line, sizeof line, "port out 0300 %02X", value);
-        expected.emplace_back(line);
+    for (const bool requestRaised : {false, true}) {
+        StopTrace();
+        std::filesystem::remove(TracePath());
+        for (int i = 0; i < 3; ++i) inb(0x0300);  // untraced, mid-way through the bus's countdown
+        if (requestRaised) SetIrqLine(5, 0x1, true);  // masked: it stays latched
+        TurnOn("ports");
+        for (std::uint8_t value = 1; value <= 20; ++value) outb(0x0300, value);
+        std::vector<std::string> expected;
+        for (int value = 1; value <= 20; ++value) {
+            char line[32];
+            std::snprintf(line, sizeof line, "port out 0300 %02X", value);
+            expected.emplace_back(line);
+        }
+        EXPECT_EQ(Events(), expected) << (requestRaised ? "with a request raised" : "");
     }
-    EXPECT_EQ(Events(), expected);
 }
 
 TEST_F(TraceTest, AFossilLineShowsItsOpeningItsBytesAndWhyItsCarrierWasLost) {
@@ -137,6 +145,37 @@ TEST_F(TraceTest, APeerThatTakesNothingShowsAsAStallAndThenAsCarrierLoss) {
     }
     EXPECT_TRUE(InOrder(Events(), {"line COM1 up", "line COM1 stalls: the peer takes nothing, ",
                                    "line COM1 carrier lost: the peer took nothing for the stall limit"}));
+}
+
+// Two cards sharing a line: it moves when the first raises it and when the last lowers it.
+TEST_F(TraceTest, ASharedLineMovesAtItsFirstRaiseAndItsLastLowering) {
+    TurnOn("irq");
+    constexpr std::uint32_t card = 0x1, otherCard = 0x2;
+    SetIrqLine(5, card, true);
+    SetIrqLine(5, otherCard, true);
+    SetIrqLine(5, card, false);
+    SetIrqLine(5, card, false);  // lowered already
+    SetIrqLine(5, card, true);
+    SetIrqLine(5, otherCard, false);
+    SetIrqLine(5, card, false);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"irq 5 raised", "irq 5 lowered"}));
+}
+
+// A card jumpered onto the cascade line or beyond the two controllers drives nothing: its line
+// never moves, traced or not, and no request is latched anywhere.
+TEST_F(TraceTest, ACardOnNoLineMovesNothing) {
+    TurnOn("irq");
+    outb(0x21, 0x00);  // every line open, so that a stray request would be delivered
+    outb(0xA1, 0x00);
+    for (const std::uint8_t irq : {std::uint8_t{2}, std::uint8_t{16}, std::uint8_t{200}})
+        for (const std::uint32_t card : {0x1u, 0x2u})
+            for (const bool high : {true, false, true, false}) SetIrqLine(irq, card, high);
+    MachinePump();
+    outb(0x20, 0x0A);  // OCW3: read the request registers
+    outb(0xA0, 0x0A);
+    EXPECT_EQ(inb(0x20), 0);
+    EXPECT_EQ(inb(0xA0), 0);
+    EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
 // Reading the register that clears the chip's only condition lowers its line at that access, before

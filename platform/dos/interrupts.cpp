@@ -27,6 +27,11 @@ void Update() {
     interrupt_detail::accepting = interruptFlag && !delivering && controller != nullptr;
     interrupt_detail::deliverable = requestLine && interrupt_detail::accepting;
 }
+// The same where nothing delivers at once: a request left deliverable ends the next port access.
+void UpdateForPorts() {
+    Update();
+    if (interrupt_detail::deliverable) port_detail::FinishNextAccess();
+}
 
 // A delivery in progress, for its length: nothing else is deliverable meanwhile (it is entered
 // only when a request was deliverable, so no delivery was in progress).
@@ -38,7 +43,7 @@ public:
     }
     ~Delivering() {
         delivering = false;
-        Update();
+        UpdateForPorts();
     }
     Delivering(const Delivering&) = delete;
     Delivering& operator=(const Delivering&) = delete;
@@ -82,7 +87,7 @@ bool InterruptsEnabled() { return interruptFlag; }
 void ConnectInterruptController(InterruptAcknowledge acknowledge) {
     controller = acknowledge;
     requestLine = true;
-    Update();
+    UpdateForPorts();
 }
 
 void interrupt_detail::Deliver() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/dos/ports.h"
+
 struct RegisterRecord {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
 
@@ -83,10 +85,14 @@ void Deliver();
 }  // namespace interrupt_detail
 
 // The controller's request line raised. In line: a card raises its interrupt line for every
-// byte it sends.
+// byte it sends. A request deliverable at once is taken at the end of the port access that
+// raised it, or of the next one.
 inline void InterruptRequested() {
     interrupt_detail::requestLine = true;
-    interrupt_detail::deliverable = interrupt_detail::accepting;
+    if (interrupt_detail::accepting) {
+        interrupt_detail::deliverable = true;
+        port_detail::FinishNextAccess();
+    }
 }
 inline void DeliverInterrupts() {
     if (interrupt_detail::deliverable) interrupt_detail::Deliver();

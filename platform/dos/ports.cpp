@@ -15,9 +15,11 @@ constexpr PortBus noBus{noDecoder.data(), &floatingSlot, &NoFinish};
 
 PortBus port_detail::connected = noBus;
 unsigned port_detail::accessesUntilFinish = 1;
+unsigned port_detail::heldAccesses = 0;
 
 void ConnectPortBus(const PortBus& bus) {
     const bool complete = bus.slotOfPort != nullptr && bus.slots != nullptr && bus.finish != nullptr;
     port_detail::connected = complete ? bus : noBus;
     port_detail::accessesUntilFinish = 1;
+    port_detail::heldAccesses = 0;
 }

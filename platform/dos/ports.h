@@ -5,8 +5,6 @@
 // connected a read finds the floating bus (0xFF).
 #include <cstdint>
 
-#include "platform/dos/interrupts.h"
-
 struct PortSlot {
     std::uint8_t (*read)(void* context);
     void (*write)(void* context, std::uint8_t value);
@@ -28,7 +26,15 @@ extern PortBus connected;
 // The bus sets it again in its finish: to one for an access that must finish (a machine step
 // at every access, or port accesses traced), so the trace needs no test of its own here.
 extern unsigned accessesUntilFinish;
-inline bool AccessDone() { return --accessesUntilFinish != 0 && !interrupt_detail::deliverable; }
+// A request that became deliverable (platform/dos/interrupts.h) ends the next access instead,
+// holding here what was left of the countdown (0: nothing held) for the bus's finish.
+extern unsigned heldAccesses;
+inline void FinishNextAccess() {
+    if (heldAccesses != 0) return;
+    heldAccesses = accessesUntilFinish;
+    accessesUntilFinish = 1;
+}
+inline bool AccessFinishes() { return --accessesUntilFinish == 0; }
 inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connected.slotOfPort[port]]; }
 }  // namespace port_detail
 
@@ -37,13 +43,13 @@ inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connect
 [[gnu::always_inline]] inline std::uint8_t inb(std::uint16_t port) {
     const PortSlot& s = port_detail::Slot(port);
     const std::uint8_t value = s.read(s.context);
-    if (!port_detail::AccessDone()) [[unlikely]]
+    if (port_detail::AccessFinishes()) [[unlikely]]
         return port_detail::connected.finish(port, value, false);
     return value;
 }
 [[gnu::always_inline]] inline void outb(std::uint16_t port, std::uint8_t value) {
     const PortSlot& s = port_detail::Slot(port);
     s.write(s.context, value);
-    if (!port_detail::AccessDone()) [[unlikely]]
+    if (port_detail::AccessFinishes()) [[unlikely]]
         port_detail::connected.finish(port, value, true);
 }

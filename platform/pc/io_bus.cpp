@@ -61,12 +61,18 @@ constexpr unsigned accessesPerMachineStep = 256;
 
 // The end of an access that is not the common one: its trace line, then the machine's step when
 // one is due, else the interrupts that may be pending. While port accesses are traced, each one
-// ends here (the trace's start sets the countdown to one).
+// ends here (the trace's start sets the countdown to one). An access that a deliverable request
+// made end here counts against the countdown it held.
 std::uint8_t FinishAccess(std::uint16_t port, std::uint8_t value, bool isWrite) {
     const bool traced = Tracing(TraceKind::Port);
     if (traced) Trace(TraceKind::Port, isWrite ? "out %04X %02X" : "in %04X %02X", port, value);
-    if (port_detail::accessesUntilFinish == 0) {
-        port_detail::accessesUntilFinish = traced ? 1 : ClockIsVirtual() ? 1 : accessesPerMachineStep;
+    unsigned& countdown = port_detail::accessesUntilFinish;
+    if (port_detail::heldAccesses != 0) {
+        countdown = port_detail::heldAccesses - 1;
+        port_detail::heldAccesses = 0;
+    }
+    if (countdown == 0 || traced) {
+        countdown = traced ? 1 : ClockIsVirtual() ? 1 : accessesPerMachineStep;
         MachinePortStep();
     } else {
         DeliverInterrupts();

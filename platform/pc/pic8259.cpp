@@ -196,6 +196,25 @@ void pic_detail::LineMoved(std::uint8_t irq, bool high) {
     InterruptRequested();
 }
 
+namespace {
+// The line of a card jumpered where no line is: a bit no card drives keeps it up, so that no
+// card's change moves it.
+constexpr std::uint32_t noCard = 1u << 31;
+std::uint32_t undrivenSources = noCard;
+std::uint8_t undrivenRequests = 0;
+}  // namespace
+
+IrqLine JumperIrqLine(std::uint8_t irq, std::uint32_t source) {
+    assert(source != 0 && (source & noCard) == 0);
+    IrqLine line{.sources = &undrivenSources, .requests = &undrivenRequests, .source = source, .irq = irq};
+    if (irq >= lineSources.size() || irq == cascadeLine) return line;
+    Controller& c = irq < linesPerController ? master : slave;
+    line.sources = &lineSources[irq];
+    line.requests = &c.irr;
+    line.bit = static_cast<std::uint8_t>(1u << (irq % linesPerController));
+    return line;
+}
+
 void BootInterruptControllers() {
     PowerOn(master);
     PowerOn(slave);

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "platform/dos/interrupts.h"
 #include "platform/dos/trace.h"
 
 // Power-on, as the BIOS leaves the controllers: on the master the timer (0), keyboard (1), cascade
@@ -24,16 +25,39 @@ extern std::array<std::uint32_t, 16> lineSources;  // which cards drive each lin
 void LineMoved(std::uint8_t irq, bool high);       // traced; a rising edge latches a request
 }  // namespace pic_detail
 
-// A card drives interrupt line irq (0..15, not 2: the cascade). Cards may share a line, which is
-// then high while any of them drives it; a request is latched on its rising edge. source is a bit
-// of the driving card's own, so shared lines are kept apart. In line: a card moves its line
-// several times for every byte it sends.
-inline void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) {
-    assert(source != 0 && "each device drives a line with a bit of its own");
-    if (irq >= pic_detail::lineSources.size() || irq == pic_detail::cascadeIrq) return;
-    std::uint32_t& sources = pic_detail::lineSources[irq];
-    const bool wasHigh = sources != 0;
-    sources = high ? sources | source : sources & ~source;
-    if (wasHigh == (sources != 0)) return;  // another card keeps it
-    if (high || Tracing(TraceKind::Irq)) pic_detail::LineMoved(irq, high);  // a falling edge latches nothing
+// A card's interrupt line, resolved once when the card is jumpered: irq (0..15, not 2: the
+// cascade) and the controller's request register and bit behind it. Cards may share a line,
+// which is then high while any of them drives it; a request is latched on its rising edge.
+// source is a bit of the driving card's own, so shared lines are kept apart.
+struct IrqLine {
+    std::uint32_t* sources = nullptr;  // a line no card can drive: a sink that never moves
+    std::uint8_t* requests = nullptr;
+    std::uint32_t source = 0;
+    std::uint8_t bit = 0;
+    std::uint8_t irq = 0;
+};
+IrqLine JumperIrqLine(std::uint8_t irq, std::uint32_t source);
+
+// In line: a card moves its line several times for every byte it sends. The line moves when
+// the first card raises it or the last one lowers it.
+inline void SetIrqLine(const IrqLine& line, bool high) {
+    assert(line.source != 0 && "each device drives a line with a bit of its own");
+    std::uint32_t& sources = *line.sources;
+    if (high) {
+        const bool wasLow = sources == 0;
+        sources |= line.source;
+        if (!wasLow) return;
+    } else {
+        const bool onlyThis = sources == line.source;
+        sources &= ~line.source;
+        if (!onlyThis) return;
+    }
+    if (Tracing(TraceKind::Irq)) [[unlikely]] {
+        pic_detail::LineMoved(line.irq, high);
+    } else if (high) {  // a falling edge latches nothing
+        *line.requests |= line.bit;
+        InterruptRequested();
+    }
 }
+// The same for a card known by its line and bit alone.
+inline void SetIrqLine(std::uint8_t irq, std::uint32_t source, bool high) { SetIrqLine(JumperIrqLine(irq, source), high); }

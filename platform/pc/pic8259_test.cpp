@@ -146,6 +146,31 @@ TEST_F(PicTest, OnTheRealClockTooTheAccessThatLetsARequestThroughDeliversIt) {
     }
 }
 
+// A routine that raises its line anew every time: a delivery stops after so many entries, and the
+// next access takes up the rest at once.
+int entries = 0;
+void RaiseAgain() {
+    ++entries;
+    SetIrqLine(4, card, false);
+    SetIrqLine(4, card, true);
+    outb(masterCommand, nonSpecificEoi);
+}
+
+TEST_F(PicTest, OnTheRealClockADeliveryCutShortGoesOnAtTheNextAccess) {
+    UseRealClock();
+    entries = 0;
+    SetInterruptVector(0x0C, &RaiseAgain);
+    outb(masterMask, 0xA8);
+    SetIrqLine(4, card, true);
+    MachinePump();
+    const int firstDelivery = entries;
+    ASSERT_GT(firstDelivery, 0);
+    inb(0x0300);
+    EXPECT_EQ(entries, 2 * firstDelivery);
+    outb(masterMask, 0xB8);
+    SetIrqLine(4, card, false);
+}
+
 TEST_F(PicTest, OnTheRealClockTheProgramsNextStepDeliversARequest) {
     // A key poll between two screen bytes is such a step; it looks at the clock only now and then.
     UseRealClock();

@@ -82,8 +82,7 @@ constexpr std::uint64_t unsampled = 1;  // a change count no sample left in line
 struct Uart {
     bool installed = false;
     std::uint16_t base = 0;
-    std::uint8_t irq = 0;
-    std::uint32_t sourceBit = 0;
+    IrqLine irqLine;
     const ComLineService* line = nullptr;  // the far side
     int com = 0;
     bool answered = false;  // the line came up when the program raised DTR
@@ -103,9 +102,10 @@ struct Uart {
     std::uint16_t announcedDivisor = powerOnDivisor;
     bool thrFull = false;
     // The interrupt sources pending, as IER's bits, kept as each changes: errors or data ready in
-    // LSR, the THRE indication (set when THR empties, cleared by reading IIR), deltas in MSR.
+    // LSR, the THRE indication (set when THR empties, cleared by reading IIR), deltas in MSR. IIR
+    // is the first of them that IER enables, made only when the program reads it.
     std::uint8_t pending = 0;
-    std::uint8_t iir = iir::noInterruptPending;
+    std::uint8_t driving = 0;  // IER while OUT2 lets the chip drive its line, else 0
     bool irqHigh = false;
 
     std::uint64_t nextArrivalUs = 0;
@@ -137,7 +137,7 @@ static_assert([] {
 }(), "every interrupt the IER enables has its place");
 
 // The identification register for each set of enabled pending sources (bits as in IER): the
-// first of them by priority. Looked up at every register access, so made once.
+// first of them by priority. Looked up at every read of it, so made once.
 constexpr std::array<std::uint8_t, 16> identificationFor = [] {
     std::array<std::uint8_t, 16> table{};
     for (unsigned set = 0; set < table.size(); ++set) {
@@ -154,13 +154,17 @@ constexpr std::array<std::uint8_t, 16> identificationFor = [] {
 void SetPending(Uart& u, std::uint8_t source) { u.pending |= source; }
 void ClearPending(Uart& u, std::uint8_t source) { u.pending &= static_cast<std::uint8_t>(~source); }
 
-// After every change: the identification register and the card's interrupt line.
+std::uint8_t Identification(const Uart& u) { return identificationFor[u.pending & u.ier]; }
+
+void NoteDriving(Uart& u) { u.driving = (u.mcr & mcr::out2) != 0 ? u.ier : 0; }
+
+// After every change: the card's interrupt line, up while an enabled source is pending and OUT2
+// lets the chip drive it.
 void Recompute(Uart& u) {
-    u.iir = identificationFor[u.pending & u.ier];
-    const bool high = u.iir != iir::noInterruptPending && (u.mcr & mcr::out2) != 0;
+    const bool high = (u.pending & u.driving) != 0;
     if (high == u.irqHigh) return;
     u.irqHigh = high;
-    SetIrqLine(u.irq, u.sourceBit, high);
+    SetIrqLine(u.irqLine, high);
 }
 
 std::uint32_t EffectiveDivisor(const Uart& u) { return u.divisor == 0 ? divisorZeroMeans : u.divisor; }
@@ -259,6 +263,32 @@ void StepChips() {
         if (u.installed) Step(u);
 }
 
+// The reads that change the chip, out of line: the common read then calls nothing and needs no
+// frame of its own.
+[[gnu::noinline]] std::uint8_t ReadIdentificationOfThre(Uart& u) {
+    ClearPending(u, ier::transmitterEmpty);  // reading it is what clears the indication
+    Recompute(u);
+    return iir::transmitterEmpty;
+}
+[[gnu::noinline]] std::uint8_t ReadLineStatusWithErrors(Uart& u, std::uint8_t value) {
+    u.lsr &= static_cast<std::uint8_t>(~lsr::errors);
+    ClearPending(u, ier::receiverLineStatus);
+    Recompute(u);
+    return value;
+}
+[[gnu::noinline]] std::uint8_t ReadModemStatusSampling(Uart& u) {
+    // Deltas this sample finds are read and cleared at once: the interrupt changes only when
+    // deltas were pending before.
+    const bool deltasPending = (u.msr & msr::deltas) != 0;
+    SampleModemLines(u);
+    const std::uint8_t value = u.msr;
+    if ((value & msr::deltas) == 0) return value;
+    u.msr &= static_cast<std::uint8_t>(~msr::deltas);
+    ClearPending(u, ier::modemStatus);
+    if (deltasPending) Recompute(u);
+    return value;
+}
+
 // A read recomputes the chip's interrupt only where it may clear a pending source. In line in each
 // register's own handler (registersByOffset), where the offset is known.
 [[gnu::always_inline]] inline std::uint8_t ReadRegister(Uart& u, std::uint16_t offset) {
@@ -275,37 +305,19 @@ void StepChips() {
         }
         case reg::interruptEnable: return LatchOpen(u) ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier;
         case reg::interruptId: {
-            const std::uint8_t value = u.iir;
-            if (value == iir::transmitterEmpty) {
-                ClearPending(u, ier::transmitterEmpty);
-                Recompute(u);
-            }
-            return value;
+            const std::uint8_t value = Identification(u);
+            return value == iir::transmitterEmpty ? ReadIdentificationOfThre(u) : value;
         }
         case reg::lineControl: return u.lcr;  // reading these changes nothing
         case reg::modemControl: return u.mcr;
         case reg::lineStatus: {
             std::uint8_t value = u.lsr;
             if (!u.thrFull) value |= lsr::transmitterHoldingEmpty | lsr::transmitterEmpty;
-            if ((u.lsr & lsr::errors) != 0) {
-                u.lsr &= static_cast<std::uint8_t>(~lsr::errors);
-                ClearPending(u, ier::receiverLineStatus);
-                Recompute(u);
-            }
-            return value;
+            return (u.lsr & lsr::errors) != 0 ? ReadLineStatusWithErrors(u, value) : value;
         }
-        case reg::modemStatus: {
-            // Deltas this sample finds are read and cleared at once: the interrupt changes only
-            // when deltas were pending before.
-            const bool deltasPending = (u.msr & msr::deltas) != 0;
-            SampleModemLines(u);
-            const std::uint8_t value = u.msr;
-            if ((value & msr::deltas) == 0) return value;
-            u.msr &= static_cast<std::uint8_t>(~msr::deltas);
-            ClearPending(u, ier::modemStatus);
-            if (deltasPending) Recompute(u);
-            return value;
-        }
+        case reg::modemStatus:
+            // The common read: the line's modem lines as sampled, no deltas to clear.
+            return LinesUnchanged(u) && (u.msr & msr::deltas) == 0 ? u.msr : ReadModemStatusSampling(u);
         case reg::scratch: return u.scratch;
         default: return floatingBus;
     }
@@ -348,6 +360,7 @@ void TerminalReadyChanged(Uart& u, bool ready) {
                 // anew: drivers toggle the bit to re-arm it.
                 const bool rising = (value & ier::transmitterEmpty) != 0 && (u.ier & ier::transmitterEmpty) == 0;
                 u.ier = value & ier::writable;
+                NoteDriving(u);
                 if (rising && !u.thrFull) SetPending(u, ier::transmitterEmpty);
             }
             break;
@@ -360,6 +373,7 @@ void TerminalReadyChanged(Uart& u, bool ready) {
         case reg::modemControl: {
             const std::uint8_t terminalReadyBefore = u.mcr & mcr::dataTerminalReady;
             u.mcr = value & mcr::writable;
+            NoteDriving(u);
             Recompute(u);
             // Last, with the chip consistent: a modem may take its time to answer.
             const std::uint8_t terminalReady = u.mcr & mcr::dataTerminalReady;
@@ -389,8 +403,7 @@ bool InstallUart8250(int com, std::uint16_t base, std::uint8_t irq) {
     RemoveUart8250(com);
     *u = Uart{};
     u->base = base;
-    u->irq = irq;
-    u->sourceBit = 1u << (com - 1);
+    u->irqLine = JumperIrqLine(irq, 1u << (com - 1));
     if (!ClaimIoPorts(base, reg::count, {registers.data(), u})) return false;
     u->installed = true;
     ConnectDeviceStep(&StepChips);
@@ -401,7 +414,7 @@ void RemoveUart8250(int com) {
     Uart* u = Chip(com);
     if (u == nullptr || !u->installed) return;
     TryTransmit(*u);  // the last byte still leaves the shift register
-    if (u->irqHigh) SetIrqLine(u->irq, u->sourceBit, false);
+    if (u->irqHigh) SetIrqLine(u->irqLine, false);
     ReleaseIoPorts(u->base);
     const ComLineService* answeredLine = u->answered ? u->line : nullptr;
     *u = Uart{};
