@@ -9,7 +9,14 @@
 #include "platform/dos/ports.h"
 
 std::array<std::uint16_t, comPortCount> uart_detail::portBase{};
-std::array<const Ring*, comPortCount> uart_detail::openReceive{};
+namespace {
+const Ring closedRing;
+}  // namespace
+std::array<const Ring*, comPortCount + 1> uart_detail::receiveOfPort = [] {
+    std::array<const Ring*, comPortCount + 1> rings{};
+    rings.fill(&closedRing);
+    return rings;
+}();
 
 namespace {
 namespace reg = uart_detail::reg;
@@ -140,7 +147,7 @@ void NoteOpenPorts() {
     // stay set.
     endAtSlave = lastOpenOnSlave;
     for (std::size_t i = 0; i < comPortCount; ++i) {
-        uart_detail::openReceive[i] = ports[i].isOpen ? &ports[i].receive : nullptr;
+        uart_detail::receiveOfPort[i + 1] = ports[i].isOpen ? &ports[i].receive : &closedRing;
         if (ports[i].isOpen) {
             openConditionLimits[openCount] = ports[i].conditionLimit;
             openIndices[openCount++] = i;

@@ -31,10 +31,11 @@ inline constexpr std::uint8_t clearToSend = 0x10;
 inline constexpr std::uint8_t carrierDetect = 0x80;
 }  // namespace msr
 
-// The port table's base addresses, and each open port's receive ring (null: not open). The checks
-// a door makes before every character it sends are in line.
+// The port table's base addresses, and by port number each port's receive ring: for a port that
+// is not open (and for 0) one that stays empty. The checks a door makes before every character it
+// sends are in line.
 extern std::array<std::uint16_t, comPortCount> portBase;
-extern std::array<const Ring*, comPortCount> openReceive;
+extern std::array<const Ring*, comPortCount + 1> receiveOfPort;
 inline bool ValidPort(std::uint8_t port) { return port >= 1 && port <= comPortCount; }
 inline std::uint16_t Register(std::size_t index, std::uint16_t offset) {  // index: port - 1
     return static_cast<std::uint16_t>(portBase[index] + offset);
@@ -62,9 +63,7 @@ void UartDrain(std::uint8_t port);
 std::uint16_t UartReceiveFree(std::uint8_t port);
 // The receive ring holds a character (false when not open).
 inline bool UartCharWaiting(std::uint8_t port) {
-    if (!uart_detail::ValidPort(port)) return false;
-    const Ring* receive = uart_detail::openReceive[port - 1];
-    return receive != nullptr && !RingEmpty(*receive);
+    return port <= comPortCount && !RingEmpty(*uart_detail::receiveOfPort[port]);
 }
 std::uint8_t UartReadChar(std::uint8_t port);
 void UartWriteChar(std::uint8_t port, std::uint8_t ch);
