@@ -29,16 +29,33 @@ void UartSendChar(std::uint8_t ch);
 bool UartCharWaiting();
 }  // namespace comm_detail
 
-// A screen file's every character is a key check and a send: the driver's choice in line.
-inline void CommSendChar(std::uint8_t ch) {
-    if (comm_detail::usingFossil)
+// A screen file's every character is a key check and a send. The driver is chosen at start-up
+// and stays, so a screen may take the choice once for all its characters: the operations for a
+// given driver, in line.
+enum class CommDriver : std::uint8_t { fossil, uart };
+template <CommDriver driver>
+void CommSendCharOn(std::uint8_t ch) {
+    if constexpr (driver == CommDriver::fossil)
         FossilSendChar(ch);
     else
         comm_detail::UartSendChar(ch);
 }
+template <CommDriver driver>
+bool CommCharWaitingOn() {
+    if constexpr (driver == CommDriver::fossil)
+        return FossilCharWaiting();
+    else
+        return comm_detail::UartCharWaiting();
+}
+inline void CommSendChar(std::uint8_t ch) {
+    if (comm_detail::usingFossil)
+        CommSendCharOn<CommDriver::fossil>(ch);
+    else
+        CommSendCharOn<CommDriver::uart>(ch);
+}
 void CommReceiveChar(std::uint8_t& ch);
 inline bool CommCharWaiting() {
-    return comm_detail::usingFossil ? FossilCharWaiting() : comm_detail::UartCharWaiting();
+    return comm_detail::usingFossil ? CommCharWaitingOn<CommDriver::fossil>() : CommCharWaitingOn<CommDriver::uart>();
 }
 bool CommCarrier();
 // The door's own driver on a card that does not answer (none with the FOSSIL).

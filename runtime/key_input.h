@@ -19,14 +19,31 @@ namespace key_input_detail {
 extern std::uint8_t heldRemoteKey;
 bool RemoteKeyTaken();
 }  // namespace key_input_detail
+// The caller's line as a screen takes it for all its characters: none in local mode, else the
+// driver's. Both are set at start-up and stay.
+enum class CallerLine : std::uint8_t { local, fossil, uart };
+inline CallerLine CurrentCallerLine() {
+    if (door.localMode) return CallerLine::local;
+    return comm_detail::usingFossil ? CallerLine::fossil : CallerLine::uart;
+}
 // Asked before every character of a screen, mostly with nothing held and nothing arrived: that
 // case is in line and calls the line's status and the keyboard, nothing else.
-inline bool KeyWaiting() {
-    if (!door.localMode) {
+template <CallerLine line>
+bool KeyWaitingOn() {
+    if constexpr (line != CallerLine::local) {
+        constexpr CommDriver driver = line == CallerLine::fossil ? CommDriver::fossil : CommDriver::uart;
         if (key_input_detail::heldRemoteKey != 0) return true;
-        if (CommCharWaiting() && key_input_detail::RemoteKeyTaken()) return true;
+        if (CommCharWaitingOn<driver>() && key_input_detail::RemoteKeyTaken()) return true;
     }
     return KeyAvailable();
+}
+inline bool KeyWaiting() {
+    switch (CurrentCallerLine()) {
+        case CallerLine::local: return KeyWaitingOn<CallerLine::local>();
+        case CallerLine::fossil: return KeyWaitingOn<CallerLine::fossil>();
+        case CallerLine::uart: break;
+    }
+    return KeyWaitingOn<CallerLine::uart>();
 }
 // The key GetKey returned last came from the caller's line, not a keyboard of the sysop.
 bool LastKeyFromCaller();

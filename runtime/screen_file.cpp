@@ -61,11 +61,6 @@ void WriteBothChar(std::uint8_t c) {
     WriteBoth(std::string_view(&ch, 1));
 }
 
-// A character of the file: to the caller as it is, to the sysop through the local view.
-void ShowFileChar(RipLocalView& view, std::uint8_t c) {
-    if (!door.localMode) CommSendChar(c);
-    view.Feed(c);
-}
 
 // NUL is no character of a reply anywhere in it (some terminals end theirs with one).
 constexpr bool CannotBeginReply(std::uint8_t c) { return c == ascii::carriageReturn || c == ascii::lineFeed; }
@@ -93,6 +88,57 @@ bool AskToContinue(bool& nonStop) {
     ClearToLineEnd();
     if (answer == 'N' || answer == 'n') nonStop = true;
     return answer == 'S' || answer == 's';
+}
+
+// A character of the file: to the caller as it is, to the sysop through the local view.
+template <CallerLine line>
+void ShowFileChar(RipLocalView& view, std::uint8_t c) {
+    if constexpr (line == CallerLine::fossil) CommSendCharOn<CommDriver::fossil>(c);
+    if constexpr (line == CallerLine::uart) CommSendCharOn<CommDriver::uart>(c);
+    view.Feed(c);
+}
+
+// The file's characters, each after a look at the caller's keys, on the caller's line as it
+// stays for the session (so the loop tests neither local mode nor the driver); false when the
+// caller cancelled the rest with Ctrl-K or Ctrl-C.
+template <CallerLine line>
+bool ShowCharacters(ScreenReader& reader, RipLocalView& view, bool& nonStop) {
+    int lineCount = 1;
+    std::uint8_t previous = 0;
+    std::uint8_t lastKey = ' ';
+    // Ctrl-S pauses until the next key, which then counts (a second Ctrl-S pauses again at the
+    // next character). Without a new key only a pause is left to look at.
+    const auto cancelled = [&lastKey] {
+        if (KeyWaitingOn<line>())
+            lastKey = GetKey();
+        else if (lastKey != ctrlS)
+            return false;
+        if (lastKey == ctrlS) lastKey = GetKey();
+        return lastKey == ctrlK || lastKey == ctrlC;
+    };
+    // The block's unread bytes, kept here rather than in the reader: the loop's every character
+    // then reads no memory for them. The end of the file, or a Ctrl-Z: nothing after it is shown.
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+    for (;;) {
+        if (next == end) {
+            const std::span<const std::uint8_t> block = reader.Read();
+            next = block.data();
+            end = next + block.size();
+        }
+        if (next == end || *next == ascii::ctrlZ) return true;
+        const std::uint8_t c = *next++;
+        // A line count moves only after a line feed, so it is looked at only then. A stop at the
+        // more-prompt shows nothing more, but the keys are looked at once more, as for any
+        // character read.
+        if (previous == ascii::lineFeed && ++lineCount == linesPerPage + 1 && !nonStop) {
+            lineCount = 1;
+            if (AskToContinue(nonStop)) return !cancelled();
+        }
+        previous = c;
+        if (cancelled()) return false;
+        ShowFileChar<line>(view, c);
+    }
 }
 }  // namespace
 
@@ -158,51 +204,18 @@ void ShowScreenFile(std::string_view name) {
     }
 
     RipLocalView view;
-    int lineCount = 1;
-    std::uint8_t previous = 0;
-    std::uint8_t lastKey = ' ';
-    // The caller's keys between characters: Ctrl-S pauses until the next key, which then counts
-    // (a second Ctrl-S pauses again at the next character); Ctrl-K or Ctrl-C cancels the rest of
-    // the screen. Without a new key only a pause is left to look at.
-    const auto cancelled = [&lastKey] {
-        if (KeyWaiting())
-            lastKey = GetKey();
-        else if (lastKey != ctrlS)
-            return false;
-        if (lastKey == ctrlS) lastKey = GetKey();
-        return lastKey == ctrlK || lastKey == ctrlC;
-    };
-    const auto cancel = [&] {
+    bool shownWhole = false;
+    switch (CurrentCallerLine()) {
+        case CallerLine::local: shownWhole = ShowCharacters<CallerLine::local>(reader, view, nonStop); break;
+        case CallerLine::fossil: shownWhole = ShowCharacters<CallerLine::fossil>(reader, view, nonStop); break;
+        case CallerLine::uart: shownWhole = ShowCharacters<CallerLine::uart>(reader, view, nonStop); break;
+    }
+    if (!shownWhole) {
         DosClose(reader.file);
         CommPurgeOutput();
         WriteLineBoth("");
         door.localAnsi = savedLocalAnsi;
-    };
-    // The block's unread bytes, kept here rather than in the reader: the loop's every character
-    // then reads no memory for them. The end of the file, or a Ctrl-Z: nothing after it is shown.
-    const std::uint8_t* next = nullptr;
-    const std::uint8_t* end = nullptr;
-    for (;;) {
-        if (next == end) {
-            const std::span<const std::uint8_t> block = reader.Read();
-            next = block.data();
-            end = next + block.size();
-        }
-        if (next == end || *next == ascii::ctrlZ) break;
-        const std::uint8_t c = *next++;
-        // A line count moves only after a line feed, so it is looked at only then. A stop at the
-        // more-prompt shows nothing more, but the keys are looked at once more, as for any
-        // character read.
-        if (previous == ascii::lineFeed && ++lineCount == linesPerPage + 1 && !nonStop) {
-            lineCount = 1;
-            if (AskToContinue(nonStop)) {
-                if (cancelled()) return cancel();
-                break;
-            }
-        }
-        previous = c;
-        if (cancelled()) return cancel();
-        ShowFileChar(view, c);
+        return;
     }
     view.Finish();
     DosClose(reader.file);

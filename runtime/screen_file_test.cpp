@@ -191,6 +191,16 @@ TEST_F(ScreenFileTest, CtrlSPausesOneCharacterAtATimeAndCtrlCOrCtrlKCutsItShort)
     }
 }
 
+TEST_F(ScreenFileTest, InLocalModeTheScreenIsTheSysopsAloneAndTheLineIsLeftAlone) {
+    door.localMode = true;
+    WriteTestFile("local.rip", "Local text");
+    Fossil().Receive("x");
+    ShowScreenFile("local.rip");
+    EXPECT_EQ(ScreenRowText(1), "Local text");
+    EXPECT_EQ(Fossil().sent, "");
+    EXPECT_EQ(Fossil().Pending(), 1u) << "no key is looked for on the line";
+}
+
 TEST_F(ScreenFileTest, OtherKeysDuringTheDisplayAreReadAndDropped) {
     WriteTestFile("keys.rip", "abc");
     Fossil().Receive("zy");

@@ -23,3 +23,6 @@ void ConnectPortBus(const PortBus& bus) {
     port_detail::accessesUntilFinish = 1;
     port_detail::heldAccesses = 0;
 }
+
+std::uint8_t port_detail::FinishRead(std::uint16_t port, std::uint8_t value) { return connected.finish(port, value, false); }
+void port_detail::FinishWrite(std::uint16_t port, std::uint8_t value) { connected.finish(port, value, true); }

@@ -35,6 +35,9 @@ inline void FinishNextAccess() {
     accessesUntilFinish = 1;
 }
 inline bool AccessFinishes() { return --accessesUntilFinish == 0; }
+// The bus's finish, out of the way of the common end.
+[[gnu::cold]] std::uint8_t FinishRead(std::uint16_t port, std::uint8_t value);
+[[gnu::cold]] void FinishWrite(std::uint16_t port, std::uint8_t value);
 inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connected.slotOfPort[port]]; }
 }  // namespace port_detail
 
@@ -44,12 +47,12 @@ inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connect
     const PortSlot& s = port_detail::Slot(port);
     const std::uint8_t value = s.read(s.context);
     if (port_detail::AccessFinishes()) [[unlikely]]
-        return port_detail::connected.finish(port, value, false);
+        return port_detail::FinishRead(port, value);
     return value;
 }
 [[gnu::always_inline]] inline void outb(std::uint16_t port, std::uint8_t value) {
     const PortSlot& s = port_detail::Slot(port);
     s.write(s.context, value);
     if (port_detail::AccessFinishes()) [[unlikely]]
-        port_detail::connected.finish(port, value, true);
+        port_detail::FinishWrite(port, value);
 }

@@ -128,7 +128,6 @@ int Acknowledge() {
 }
 
 void WriteCommand(Controller& c, std::uint8_t value) {
-    if (QuickEndOfInterrupt(c, value)) return;
     if (value & icw1::select) {
         // Initialisation clears the mask and forgets old edges and services.
         c.irr = c.isr = c.imr = 0;
@@ -174,14 +173,23 @@ std::uint8_t ReadPort(void* context, std::uint16_t offset) {
     return c.readIsr ? c.isr : c.irr;
 }
 
-void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
-    Controller& c = *static_cast<Controller*>(context);
-    assert(offset < port::count);
+// Every other write, out of line: the common end of interrupt then needs no frame.
+[[gnu::noinline]] void WriteOtherwise(Controller& c, std::uint16_t offset, std::uint8_t value) {
     if (offset == 1)
         WriteData(c, value);
     else
         WriteCommand(c, value);
     InterruptRequested();  // a mask opened or an end of interrupt may let a request through
+}
+
+void WritePort(void* context, std::uint16_t offset, std::uint8_t value) {
+    Controller& c = *static_cast<Controller*>(context);
+    assert(offset < port::count);
+    if (offset == 0 && QuickEndOfInterrupt(c, value)) {
+        InterruptRequested();  // a line the ended interrupt held back may get through
+        return;
+    }
+    WriteOtherwise(c, offset, value);
 }
 constexpr auto registers = registersByOffset<port::count, &ReadPort, &WritePort>;
 }  // namespace
