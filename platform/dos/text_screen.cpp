@@ -170,11 +170,15 @@ void StandardWrite(std::string_view text) {
             ++i;
             continue;
         }
-        auto& row = Row(screen.row);
-        while (i < text.size() && !IsControl(static_cast<std::uint8_t>(text[i])) &&
-               cursor.column <= cursor.window.right)
-            row[cursor.column++] = {static_cast<std::uint8_t>(text[i++]), cursor.attribute};
-        if (cursor.column > cursor.window.right) WrapLine();
+        // Kept in locals: a cell's store could otherwise change them as far as the compiler knows.
+        ScreenCell* const cells = cursor.cells;
+        const std::uint8_t attribute = cursor.attribute;
+        const int right = cursor.window.right;
+        int column = cursor.column;
+        while (i < text.size() && column <= right && !IsControl(static_cast<std::uint8_t>(text[i])))
+            cells[column++] = {static_cast<std::uint8_t>(text[i++]), attribute};
+        cursor.column = column;
+        if (column > right) WrapLine();
         Touch();
     }
 }
