@@ -99,7 +99,11 @@ int Acknowledge() {
     // The next most common: a request of the master's own, nothing in service, none on the slave.
     if ((slave.irr | master.isr) == 0) {
         const std::uint8_t waiting = master.irr & static_cast<std::uint8_t>(~master.imr);
-        return waiting != 0 ? AcknowledgeMaster(std::countr_zero(waiting)) : -1;
+        if (waiting == 0) return -1;
+        const auto highest = static_cast<std::uint8_t>(waiting & -waiting);
+        master.isr = highest;  // the only one in service
+        master.irr ^= highest;
+        return master.vectorBase + std::countr_zero(waiting);
     }
     const int line = Deliverable(master, MasterRequests());
     if (line < 0) return -1;
