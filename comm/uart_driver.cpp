@@ -421,8 +421,9 @@ bool UartCarrier(std::uint8_t port) {
 // the interrupt once at the controllers: an edge-triggered line gives no second chance.
 void UartInterrupt() {
     std::array<std::uint32_t, comPortCount> left = openConditionLimits;  // by place, for this entry
+    const std::size_t count = openCount;  // a port access never runs the program's own steps
     std::size_t next = 0;
-    while (next < openCount) {
+    while (next < count) {
         if (left[next] != 0) {
             const std::size_t index = openIndices[next];
             const std::uint16_t base = portBase[index];
