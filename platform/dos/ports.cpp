@@ -10,7 +10,8 @@ std::uint8_t NoFinish(std::uint16_t, std::uint8_t value, bool) { return value; }
 
 const std::array<std::uint8_t, 0x10000> noDecoder{};  // every port on the one slot that floats
 constexpr PortSlot floatingSlot{&Floating, &Ignored, nullptr};
-constexpr PortBus noBus{noDecoder.data(), &floatingSlot, &NoFinish};
+constexpr const PortSlot* floatingSlots[] = {&floatingSlot};
+constexpr PortBus noBus{noDecoder.data(), floatingSlots, &NoFinish};
 }  // namespace
 
 PortBus port_detail::connected = noBus;

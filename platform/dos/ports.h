@@ -12,7 +12,7 @@ struct PortSlot {
 };
 struct PortBus {
     const std::uint8_t* slotOfPort;  // 0x10000 of them
-    const PortSlot* slots;
+    const PortSlot* const* slots;    // one load reaches a slot's handlers
     // Ends an access that the bus's countdown (below) marks, or after which an interrupt is
     // deliverable; answers the value, so that a read ends in it.
     std::uint8_t (*finish)(std::uint16_t port, std::uint8_t value, bool isWrite);
@@ -38,7 +38,7 @@ inline bool AccessFinishes() { return --accessesUntilFinish == 0; }
 // The bus's finish, out of the way of the common end.
 [[gnu::cold]] std::uint8_t FinishRead(std::uint16_t port, std::uint8_t value);
 [[gnu::cold]] void FinishWrite(std::uint16_t port, std::uint8_t value);
-inline const PortSlot& Slot(std::uint16_t port) { return connected.slots[connected.slotOfPort[port]]; }
+inline const PortSlot& Slot(std::uint16_t port) { return *connected.slots[connected.slotOfPort[port]]; }
 }  // namespace port_detail
 
 // Always in line: with link-time optimisation the compiler otherwise makes them calls of their

@@ -29,6 +29,12 @@ std::size_t claimCount = 0;
 constexpr PortSlot floatingSlot{&FloatingRead, &IgnoredWrite, nullptr};
 constexpr std::size_t maxPorts = 255;
 std::array<PortSlot, maxPorts + 1> slots{};
+// Where each slot is, for the decoder's one load per access.
+constinit const std::array<const PortSlot*, maxPorts + 1> slotAddresses = [] {
+    std::array<const PortSlot*, maxPorts + 1> addresses{};
+    for (std::size_t s = 0; s < addresses.size(); ++s) addresses[s] = &slots[s];
+    return addresses;
+}();
 std::size_t slotCount = 0;  // in use from index 1 on
 // The decoder: for every port, its slot (0: none).
 std::array<std::uint8_t, 0x10000> slotOfPort{};
@@ -106,5 +112,5 @@ void ResetIoPorts() {
     claimCount = 0;
     Redecode();
     // The first access looks at the clock's kind.
-    ConnectPortBus({.slotOfPort = slotOfPort.data(), .slots = slots.data(), .finish = &FinishAccess});
+    ConnectPortBus({.slotOfPort = slotOfPort.data(), .slots = slotAddresses.data(), .finish = &FinishAccess});
 }
