@@ -146,13 +146,21 @@ void ReceiveWaiting(RegisterRecord& r, int comPort) {
 // before every character costs no system call.
 void Status(RegisterRecord& r, PortState& p) { StepAndAnswer(r, p, *p.output); }
 
+// The driver writes a line's output queue in line and reads its change count there: on a line
+// service that keeps none the port stays without a line, as one that does not come up.
 void Initialise(RegisterRecord& r, int comPort) {
     if (comPort == 0) return;
+    if (ComLinesConnected() && ComLines().output == nullptr) return;
     if (!OpenComLine(comPort)) return;
+    ComLineOutput* output = ComLines().output(comPort);
+    if (output == nullptr) {
+        ComLines().close(comPort);
+        return;
+    }
     PortState& p = Port(comPort);
     driver.inService[static_cast<std::size_t>(comPort - 1)] = &p;
     p.comPort = comPort;
-    p.output = ComLines().output(comPort);
+    p.output = output;
     p.statusAt = noCount;
     r.ax = signature;
     r.setBl(highestFunction);

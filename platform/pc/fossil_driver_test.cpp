@@ -13,6 +13,7 @@
 #include "comm/comm_front.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/interrupts.h"
+#include "platform/pc/com_lines.h"
 #include "platform/pc/machine.h"
 #include "platform/dos/text_screen.h"
 #include "support/line_test.h"
@@ -91,6 +92,26 @@ TEST_F(FossilDriverTest, PortsWithoutALineGiveNoSignatureAndTellTheSysop) {
         EXPECT_EQ(status.ah(), 0x60);
         EXPECT_EQ(Int14(0x02, row.dx).ah(), 0x80) << "receive gives up at once without a line";
     }
+}
+
+// The driver writes a line's output queue in line: a line service that keeps none gives no
+// signature, and the port then acts as one with nothing attached.
+TEST_F(FossilDriverTest, ALineServiceWithoutAnOutputQueueGivesNoSignature) {
+    CallerPair(1);
+    const ComLineService* hostLines = ConnectedComLines();
+    ASSERT_NE(hostLines, nullptr);
+    ComLineService noMember = *hostLines;
+    noMember.output = nullptr;
+    ComLineService noQueue = *hostLines;
+    noQueue.output = [](int) -> ComLineOutput* { return nullptr; };
+    for (const ComLineService* lines : {&noMember, &noQueue}) {
+        ConnectComLines(lines);
+        EXPECT_NE(Int14(0x04, 0).ax, 0x1954);
+        EXPECT_EQ(Int14(0x01, 0, 'x').ah(), 0x60) << "the byte is lost at once";
+        EXPECT_EQ(Int14(0x03, 0).al(), 0x08) << "no carrier";
+    }
+    ConnectComLines(hostLines);
+    EXPECT_EQ(Int14(0x04, 0).ax, 0x1954) << "the host's lines carry it";
 }
 
 TEST_F(FossilDriverTest, CarrierLossShowsInStatusAndEndsAReceiveWait) {
