@@ -10,9 +10,9 @@
 
 std::array<std::uint16_t, comPortCount> uart_detail::portBase{};
 namespace {
-const Ring closedRing;
+constinit const Ring closedRing;
 }  // namespace
-std::array<const Ring*, comPortCount + 1> uart_detail::receiveOfPort = [] {
+constinit std::array<const Ring*, comPortCount + 1> uart_detail::receiveOfPort = [] {
     std::array<const Ring*, comPortCount + 1> rings{};
     rings.fill(&closedRing);
     return rings;
