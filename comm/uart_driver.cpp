@@ -179,6 +179,7 @@ void HandleCondition(UartPort& p, std::uint16_t base, std::uint8_t id) {
         RingPut(p.receive, inb(at(reg::data)));  // a full ring keeps the older characters
         RearmTransmit(at(reg::interruptEnable));
     } else {
+        static_assert(iir::receiverLineStatus == iir::conditionMask, "the one condition left: the line's status");
         inb(at(reg::lineStatus));
         RearmTransmit(at(reg::interruptEnable));
     }
