@@ -130,10 +130,14 @@ bool ShowCharacters(ScreenReader& reader, RipLocalView& view, bool& nonStop) {
         const std::uint8_t c = *next++;
         // A line count moves only after a line feed, so it is looked at only then. A stop at the
         // more-prompt shows nothing more, but the keys are looked at once more, as for any
-        // character read.
+        // character read, and so is the file: a used-up block is read, with its carrier check.
         if (previous == ascii::lineFeed && ++lineCount == linesPerPage + 1 && !nonStop) {
             lineCount = 1;
-            if (AskToContinue(nonStop)) return !cancelled();
+            if (AskToContinue(nonStop)) {
+                if (cancelled()) return false;
+                if (next == end) reader.Read();
+                return true;
+            }
         }
         previous = c;
         if (cancelled()) return false;

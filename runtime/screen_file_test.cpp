@@ -171,6 +171,35 @@ TEST_F(ScreenFileTest, TheMorePromptComesAfterEvery23LinesUnlessNonStop) {
     EXPECT_EQ(Fossil().Pending(), 1u) << "the r is still on the line";
 }
 
+// A stop at the more-prompt looks at the file once more, as the turn of every character does:
+// where the block is used up, that is a read and the carrier's check with it, so a caller who
+// answers S and hangs up ends the door there, whichever byte of a block brought the prompt.
+TEST_F(ScreenFileTest, AStopAtTheMorePromptStillChecksTheCarrierAtTheBlocksEnd) {
+    constexpr std::size_t block = 512;
+    for (const std::size_t promptAt : {block - 1, block - 2}) {
+        SCOPED_TRACE(promptAt);
+        ResetEverything();
+        InstallScriptedFossil();
+        door.graphicsMode = 5;
+        door.currentForeground = 0;
+        // 23 lines ending at promptAt: the character there brings the prompt.
+        const std::string rest = Lines(2, 23);
+        const std::string first = std::string(promptAt - rest.size() - 2, 'x') + "\r\n";
+        WriteTestFile("page.rip", first + rest + "more\r\n");
+        const std::uint64_t answerAt = MonotonicMs() + 1000;
+        AnswerLater("S", 1000);
+        Fossil().carrierLostAtMs = answerAt + 2;
+        static bool returned;
+        returned = false;
+        RunProgram([] {
+            ShowScreenFile("page.rip");
+            returned = true;
+        });
+        EXPECT_EQ(returned, promptAt != block - 1) << "only a used-up block is read again";
+        EXPECT_EQ(door.carrierLost, promptAt == block - 1);
+    }
+}
+
 TEST_F(ScreenFileTest, CtrlSPausesOneCharacterAtATimeAndCtrlCOrCtrlKCutsItShort) {
     for (const char abortKey : {ctrlC, ctrlK}) {
         SCOPED_TRACE(abortKey == ctrlC ? "Ctrl-C" : "Ctrl-K");
