@@ -146,16 +146,21 @@ void ReceiveWaiting(RegisterRecord& r, int comPort) {
 // before every character costs no system call.
 void Status(RegisterRecord& r, PortState& p) { StepAndAnswer(r, p, *p.output); }
 
+void Deinitialise(int comPort) {
+    if (comPort != 0) driver.inService[static_cast<std::size_t>(comPort - 1)] = nullptr;
+}
+
 // The driver writes a line's output queue in line and reads its change count there: on a line
-// service that keeps none the port stays without a line, as one that does not come up.
+// service that keeps none the port is without a line, as one that does not come up, and out of
+// service if it served before (its output was another service's).
 void Initialise(RegisterRecord& r, int comPort) {
     if (comPort == 0) return;
-    if (ComLinesConnected() && ComLines().output == nullptr) return;
+    if (ComLinesConnected() && ComLines().output == nullptr) return Deinitialise(comPort);
     if (!OpenComLine(comPort)) return;
     ComLineOutput* output = ComLines().output(comPort);
     if (output == nullptr) {
         ComLines().close(comPort);
-        return;
+        return Deinitialise(comPort);
     }
     PortState& p = Port(comPort);
     driver.inService[static_cast<std::size_t>(comPort - 1)] = &p;
@@ -165,10 +170,6 @@ void Initialise(RegisterRecord& r, int comPort) {
     r.ax = signature;
     r.setBl(highestFunction);
     r.setBh(revision);
-}
-
-void Deinitialise(int comPort) {
-    if (comPort != 0) driver.inService[static_cast<std::size_t>(comPort - 1)] = nullptr;
 }
 
 // A port not initialised (or not on this machine) acts as one with nothing attached: it never

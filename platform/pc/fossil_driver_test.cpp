@@ -95,7 +95,7 @@ TEST_F(FossilDriverTest, PortsWithoutALineGiveNoSignatureAndTellTheSysop) {
 }
 
 // The driver writes a line's output queue in line: a line service that keeps none gives no
-// signature, and the port then acts as one with nothing attached.
+// signature, and the port then acts as one with nothing attached, though it served before.
 TEST_F(FossilDriverTest, ALineServiceWithoutAnOutputQueueGivesNoSignature) {
     CallerPair(1);
     const ComLineService* hostLines = ConnectedComLines();
@@ -105,6 +105,8 @@ TEST_F(FossilDriverTest, ALineServiceWithoutAnOutputQueueGivesNoSignature) {
     ComLineService noQueue = *hostLines;
     noQueue.output = [](int) -> ComLineOutput* { return nullptr; };
     for (const ComLineService* lines : {&noMember, &noQueue}) {
+        ConnectComLines(hostLines);
+        ASSERT_EQ(Int14(0x04, 0).ax, 0x1954);
         ConnectComLines(lines);
         EXPECT_NE(Int14(0x04, 0).ax, 0x1954);
         EXPECT_EQ(Int14(0x01, 0, 'x').ah(), 0x60) << "the byte is lost at once";
